@@ -220,6 +220,12 @@ bool in_unassessed(const XsdRun &run, QuorvelElement *element) {
   return false;
 }
 
+// Whether the attributes of the element have no type (its own is
+// xs:anyType).
+bool any_typed(const XsdRun &run, QuorvelElement *element) {
+  return std::binary_search(run.any_typed.data(), run.any_typed.data() + run.any_typed.size(), element);
+}
+
 // Evaluates the fields with the selected element as context. Made when
 // every field is present (its value a non-empty string value of exactly
 // one node); otherwise the tuple is left empty and the outcome tells
@@ -250,7 +256,7 @@ TupleOutcome make_tuple(const XsdRun &run, QuorvelElement *selected, const XsdId
         holder = a->owner;
         root = types.find(a->owner, a->name ? xsd_qname_local(a->name) : nullptr);
       }
-      if (holder && in_unassessed(run, holder)) {
+      if (holder && (in_unassessed(run, holder) || (kind == QUORVEL_XPATH_ITEM_ATTRIBUTE && any_typed(run, holder)))) {
         quorvel_xpath_result_free(r);
         tuple_free(*tuple);
         return TupleOutcome::kUnassessed;
@@ -399,6 +405,7 @@ void xsd_check_identity(XsdRun *run, QuorvelElement *root) {
   if (!run->owners_complete && !owners(run->xsd, root, own)) return;  // no room: memory ran out
   const qv::GrowableArray<XsdIdentityOwner, 16> &list = run->owners_complete ? run->owners : own;
   std::sort(run->unassessed.data(), run->unassessed.data() + run->unassessed.size());
+  std::sort(run->any_typed.data(), run->any_typed.data() + run->any_typed.size());
   IdentityRun ir{run, {}, {}, {}};
   walk(ir, list, false);
   walk(ir, list, true);

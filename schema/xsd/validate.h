@@ -46,6 +46,9 @@ struct XsdRun {
   // undeclared root. Nodes in them have no type, so identity constraints
   // take no field values from them. Noted when the schema has constraints.
   qv::GrowableArray<QuorvelElement *, 8> unassessed;
+  // Elements of type xs:anyType: their attributes meet no declaration and
+  // have no type either.
+  qv::GrowableArray<QuorvelElement *, 8> any_typed;
   // Rows of built-in type names already looked up, by the name's address
   // (names come from the schema, one string each).
   struct BuiltinRow {

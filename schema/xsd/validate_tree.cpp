@@ -264,7 +264,22 @@ struct Open {
   size_t first;       // its first child in the child lists
   size_t next_child;  // the next child to examine
   size_t end;         // past its last child
+  bool lax = false;   // xs:anyType: each child by its global declaration, if any
 };
+
+// The element children of an element of type xs:anyType, listed for a lax
+// walk; false when memory runs out (the list is then cut back).
+bool list_lax_children(Lookups &lookups, ChildLists &children, QuorvelElement *element, const char *default_ns) {
+  const size_t first = children.size();
+  for (QuorvelElement *c = quorvel_element_first_child_any(element); c; c = quorvel_element_next_sibling_any(c)) {
+    XsdInstanceName child_name = xsd_instance_name(c, default_ns);
+    if (!children.elements.push(c) || !children.push_name(child_name, lookups.symbols.id(child_name))) {
+      children.truncate(first);
+      return false;
+    }
+  }
+  return true;
+}
 
 void check_content(XsdRun *run, XsdContentCache *cache, const Open &open, const ChildLists &children,
                    size_t first, size_t count, bool with_symbols) {
@@ -344,12 +359,29 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
   if (nilled) xsd_check_nil_content(run, element, name);
   if (open.type && open.type->abstract)
     xsd_report_at(run, element, "element", name, ns, "cvc-type.2: its type is abstract");
+  if (!open.type && type_name && std::strcmp(type_name, "xs:anyType") == 0 && !nilled) {
+    // Its content is a lax wildcard: children with a global declaration
+    // are assessed by it, the others laxly in turn.
+    if (!list_lax_children(lookups, children, element, default_ns)) {
+      run->owners_complete = false;
+      return open;
+    }
+    open.lax = true;
+    open.type_name = nullptr;
+    if (run->xsd->identity_sets && element->attribute_count) (void)run->any_typed.push(element);
+    open.end = children.size();
+    return open;
+  }
   if (!open.type) {
     // A simple type takes no element children (cvc-type.3.1.2); they are
     // not assessed.
     QuorvelElement *first_child = quorvel_element_first_child_any(element);
     const bool simple = type_name && std::strcmp(type_name, "xs:anyType") != 0 &&
                         (xsd_is_builtin_name(type_name) || xsd_find_simple(run->xsd, type_name));
+    // Nor attributes other than those of the schema-instance namespace
+    // (cvc-type.3.1.1).
+    static constexpr XsdComplexTypeAttrs kNoAttributes{};
+    if (simple && element->attribute_count) xsd_check_attributes(run, element, &kNoAttributes);
     if (first_child && simple && !nilled)
       xsd_report_at(run, first_child, "element", name, ns,
                     "cvc-type.3.1.2: its type is simple: no element may stand in it");
@@ -496,7 +528,7 @@ LocalChild local_particle(const QuorvelXsd *xsd, const XsdComplexType *type, con
 void finish(XsdRun *run, const Open &open) {
   QuorvelElement *element = open.element;
   const char *local = open.name;
-  if (open.nilled) return;
+  if (open.nilled || open.lax) return;
   if (open.type) {
     for (const XsdAssertion *a = open.type->assertions; a; a = a->next)
       if (!xsd_xquery_true(a->compiled_test, run->doc, element, nullptr, nullptr))
@@ -533,6 +565,10 @@ void enter_wildcard_child(XsdRun *run, Lookups &lookups, QuorvelElement *child, 
       xsd_report_at(run, child, "element", name, ns,
                     "cvc-complex-type.2.4.c: no global declaration of this element, which the strict wildcard "
                     "requires");
+    } else {
+      // Taken laxly without a declaration: assessed as xs:anyType.
+      declared.type_name = "xs:anyType";
+      declared.type_ns = nullptr;
     }
   }
   if (declared.type_name) {
@@ -621,6 +657,11 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
     const char *ns = children.namespaces[at];
     uint32_t symbol = children.symbols[at];
     meet(child, symbol, name, ns);
+    if (top.lax) {
+      enter_wildcard_child(run, lookups, child, symbol, name, ns, children.default_namespaces[at], kXsdProcessLax,
+                           enter);
+      continue;
+    }
     // A local declaration in the parent's content model governs the child;
     // the global declaration of its name serves the references.
     LocalChild local =

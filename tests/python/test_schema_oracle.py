@@ -28,6 +28,9 @@ for name, restype, argtypes in [
     ("quorvel_xsd_error", ctypes.c_char_p, [_p]),
     ("quorvel_xsd_free", None, [_p]),
     ("quorvel_xsd_validate", _int, [_p, _p]),
+    ("quorvel_xsd_error_count", ctypes.c_uint64, [_p]),
+    ("quorvel_xsd_error_at", ctypes.c_char_p, [_p, ctypes.c_uint64]),
+    ("quorvel_xsd_error_line", _int, [_p, ctypes.c_uint64]),
     ("quorvel_parse_string", _p, [ctypes.c_char_p, ctypes.c_size_t, ctypes.POINTER(_int)]),
     ("quorvel_document_free", None, [_p]),
 ]:
@@ -63,6 +66,26 @@ def ours(schema_text, instance=None, path=None):
         verdict = LIB.quorvel_xsd_validate(handle, doc)
         LIB.quorvel_document_free(doc)
         return ("V" if verdict == 1 else "I"), "", (0, 0)
+    finally:
+        LIB.quorvel_xsd_free(handle)
+
+
+def our_messages(schema_text, instance):
+    """The verdict ('V', 'I', or 'S' when the schema is refused) and the
+    messages of a validation with their lines."""
+    status = _int(0)
+    data = schema_text.encode()
+    handle = LIB.quorvel_xsd_compile(data, len(data), ctypes.byref(status))
+    try:
+        if status.value != 0:
+            return "S", [(LIB.quorvel_xsd_error(handle).decode(), 0)]
+        data = instance.encode()
+        doc = LIB.quorvel_parse_string(data, len(data), ctypes.byref(status))
+        verdict = LIB.quorvel_xsd_validate(handle, doc)
+        LIB.quorvel_document_free(doc)
+        messages = [(LIB.quorvel_xsd_error_at(handle, i).decode(), LIB.quorvel_xsd_error_line(handle, i))
+                    for i in range(LIB.quorvel_xsd_error_count(handle))]
+        return ("V" if verdict == 1 else "I"), messages
     finally:
         LIB.quorvel_xsd_free(handle)
 
@@ -476,6 +499,133 @@ RECOMMENDED_INSTANCES = [
      "which leaves '%' and '#' as they stand (libxml2 refuses, python3-xmlschema accepts)")
     for value in ("%zz", "a%2", "%g0", "a#b#c")
 ]
+
+
+# Messages name the element at fault by its expanded name: schemas with and
+# without a target namespace, local elements qualified or not, and one
+# fault each in documents spread over several lines.
+MESSAGE_FORMS = {
+    "no namespace": ("", ""),
+    "qualified": ("targetNamespace='urn:m' xmlns:m='urn:m' elementFormDefault='qualified'", "urn:m"),
+    "unqualified": ("targetNamespace='urn:m' xmlns:m='urn:m'", "urn:m"),
+}
+MESSAGE_BODY = (
+    "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='c' maxOccurs='3'>"
+    "<xs:complexType><xs:simpleContent><xs:extension base='xs:int'><xs:attribute name='a' type='xs:int'/>"
+    "</xs:extension></xs:simpleContent></xs:complexType></xs:element>"
+    "<xs:element name='d' type='xs:date' minOccurs='0'/></xs:sequence>"
+    "<xs:attribute name='need' use='required'/></xs:complexType></xs:element>")
+# (fault, children of r, the element the first message names: 'r' or a child)
+MESSAGE_FAULTS = [
+    ("value of a child", "<c>1</c>\n<c>x</c>", "c"),
+    ("attribute value", "<c a='y'>1</c>", "c"),
+    ("undeclared attribute", "<c b='1'>1</c>", "c"),
+    ("child out of place", "<d>2001-01-01</d>\n<c>1</c>", "d"),
+    ("unknown child", "<c>1</c>\n<e/>", "e"),
+    ("too many", "<c>1</c><c>2</c>\n<c>3</c><c>4</c>", "c"),
+    ("missing child", "", "r"),
+    ("two faults", "<c>z</c>\n<d>no date</d>", "c"),
+]
+
+
+def clark(ns, local):
+    return f"{{{ns}}}{local}" if ns else local
+
+
+# XML Schema 1.1 elements in schema documents read as XML Schema 1.0.
+ELEMENTS_OF_11 = {
+    "assert": "<xs:element name='r'><xs:complexType><xs:sequence/><xs:assert{vc} test='true()'/>"
+              "</xs:complexType></xs:element>",
+    "assertion": "<xs:simpleType name='s'><xs:restriction base='xs:int'><xs:assertion{vc} test='$value gt 0'/>"
+                 "</xs:restriction></xs:simpleType><xs:element name='r' type='s'/>",
+    "openContent": "<xs:element name='r'><xs:complexType><xs:openContent{vc}><xs:any/></xs:openContent>"
+                   "<xs:sequence/></xs:complexType></xs:element>",
+    "defaultOpenContent": "<xs:defaultOpenContent{vc}><xs:any/></xs:defaultOpenContent><xs:element name='r'/>",
+    "alternative": "<xs:element name='r'><xs:alternative{vc} type='xs:int'/></xs:element>",
+    "override": "<xs:override{vc} schemaLocation='none.xsd'/><xs:element name='r'/>",
+    "a 1.1 element in a 1.1-only declaration": "<xs:element name='r'/><xs:element name='q'{vc}>"
+                                                "<xs:alternative type='xs:int'/></xs:element>",
+}
+VC = "http://www.w3.org/2007/XMLSchema-versioning"
+
+# Identity constraints whose fields fall on content a wildcard took.
+IDENTITY_WILDCARDS = {
+    "skip": "<xs:any processContents='skip' minOccurs='0' maxOccurs='unbounded'/>",
+    "lax": "<xs:any processContents='lax' minOccurs='0' maxOccurs='unbounded'/>",
+    "lax, declared": "<xs:any processContents='lax' minOccurs='0' maxOccurs='unbounded'/>",
+    "strict": "<xs:any processContents='strict' minOccurs='0' maxOccurs='unbounded'/>",
+    "other, skip": "<xs:element name='i' type='xs:int' minOccurs='0' maxOccurs='unbounded'/>"
+                   "<xs:any namespace='##other' processContents='skip' minOccurs='0' maxOccurs='unbounded'/>",
+}
+IDENTITY_FIELDS = {"text": ("i", "."), "attribute": ("i", "@k"), "deeper": (".//i", "@k")}
+IDENTITY_DOCUMENTS = [
+    "<r><i k='1'>1</i><i k='1'>1</i></r>",
+    "<r><i k='1'>1</i><i k='2'>2</i></r>",
+    "<r><w><i k='1'>1</i></w><w><i k='1'>1</i></w></r>",
+    "<r xmlns:o='urn:o'><o:w><i k='1'>1</i><i k='1'>1</i></o:w></r>",
+    "<r><i k='1'>1</i></r>",
+    "<r/>",
+]
+
+
+@unittest.skipIf(xmlschema is None, "python3-xmlschema and lxml are the oracles")
+class SchemaOracleFamilies(unittest.TestCase):
+    def test_messages_name_elements_by_expanded_name_in_document_order(self):
+        for (form, (attributes, ns)), (fault, children, named) in itertools.product(
+                MESSAGE_FORMS.items(), MESSAGE_FAULTS):
+            text = schema(MESSAGE_BODY).replace("<xs:schema ", f"<xs:schema {attributes} ", 1)
+            root_ns = f" xmlns='{ns}'" if form == "qualified" else f" xmlns:m='{ns}'" if ns else ""
+            root = "m:r" if form == "unqualified" else "r"
+            document = f"<{root}{root_ns} need='1'>\n{children}\n</{root}>"
+            expected = peers(text, document)
+            if expected[0] != expected[1]:
+                continue
+            verdict, messages = our_messages(text, document)
+            with self.subTest(form=form, fault=fault):
+                self.assertEqual(verdict, expected[0], messages)
+                if verdict != "I":
+                    continue
+                # Children are in the target namespace only when qualified.
+                child_ns = ns if form == "qualified" else ""
+                name = clark(ns, "r") if named == "r" else clark(child_ns, named)
+                self.assertIn(f"element '{name}'", messages[0][0])
+                lines = [line for _, line in messages]
+                self.assertEqual(lines, sorted(lines), messages)
+                self.assertTrue(all(line > 0 for line in lines), messages)
+
+    def test_elements_of_xml_schema_11_under_10(self):
+        for (label, body), vc in itertools.product(ELEMENTS_OF_11.items(), ["", " vc:minVersion='1.1'",
+                                                                            " vc:maxVersion='1.1'"]):
+            text = schema(body.format(vc=vc)).replace("<xs:schema ", f"<xs:schema xmlns:vc='{VC}' ", 1)
+            verdict, message, (line, _) = ours(text)
+            expected = peers(text)
+            with self.subTest(label=label, vc=vc):
+                if expected[0] == expected[1]:
+                    self.assertEqual(verdict, expected[0], message)
+                # libxml2 reads no vc: attribute, so the peers part on the
+                # guarded elements: XML Schema 1.1 section 4.2.1 (conditional
+                # inclusion) decides, as python3-xmlschema does: minVersion
+                # 1.1 takes the element out for a 1.0 processor, maxVersion
+                # 1.1 (exclusive) keeps it in.
+                self.assertEqual(verdict, "V" if "minVersion" in vc else "S", message)
+                if verdict == "S":
+                    self.assertGreater(line, 0, message)
+
+    def test_identity_constraints_over_wildcard_content(self):
+        cases = []
+        for (wildcard, particle), (field_label, (selector, field)), kind in itertools.product(
+                IDENTITY_WILDCARDS.items(), IDENTITY_FIELDS.items(), ("unique", "key")):
+            declared = "<xs:element name='i' type='xs:int'/>" if wildcard in ("lax, declared", "strict") else ""
+            body = (f"<xs:element name='r'><xs:complexType><xs:sequence>{particle}</xs:sequence></xs:complexType>"
+                    f"<xs:{kind} name='k'><xs:selector xpath='{selector}'/><xs:field xpath='{field}'/>"
+                    f"</xs:{kind}></xs:element>{declared}"
+                    "<xs:element name='w'><xs:complexType><xs:sequence><xs:any processContents='skip' "
+                    "minOccurs='0' maxOccurs='unbounded'/></xs:sequence></xs:complexType></xs:element>")
+            for document in IDENTITY_DOCUMENTS:
+                cases.append((f"{wildcard} {field_label} {kind}", schema(body), document))
+        self.agree(cases)
+
+    agree = SchemaOracle.agree
 
 
 if __name__ == "__main__":

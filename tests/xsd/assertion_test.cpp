@@ -123,10 +123,17 @@ TEST(XsdAssertions, FacetsNeedVersion11) {
 }
 
 TEST(XsdAssertions, TypeAlternatives) {
+  // Simple content with the attribute the tests read (a simple type takes
+  // no attribute).
+  auto with_kind = [](const char *name, const char *base) {
+    return std::string("<xs:complexType name='") + name + "'><xs:simpleContent><xs:extension base='" + base +
+           "'><xs:attribute name='kind'/></xs:extension></xs:simpleContent></xs:complexType>";
+  };
   const std::string s = schema11(
-      "<xs:element name='m' type='xs:string'>"
-      "<xs:alternative test=\"@kind = 'int'\" type='xs:int'/>"
-      "<xs:alternative test=\"@kind = 'int' or @kind = 'bool'\" type='xs:boolean'/>"
+      with_kind("K", "xs:string") + with_kind("KI", "xs:int") + with_kind("KB", "xs:boolean") +
+      "<xs:element name='m' type='K'>"
+      "<xs:alternative test=\"@kind = 'int'\" type='KI'/>"
+      "<xs:alternative test=\"@kind = 'int' or @kind = 'bool'\" type='KB'/>"
       "</xs:element>");
   struct Case {
     std::string document;
@@ -145,27 +152,35 @@ TEST(XsdAssertions, TypeAlternatives) {
 
 // An alternative's type is found by its QName's namespace: two documents
 // declare `Code` (a number in urn:b, letters in urn:a) and the alternatives
-// name either one, through prefixes or the default namespace, and a
-// built-in type through a prefix other than xs.
+// name either one, through prefixes or the default namespace.
 TEST(XsdAssertions, TypeAlternativesFindTypesByExpandedName) {
   xsdtest::ScratchDir dir;
+  // Simple content with the attribute the tests read (a simple type takes
+  // no attribute).
   auto code = [](const char *pattern) {
-    return std::string("<xs:simpleType name='Code'><xs:restriction base='xs:string'><xs:pattern value='") +
-           pattern + "'/></xs:restriction></xs:simpleType>";
+    return std::string("<xs:complexType name='Code'><xs:simpleContent><xs:restriction base='K'>"
+                       "<xs:pattern value='") +
+           pattern + "'/></xs:restriction></xs:simpleContent></xs:complexType>";
   };
+  const std::string kind =
+      "<xs:complexType name='K'><xs:simpleContent><xs:extension base='xs:string'><xs:attribute name='k'/>"
+      "</xs:extension></xs:simpleContent></xs:complexType>";
+  const std::string int_kind =
+      "<xs:complexType name='KI'><xs:simpleContent><xs:extension base='xs:int'><xs:attribute name='k'/>"
+      "</xs:extension></xs:simpleContent></xs:complexType>";
   dir.write("b.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' version='1.1' "
-                     "targetNamespace='urn:b'>" + code("[0-9]+") + "</xs:schema>");
+                     "targetNamespace='urn:b' xmlns='urn:b'>" + kind + code("[0-9]+") + "</xs:schema>");
   const std::string a = dir.write(
       "a.xsd",
       "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:xsd='http://www.w3.org/2001/XMLSchema' "
       "version='1.1' targetNamespace='urn:a' xmlns:a='urn:a' xmlns:b='urn:b' xmlns='urn:a'>"
-      "<xs:import namespace='urn:b' schemaLocation='b.xsd'/>" + code("[a-z]+") +
-      "<xs:element name='m' type='xs:string'>"
+      "<xs:import namespace='urn:b' schemaLocation='b.xsd'/>" + kind + int_kind + code("[a-z]+") +
+      "<xs:element name='m' type='K'>"
       "<xs:alternative test=\"@k = 'b'\" type='b:Code'/>"
       "<xs:alternative test=\"@k = 'a'\" type='a:Code'/>"
       "<xs:alternative test=\"@k = 'd'\" type='Code'/>"
       "<xs:alternative test=\"@k = 'n'\" type='Code' xmlns='urn:b'/>"
-      "<xs:alternative test=\"@k = 'i'\" type='xsd:int'/>"
+      "<xs:alternative test=\"@k = 'i'\" type='KI'/>"
       "</xs:element></xs:schema>");
   int status = 99;
   xsdtest::XsdPtr xsd(quorvel_xsd_compile_file(a.c_str(), &status));

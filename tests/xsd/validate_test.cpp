@@ -324,3 +324,40 @@ TEST(XsdValidate, DeepDocumentsAreWalkedIteratively) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XsdValidate, AnyTypeContentAndSimpleTypesWithMarkup) {
+  // xs:anyType takes any content laxly: a descendant with a global
+  // declaration is assessed by it, at any depth, through a lax wildcard
+  // too. A simple type takes neither attributes (other than xsi:*) nor
+  // element children.
+  const std::string s = xsdtest::schema(
+      "<xs:element name='any'/><xs:element name='i' type='xs:int'/>"
+      "<xs:element name='lax'><xs:complexType><xs:sequence><xs:any processContents='lax' minOccurs='0'/>"
+      "</xs:sequence></xs:complexType></xs:element>"
+      "<xs:element name='skip'><xs:complexType><xs:sequence><xs:any processContents='skip' minOccurs='0'/>"
+      "</xs:sequence></xs:complexType></xs:element>");
+  struct Case {
+    const char *document;
+    Lines messages;
+  } cases[] = {
+      {"<any><q a='1'><i>1</i></q></any>", {}},
+      {"<any><q><z><i>x</i></z></q></any>",
+       {"element 'i' @L:C: element 'i': lexical value does not match its type: value 'x' is not a valid xs:int"}},
+      {"<lax><q><i>x</i></q></lax>",
+       {"element 'i' @L:C: element 'i': lexical value does not match its type: value 'x' is not a valid xs:int"}},
+      {"<lax><i>y</i></lax>",
+       {"element 'i' @L:C: element 'i': lexical value does not match its type: value 'y' is not a valid xs:int"}},
+      {"<skip><q><i>x</i></q></skip>", {}},
+      {"<i k='1'>1</i>", {"element 'i' @L:C: attribute 'k': not declared (strict)"}},
+      {"<i xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xmlns:xs='http://www.w3.org/2001/XMLSchema' "
+       "xsi:type='xs:int'>1</i>",
+       {}},
+      {"<i>1<q/></i>",
+       {"element 'q' @L:C: element 'i': cvc-type.3.1.2: its type is simple: no element may stand in it"}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(validate(s, c.document).messages, c.messages) << c.document;
+}
+
+}  // namespace
