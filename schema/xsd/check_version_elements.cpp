@@ -1,7 +1,9 @@
 // Elements that XML Schema 1.1 added to the language are not in the XML
-// Schema 1.0 schema for schema documents: a document read as 1.0 that still
-// holds one after conditional inclusion (vc:minVersion="1.1" takes them out
-// for a 1.0 processor) is refused at that element.
+// Schema 1.0 schema for schema documents. A document the caller asked to
+// read as 1.0 that still holds one after conditional inclusion
+// (vc:minVersion="1.1" takes them out for a 1.0 processor) is refused at that
+// element; without a version from the caller, a document that holds one is
+// read as 1.1, so that no assertion or alternative is dropped unseen.
 #include <string_view>
 
 #include "schema/xsd/checks.h"
@@ -32,10 +34,29 @@ QuorvelElement *next_below(QuorvelElement *e, QuorvelElement *root) {
   return nullptr;
 }
 
+// Whether an element or one of its ancestors carries an attribute of the
+// versioning namespace, so that conditional inclusion decides whether a
+// 1.0 reading keeps it.
+bool under_version_condition(QuorvelElement *e, QuorvelElement *root) {
+  constexpr std::string_view kVersioning = "http://www.w3.org/2007/XMLSchema-versioning";
+  for (; e; e = e == root ? nullptr : quorvel_element_parent(e))
+    for (QuorvelAttribute *a = quorvel_element_first_attribute(e); a; a = quorvel_attribute_next(a)) {
+      const char *uri = quorvel_attribute_namespace_uri(a);
+      if (uri && kVersioning == uri) return true;
+    }
+  return false;
+}
+
 }  // namespace
 
+QuorvelElement *xsd_first_element_of_11(QuorvelElement *root) {
+  for (QuorvelElement *e = root && xsd_first(root) ? root : nullptr; e; e = next_below(e, root))
+    if (e != root && added_in_11(e) && !under_version_condition(e, root)) return e;
+  return nullptr;
+}
+
 int xsd_check_version_elements(QuorvelXsd *xsd, QuorvelElement *root) {
-  if (xsd->version_11 || !root) return 0;
+  if (xsd->version_11 || !xsd->asked_10 || !root) return 0;
   for (QuorvelElement *e = xsd_first(root) ? root : nullptr; e; e = next_below(e, root)) {
     if (e == root || !added_in_11(e)) continue;
     xsd_set_error_at(xsd, e, 512,

@@ -34,8 +34,12 @@ int xsd_judge_captured(const QuorvelXsd *xsd, const char *name, const char *valu
 int xsd_check_identity_paths(QuorvelXsd *xsd, QuorvelElement *root);
 // Elements XML Schema 1.1 added (xs:assert, xs:assertion, xs:override,
 // xs:openContent, xs:defaultOpenContent, xs:alternative) in a document read
-// as XML Schema 1.0: -1 (error set, at the first of them) or 0.
+// as XML Schema 1.0 at the caller's request: -1 (error set, at the first of
+// them) or 0.
 int xsd_check_version_elements(QuorvelXsd *xsd, QuorvelElement *root);
+// The first of those elements below `root` that no attribute of the
+// versioning namespace puts under conditional inclusion, or NULL.
+QuorvelElement *xsd_first_element_of_11(QuorvelElement *root);
 int xsd_check_include_tns_pass(QuorvelXsd *xsd, QuorvelElement *root, const char *target_namespace,
                                const char *base_directory, int depth);
 

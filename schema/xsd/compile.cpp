@@ -36,10 +36,12 @@ bool is_schema_root(QuorvelElement *root) {
 bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc);
 bool schema_document_valid(QuorvelXsd *xsd, QuorvelDocument *doc);
 
-// Whether the document is read as XML Schema 1.1: it says so, or the
-// caller asked for 1.1.
+// Whether the document is read as XML Schema 1.1: the caller asked for
+// 1.1, the document says so, or (unless the caller asked for 1.0) it holds
+// elements only XML Schema 1.1 has, outside conditional inclusion.
 bool reads_as_11(const QuorvelXsd *xsd, QuorvelElement *root) {
-  return xsd->asked_11 || xsd_eq(xsd_attr(root, "version"), "1.1");
+  if (xsd->asked_11 || xsd_eq(xsd_attr(root, "version"), "1.1")) return true;
+  return !xsd->asked_10 && xsd_first_element_of_11(root) != nullptr;
 }
 
 bool compile_document(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc) {
@@ -88,14 +90,14 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
 }
 
 QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_directory, int *status,
-                             bool check_document = true, bool asked_11 = false);
+                             bool check_document = true, int asked_version = 0);
 
 bool schema_document_valid(QuorvelXsd *xsd, QuorvelDocument *doc) {
   return xsd_check_schema_document(xsd, doc, nullptr) && !xsd->alloc_failed;
 }
 
 QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_directory, int *status,
-                             bool check_document, bool asked_11) {
+                             bool check_document, int asked_version) {
   set_status(status, QUORVEL_OK);
   if (!text || !length) {
     set_status(status, QUORVEL_ERROR_PARSE);
@@ -106,7 +108,8 @@ QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_d
     set_status(status, QUORVEL_ERROR_MEMORY);
     return nullptr;
   }
-  xsd->asked_11 = asked_11;
+  xsd->asked_11 = asked_version == 11;
+  xsd->asked_10 = asked_version == 10;
   if (base_directory) xsd->base_directory = xsd_strdup(xsd, base_directory);
   int parse_status = 0;
   QuorvelDocument *doc = xsd->alloc_failed ? nullptr : quorvel_parse_string(text, length, &parse_status);
@@ -163,7 +166,7 @@ QUORVEL_API QuorvelXsd *quorvel_xsd_compile_version(const char *text, size_t len
     set_status(status, QUORVEL_ERROR_INVALID);
     return nullptr;
   }
-  return xsd_compile_impl(text, length, nullptr, status, true, version == 11);
+  return xsd_compile_impl(text, length, nullptr, status, true, version);
 }
 
 QUORVEL_API QuorvelXsd *quorvel_xsd_compile_file_version(const char *path, int version, int *status) {
@@ -174,7 +177,7 @@ QUORVEL_API QuorvelXsd *quorvel_xsd_compile_file_version(const char *path, int v
   if (!text) return nullptr;
   char directory[kXsdPathSize];
   if (!xsd_path_directory(path, true, directory)) std::memcpy(directory, ".", 2);
-  QuorvelXsd *xsd = xsd_compile_impl(text, length, directory, status, true, version == 11);
+  QuorvelXsd *xsd = xsd_compile_impl(text, length, directory, status, true, version);
   quorvel_free_string(text);
   return xsd;
 }

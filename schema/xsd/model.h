@@ -259,6 +259,7 @@ struct QuorvelXsd {
   char *target_namespace;
   uint32_t version_11;
   uint32_t asked_11;  // the caller asked for XML Schema 1.1 whatever the document's version says
+  uint32_t asked_10;  // the caller asked for XML Schema 1.0: elements 1.1 added are refused
   char *base_directory;
   int32_t include_depth;
   char **loaded_locations;

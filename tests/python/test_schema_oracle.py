@@ -25,6 +25,7 @@ _p, _int = ctypes.c_void_p, ctypes.c_int
 for name, restype, argtypes in [
     ("quorvel_xsd_compile", _p, [ctypes.c_char_p, ctypes.c_size_t, ctypes.POINTER(_int)]),
     ("quorvel_xsd_compile_file", _p, [ctypes.c_char_p, ctypes.POINTER(_int)]),
+    ("quorvel_xsd_compile_version", _p, [ctypes.c_char_p, ctypes.c_size_t, _int, ctypes.POINTER(_int)]),
     ("quorvel_xsd_error", ctypes.c_char_p, [_p]),
     ("quorvel_xsd_free", None, [_p]),
     ("quorvel_xsd_validate", _int, [_p, _p]),
@@ -45,12 +46,16 @@ def schema(body):
     return f"<xs:schema xmlns:xs='{XS}'>\n{body}\n</xs:schema>"
 
 
-def ours(schema_text, instance=None, path=None):
+def ours(schema_text, instance=None, path=None, version=None):
     """'S' when the schema is refused (with the message and position), else
-    'V' or 'I' for the instance. With `path`, the schema is that file."""
+    'V' or 'I' for the instance. With `path`, the schema is that file; with
+    `version` (10 or 11), the schema is read as that XML Schema version."""
     status = _int(0)
     if path:
         handle = LIB.quorvel_xsd_compile_file(path.encode(), ctypes.byref(status))
+    elif version:
+        data = schema_text.encode()
+        handle = LIB.quorvel_xsd_compile_version(data, len(data), version, ctypes.byref(status))
     else:
         data = schema_text.encode()
         handle = LIB.quorvel_xsd_compile(data, len(data), ctypes.byref(status))
@@ -597,9 +602,13 @@ class SchemaOracleFamilies(unittest.TestCase):
         for (label, body), vc in itertools.product(ELEMENTS_OF_11.items(), ["", " vc:minVersion='1.1'",
                                                                             " vc:maxVersion='1.1'"]):
             text = schema(body.format(vc=vc)).replace("<xs:schema ", f"<xs:schema xmlns:vc='{VC}' ", 1)
-            verdict, message, (line, _) = ours(text)
+            verdict, message, (line, _) = ours(text, version=10)
             expected = peers(text)
             with self.subTest(label=label, vc=vc):
+                # Without a version from the caller, a schema that holds
+                # elements of 1.1 is read as 1.1: nothing is refused or
+                # dropped unseen.
+                self.assertEqual(ours(text)[0], ours(text, version=11)[0], label)
                 if expected[0] == expected[1]:
                     self.assertEqual(verdict, expected[0], message)
                 # libxml2 reads no vc: attribute, so the peers part on the

@@ -112,14 +112,20 @@ TEST(XsdAssertions, FacetsSeeTheWholeValueAndTheWholeTest) {
 }
 
 TEST(XsdAssertions, FacetsNeedVersion11) {
-  // XML Schema 1.0 has no assertion facet: a schema read as 1.0 is refused
-  // at it.
-  auto r = xsdtest::compile(xsdtest::schema(facet_type("even", "xs:integer", "$value mod 2 = 0") +
-                                            "<xs:element name='e' type='even'/>"));
-  EXPECT_EQ(r.status, QUORVEL_ERROR_PARSE);
-  EXPECT_NE(std::string(r.error()).find("xs:assertion belongs to XML Schema 1.1"), std::string::npos) << r.error();
-  EXPECT_EQ(quorvel_xsd_compile_error_line(r.xsd.get()), 1) << r.error();
-  EXPECT_GT(quorvel_xsd_compile_error_column(r.xsd.get()), 100) << r.error();
+  // XML Schema 1.0 has no assertion facet: a schema the caller asks to read
+  // as 1.0 is refused at it; asked for nothing, the schema is read as 1.1
+  // and the facet holds.
+  const std::string text = xsdtest::schema(facet_type("even", "xs:integer", "$value mod 2 = 0") +
+                                           "<xs:element name='e' type='even'/>");
+  int status = 99;
+  xsdtest::XsdPtr as_10(quorvel_xsd_compile_version(text.data(), text.size(), 10, &status));
+  EXPECT_EQ(status, QUORVEL_ERROR_PARSE);
+  const std::string error = quorvel_xsd_error(as_10.get());
+  EXPECT_NE(error.find("xs:assertion belongs to XML Schema 1.1"), std::string::npos) << error;
+  EXPECT_EQ(quorvel_xsd_compile_error_line(as_10.get()), 1) << error;
+  EXPECT_GT(quorvel_xsd_compile_error_column(as_10.get()), 100) << error;
+  auto outcome = validate(text, "<e>3</e>");
+  EXPECT_EQ(outcome.result, 0);
 }
 
 TEST(XsdAssertions, TypeAlternatives) {
@@ -203,9 +209,9 @@ TEST(XsdAssertions, TypeAlternativesFindTypesByExpandedName) {
 }
 
 // A caller that asks for XML Schema 1.1 gets assertions, assertion facets
-// and type alternatives from a schema without version='1.1'; asking for
-// nothing or for 1.0 reads the schema as its version attribute says, and
-// XML Schema 1.0 refuses those elements.
+// and type alternatives from a schema without version='1.1', and so does a
+// caller that asks for nothing (the schema holds elements only 1.1 has);
+// asking for 1.0 refuses those elements.
 TEST(XsdAssertions, VersionAskedByTheCaller) {
   const std::string text = xsdtest::schema(
       facet_type("even", "xs:integer", "$value mod 2 = 0") +
@@ -220,7 +226,7 @@ TEST(XsdAssertions, VersionAskedByTheCaller) {
   struct Ask {
     int version;
     bool as_11;
-  } asks[] = {{-1, false}, {0, false}, {10, false}, {11, true}};
+  } asks[] = {{-1, true}, {0, true}, {10, false}, {11, true}};
   for (const Ask &ask : asks) {
     int status = 99;
     xsdtest::XsdPtr xsd(ask.version < 0 ? quorvel_xsd_compile(text.data(), text.size(), &status)

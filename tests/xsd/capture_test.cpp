@@ -186,9 +186,13 @@ TEST(XsdCapture, Version11ConstructsAreCapturedOnlyIn11Schemas) {
   EXPECT_STREQ(kept->test, "1 +");
   EXPECT_EQ(kept->compiled_test, nullptr);
 
-  // XML Schema 1.0 has none of them: the schema is refused.
-  auto v10 = compile(schema(body));
+  // XML Schema 1.0 has none of them: read as 1.0 at the caller's request,
+  // the schema is refused; without a request it is read as 1.1.
+  auto v10 = compile(schema(body), 10);
   EXPECT_EQ(v10.status, QUORVEL_ERROR_PARSE) << v10.error();
+  auto unasked = compile(schema(body));
+  ASSERT_EQ(unasked.status, QUORVEL_OK) << unasked.error();
+  EXPECT_NE(xsd_find_element(unasked.xsd.get(), "e")->alternatives, nullptr);
 }
 
 }  // namespace

@@ -261,8 +261,9 @@ TEST(XsdContent, OpenContent) {
     EXPECT_EQ(cached.check(c.element, c.children), c.expected) << c.element << " through the cache";
   }
 
-  // XML Schema 1.0 has no open content: the schema is refused.
-  auto plain = compile(schema(body));
+  // XML Schema 1.0 has no open content: read as 1.0 at the caller's
+  // request, the schema is refused.
+  auto plain = compile(schema(body), 10);
   EXPECT_EQ(plain.status, QUORVEL_ERROR_PARSE);
 }
 

@@ -189,7 +189,8 @@ TEST(XsdMessageNames, EachKindOfSchemaFaultGivesTheLineOfItsComponent) {
     const std::string text = std::string("<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
                                          "<xs:element name='pad1'/>\n\n<xs:element name='pad2'/>\n") +
                              c.component + "\n<xs:element name='pad3'/>\n</xs:schema>";
-    auto r = compile(text);
+    // Elements of 1.1 are refused only when the caller asks for 1.0.
+    auto r = compile(text, std::string(c.label).find("1.1") != std::string::npos ? 10 : 0);
     ASSERT_EQ(r.status, QUORVEL_ERROR_PARSE) << c.label;
     EXPECT_EQ(quorvel_xsd_compile_error_line(r.xsd.get()), 5) << c.label << ": " << r.error();
     EXPECT_GT(quorvel_xsd_compile_error_column(r.xsd.get()), 0) << c.label << ": " << r.error();

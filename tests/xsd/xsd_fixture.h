@@ -54,9 +54,12 @@ inline std::string without_position(const std::string &error) {
              : error;
 }
 
-inline Compiled compile(const std::string &text) {
+// `version` 0 reads the schema as it says; 10 or 11 as that XML Schema
+// version.
+inline Compiled compile(const std::string &text, int version = 0) {
   Compiled c;
-  c.xsd.reset(quorvel_xsd_compile(text.data(), text.size(), &c.status));
+  c.xsd.reset(version ? quorvel_xsd_compile_version(text.data(), text.size(), version, &c.status)
+                      : quorvel_xsd_compile(text.data(), text.size(), &c.status));
   return c;
 }
 
