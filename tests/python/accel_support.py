@@ -66,8 +66,9 @@ FNS = [
     "quorvel_pi_node_create",
     "quorvel_element_copy",
     "quorvel_xpath_variable_set_integer",
+    "quorvel_pull_new_in_place",
 ]
-assert len(FNS) == 97
+assert len(FNS) == 98
 
 lib = ctypes.CDLL(LIBRARY_PATH)
 
