@@ -4,7 +4,9 @@ auction document (BUILD_DIR/corpus/xmark-12mb.xml, made by the build).
     python3 bench/python_accel.py [BUILD_DIR]   (default build/release)
 
 Each figure is the best of several runs: parsing the bytes into a document,
-walking every element reading its tag and text, serializing the whole
+walking every element by index reading its tag and text (the same walk
+over lxml's elements, then beside lxml's C iter(), which a walk in
+Python cannot reach), serializing the whole
 document back to bytes, streaming the bytes in 64 KiB pieces into a
 handler class (the library's SAX recorder drained by sax_drain, lxml's
 XMLParser with the same class as target), iterating over every element as
@@ -75,7 +77,9 @@ def best(action, prepare=None, finish=None):
     return min(times)
 
 
-def quorvel_walk(root):
+def walk_by_index(root):
+    """Every element by its parent's children (len and a slice), reading
+    its tag and text: the same code over either library's elements."""
     count = 0
     stack = [root]
     while stack:
@@ -93,6 +97,10 @@ def lxml_walk(root):
         e.tag, e.text
         count += 1
     return count
+
+
+def quorvel_walk(root):
+    return walk_by_index(root)
 
 
 class Counter:
@@ -211,8 +219,10 @@ def main():
 
     doc = s.Doc(data)
     tree = etree.fromstring(data)
-    rows.append(("walk: tag and text of every element",
-                 best(lambda _: quorvel_walk(doc.root())), best(lambda _: lxml_walk(tree))))
+    rows.append(("walk by index: tag and text",
+                 best(lambda _: walk_by_index(doc.root())), best(lambda _: walk_by_index(tree))))
+    rows.append(("walk by index beside lxml's iter()",
+                 best(lambda _: walk_by_index(doc.root())), best(lambda _: lxml_walk(tree))))
     rows.append(("serialize document", best(lambda _: acc.serialize_doc(doc.address)),
                  best(lambda _: etree.tostring(tree))))
     rows.append(("stream: 64 KiB pieces into a handler", best(lambda _: quorvel_stream(data)),

@@ -9,6 +9,7 @@ namespace qv_accel {
 
 struct ElementRegistry;
 struct NameCache;
+struct ShortStrings;
 
 // A wrapper of one library element. It never owns the element; it holds
 // the package's handle and document object and, while registered, sits in
@@ -31,6 +32,7 @@ struct ElementRegistry {
   ElementObject *first;
   ElementObject *last;
   NameCache *names;  // owned or null: made on the first name read (name_cache.h)
+  ShortStrings *texts;  // owned or null: made on the first text read (short_strings.h)
 };
 
 inline constexpr uint64_t kPoison = ~uint64_t{0};

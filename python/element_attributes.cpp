@@ -26,16 +26,25 @@ Standing standing_of(ElementObject *element) {
   return is_inert(element) ? Standing::Inert : Standing::Live;
 }
 
+// The attribute's name in Clark notation ("{uri}local") when a prefix puts
+// it in a namespace, else as written; from the registry's name cache.
+PyObject *attribute_name(ElementRegistry *registry, QuorvelAttribute *attribute) {
+  const char *written = fns.quorvel_attribute_get_name(attribute);
+  const char *colon = written != nullptr ? std::strchr(written, ':') : nullptr;
+  const char *uri = colon != nullptr ? fns.quorvel_attribute_namespace_uri(attribute) : nullptr;
+  if (uri != nullptr && uri[0] != '\0') return cached_name(registry, uri, colon + 1);
+  return cached_name(registry, nullptr, written);
+}
+
 // Calls `visit(name, value)` with the decoded name and value of every
 // attribute in chain order; false with the error set when decoding,
 // allocation or the visitor fails.
-// Names come from the registry's name cache.
 template <typename Visit>
 bool walk_attributes(ElementObject *wrapper, Visit visit) {
   QuorvelElement *element = element_of(wrapper);
   for (QuorvelAttribute *attribute = fns.quorvel_element_first_attribute(element); attribute != nullptr;
        attribute = fns.quorvel_attribute_next(attribute)) {
-    PyObject *name = cached_name(wrapper->registry, nullptr, fns.quorvel_attribute_get_name(attribute));
+    PyObject *name = attribute_name(wrapper->registry, attribute);
     if (name == nullptr) return false;
     PyObject *value = decode_strict(fns.quorvel_attribute_get_value(element, attribute));
     if (value == nullptr) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "python/short_strings.h"
+
 namespace qv_accel {
 
 PyObject *decode_strict(const char *text) {
@@ -20,9 +22,11 @@ bool same_name(const char *library_name, const char *name, Py_ssize_t length) {
 
 namespace {
 
-PyObject *node_content(QuorvelNode *node, int kind) {
-  return decode_strict(kind == QUORVEL_NODE_TEXT ? fns.quorvel_text_node_get_content(node)
-                                                 : fns.quorvel_cdata_node_get_content(node));
+PyObject *node_content(QuorvelNode *node, int kind, ShortStrings *table = nullptr) {
+  const char *text = kind == QUORVEL_NODE_TEXT ? fns.quorvel_text_node_get_content(node)
+                                               : fns.quorvel_cdata_node_get_content(node);
+  if (text == nullptr) text = "";
+  return short_string(table, text, std::strlen(text), "strict");
 }
 
 // Nodes still to visit after the current subtree, on the heap.
@@ -58,8 +62,8 @@ class NodeStack {
 
 }  // namespace
 
-PyObject *text_run_after(QuorvelNode *node, int kind, QuorvelNode **after) {
-  PyObject *first = node_content(node, kind);
+PyObject *text_run_after(QuorvelNode *node, int kind, QuorvelNode **after, ShortStrings *table) {
+  PyObject *first = node_content(node, kind, table);
   if (first == nullptr) return nullptr;
   QuorvelNode *next = fns.quorvel_node_next_sibling(node);
   kind = next != nullptr ? fns.quorvel_node_get_type(next) : -1;
@@ -92,11 +96,17 @@ PyObject *text_run_after(QuorvelNode *node, int kind, QuorvelNode **after) {
   return joined;
 }
 
-PyObject *text_run_or_none(QuorvelNode *node) {
+ShortStrings *registry_texts(ElementRegistry *registry) {
+  if (registry == nullptr) return nullptr;
+  if (registry->texts == nullptr) registry->texts = static_cast<ShortStrings *>(PyMem_Calloc(1, sizeof(ShortStrings)));
+  return registry->texts;
+}
+
+PyObject *text_run_or_none(QuorvelNode *node, ShortStrings *table) {
   int kind = node != nullptr ? fns.quorvel_node_get_type(node) : -1;
   if (!is_text_kind(kind)) Py_RETURN_NONE;
   QuorvelNode *after = nullptr;
-  return text_run_after(node, kind, &after);
+  return text_run_after(node, kind, &after, table);
 }
 
 PyObject *itertext_walk(QuorvelElement *element) {

@@ -104,7 +104,7 @@ PyObject *get_text(PyObject *self, void *) {
   ElementObject *element = as_element(self);
   if (is_poisoned(element)) return closed_document();
   if (is_inert(element)) Py_RETURN_NONE;
-  return text_run_or_none(fns.quorvel_node_first_child(node_of(element)));
+  return text_run_or_none(fns.quorvel_node_first_child(node_of(element)), registry_texts(element->registry));
 }
 
 int set_text(PyObject *self, PyObject *value, void *) {
@@ -159,7 +159,7 @@ PyObject *get_tail(PyObject *self, void *) {
   ElementObject *element = as_element(self);
   if (is_poisoned(element)) return closed_document();
   if (is_inert(element)) Py_RETURN_NONE;
-  return text_run_or_none(fns.quorvel_node_next_sibling(node_of(element)));
+  return text_run_or_none(fns.quorvel_node_next_sibling(node_of(element)), registry_texts(element->registry));
 }
 
 // namespace and prefix: a string of the element, or None.

@@ -20,7 +20,7 @@ struct Fns {
 
 extern Fns fns;
 
-// Stores an address as the function pointer of slot `slot` (0 to 96).
+// Stores an address as the function pointer of slot `slot` (0 to 98).
 void set_slot(int slot, void *address);
 
 // Process-wide state; the interpreter's global lock guards all of it.

@@ -1,4 +1,4 @@
-// The 97 library entry points the accelerator calls, in the order in which
+// The 99 library entry points the accelerator calls, in the order in which
 // the package hands their addresses to bind().
 //
 // QV_ACCEL_FNS(FN, NONE) expands, slot by slot:
@@ -13,7 +13,7 @@
 #include "quorvel.h"
 
 // Number of slots in the table.
-inline constexpr int kAccelSlotCount = 97;
+inline constexpr int kAccelSlotCount = 99;
 
 #define QV_ACCEL_FNS(FN, NONE)                                                                                  \
   FN(0, quorvel_element_name)                                                                                  \
@@ -112,7 +112,9 @@ inline constexpr int kAccelSlotCount = 97;
   FN(93, quorvel_comment_node_create)                                                                       \
   FN(94, quorvel_pi_node_create)                                                                            \
   FN(95, quorvel_element_copy)                                                                              \
-  FN(96, quorvel_xpath_variable_set_integer)
+  FN(96, quorvel_xpath_variable_set_integer)                                                                \
+  FN(97, quorvel_pull_new_in_place)                                                                         \
+  FN(98, quorvel_attribute_namespace_uri)
 
 
 // Slot names in order; nullptr where the module calls nothing.

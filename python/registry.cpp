@@ -2,6 +2,7 @@
 #include "python/element.h"
 #include "python/module_functions.h"
 #include "python/name_cache.h"
+#include "python/short_strings.h"
 
 namespace qv_accel {
 
@@ -69,6 +70,10 @@ static void registry_capsule_free(PyObject *capsule) {
     wrapper = following;
   }
   name_cache_free(registry);
+  if (registry->texts != nullptr) {
+    short_strings_clear(registry->texts);
+    PyMem_Free(registry->texts);
+  }
   PyMem_Free(registry);
 }
 
@@ -78,6 +83,7 @@ PyObject *new_registry_capsule() {
   registry->first = nullptr;
   registry->last = nullptr;
   registry->names = nullptr;
+  registry->texts = nullptr;
   PyObject *capsule = PyCapsule_New(registry, kRegistryCapsuleName, registry_capsule_free);
   if (capsule == nullptr) PyMem_Free(registry);
   return capsule;

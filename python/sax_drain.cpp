@@ -6,6 +6,7 @@
 #include "python/element.h"
 #include "python/fns.h"
 #include "python/module_functions.h"
+#include "python/short_strings.h"
 
 // The table is shared with the library: the module reads each record
 // through the public struct, whose layout is fixed at 40 bytes.
@@ -48,6 +49,7 @@ constexpr bool called_when_none(uint8_t kind) {
 struct Arena {
   const char *bytes;
   size_t length;
+  ShortStrings *names;  // the drain's shared strings: tags, attribute names, short texts
 };
 
 // Decodes (offset, length) of the arena with invalid bytes as U+FFFD. A
@@ -55,7 +57,7 @@ struct Arena {
 PyObject *decode(const Arena &arena, uint32_t offset, uint32_t length) {
   size_t start = offset < arena.length ? offset : arena.length;
   size_t size = length < arena.length - start ? length : arena.length - start;
-  return PyUnicode_DecodeUTF8(arena.bytes + start, static_cast<Py_ssize_t>(size), "replace");
+  return short_string(arena.names, arena.bytes + start, size, "replace");
 }
 
 // The NUL-terminated string at *position, which moves past its NUL; false
@@ -86,7 +88,7 @@ PyObject *attribute_dict(const Arena &arena, const QuorvelSaxRecord &record) {
         !next_string(arena, &position, &value, &value_length)) {
       break;
     }
-    PyObject *key = PyUnicode_DecodeUTF8(name, static_cast<Py_ssize_t>(name_length), "replace");
+    PyObject *key = short_string(arena.names, name, name_length, "replace");
     PyObject *item = key ? PyUnicode_DecodeUTF8(value, static_cast<Py_ssize_t>(value_length), "replace") : nullptr;
     const bool stored = item != nullptr && PyDict_SetItem(dict, key, item) == 0;
     Py_XDECREF(key);
@@ -99,18 +101,21 @@ PyObject *attribute_dict(const Arena &arena, const QuorvelSaxRecord &record) {
   return dict;
 }
 
-// The positional arguments of a record's handler call, at most three.
+// The positional arguments of a record's handler call, at most three,
+// after a free slot: a bound method's call puts its object there instead
+// of copying the arguments.
 struct Arguments {
-  PyObject *items[3] = {nullptr, nullptr, nullptr};
+  PyObject *items[4] = {nullptr, nullptr, nullptr, nullptr};
   size_t count = 0;
   ~Arguments() {
     for (PyObject *item : items) Py_XDECREF(item);
   }
   bool add(PyObject *item) {
     if (item == nullptr) return false;
-    items[count++] = item;
+    items[1 + count++] = item;
     return true;
   }
+  PyObject *const *arguments() const { return items + 1; }
 };
 
 bool record_arguments(const Arena &arena, const QuorvelSaxRecord &record, Arguments *arguments) {
@@ -175,7 +180,8 @@ bool replay(const Arena &arena, const QuorvelSaxRecord &record, Methods *methods
   PyObject *method = methods->get(record.kind);
   if (method == nullptr) return false;
   if (method == Py_None && !called_when_none(record.kind)) return true;
-  PyObject *result = PyObject_Vectorcall(method, arguments.items, arguments.count, nullptr);
+  PyObject *result =
+      PyObject_Vectorcall(method, arguments.arguments(), arguments.count | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
   if (result == nullptr) return false;
   Py_DECREF(result);
   return true;
@@ -193,7 +199,8 @@ PyObject *accel_sax_drain(PyObject *, PyObject *args) {
   size_t count = 0;
   const QuorvelSaxRecord *records = fns.quorvel_sax_recorder_records(recorder, &count);
   if (records == nullptr || count == 0) Py_RETURN_NONE;
-  Arena arena{nullptr, 0};
+  LocalShortStrings names;
+  Arena arena{nullptr, 0, names.get()};
   arena.bytes = fns.quorvel_sax_recorder_arena(recorder, &arena.length);
   if (arena.bytes == nullptr) Py_RETURN_NONE;
   Methods methods(handler);

@@ -23,6 +23,7 @@ enum PullKind : int32_t {
 
 void free_tree(StreamTree *tree) {
   if (state.bound) fns.quorvel_pull_free(tree->pull);
+  Py_XDECREF(tree->source);  // after the pull that reads it
   PyMem_Free(tree->open);
   PyMem_Free(tree->text);
   Py_XDECREF(tree->pending_ns);
@@ -257,8 +258,11 @@ PyObject *accel_stream_open(PyObject *, PyObject *args) {
     PyErr_SetString(PyExc_TypeError, "stream_open takes bytes and a registry capsule");
     return nullptr;
   }
+  // Bytes never change: the pull reads them in place, and the tree holds
+  // them for as long as the pull lives.
   QuorvelPull *pull = is_path ? fns.quorvel_pull_new_file(PyBytes_AS_STRING(source))
-                              : fns.quorvel_pull_new(PyBytes_AS_STRING(source), static_cast<size_t>(PyBytes_GET_SIZE(source)));
+                              : fns.quorvel_pull_new_in_place(PyBytes_AS_STRING(source),
+                                                              static_cast<size_t>(PyBytes_GET_SIZE(source)), 0);
   if (pull == nullptr) Py_RETURN_NONE;
   auto *tree = static_cast<StreamTree *>(PyMem_Calloc(1, sizeof(StreamTree)));
   if (tree == nullptr) {
@@ -266,6 +270,7 @@ PyObject *accel_stream_open(PyObject *, PyObject *args) {
     return PyErr_NoMemory();
   }
   tree->pull = pull;
+  if (!is_path) tree->source = Py_NewRef(source);
   tree->registry_capsule = Py_NewRef(registry);
   tree->pending_ns = PyList_New(0);
   tree->next_check = kFirstCheck;

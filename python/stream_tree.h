@@ -20,6 +20,7 @@ struct OpenElement {
 
 struct StreamTree {
   QuorvelPull *pull;
+  PyObject *source;              // owned or null: the bytes the pull reads in place
   QuorvelDocument *doc;          // owned by the package's Document object
   PyObject *registry_capsule;    // owned: the wrappers of that Document
   OpenElement *open;             // PyMem array, `depth` of `open_capacity` used

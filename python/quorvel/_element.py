@@ -151,19 +151,74 @@ def document_address(element):
     return address
 
 
+_XML_NAMESPACE = "http://www.w3.org/XML/1998/namespace"
+
+
+def _prefix_for(raw, uri):
+    """A prefix bound to uri on the element: one declared on it or an
+    ancestor and not redeclared below, or a new ns<n> declared on it."""
+    encoded = uri.encode("utf-8")
+    holder = raw
+    while holder:
+        for index in range(lib.quorvel_element_namespace_count(holder)):
+            prefix = lib.quorvel_element_namespace_decl_prefix(holder, index)
+            if (prefix and lib.quorvel_element_namespace_decl_uri(holder, index) == encoded
+                    and lib.quorvel_element_namespace_for_prefix(raw, prefix) == encoded):
+                return prefix.decode("utf-8")
+        holder = lib.quorvel_element_parent(holder)
+    number = 0
+    while True:
+        prefix = b"ns%d" % number
+        bound = lib.quorvel_element_namespace_for_prefix(raw, prefix)
+        if bound == encoded:
+            return prefix.decode()
+        if bound is None:
+            _check(lib.quorvel_element_add_namespace_definition(raw, prefix, encoded), f"cannot declare {uri}")
+            return prefix.decode()
+        number += 1
+
+
+def written_name(raw, key, create=False):
+    """The name an attribute is written with, for a key in Clark notation
+    ({uri}local) as items() gives it or as written (p:local): the name of
+    the element's attribute in that namespace with that local name; else,
+    when create is true, a prefix bound to the URI (declared when none is)
+    and the local name. Keys without a namespace come back as they are."""
+    if isinstance(key, bytes):
+        key = key.decode("utf-8")
+    if not isinstance(key, str) or not key.startswith("{"):
+        return key
+    uri, local = split_tag(key)
+    if not uri:
+        return local
+    if uri == _XML_NAMESPACE:
+        return "xml:" + local
+    encoded = uri.encode("utf-8")
+    attribute = lib.quorvel_element_first_attribute(raw)
+    while attribute:
+        name = lib.quorvel_attribute_get_name(attribute).decode("utf-8")
+        if name.partition(":")[2] == local and lib.quorvel_attribute_namespace_uri(attribute) == encoded:
+            return name
+        attribute = lib.quorvel_attribute_next(attribute)
+    return f"{_prefix_for(raw, uri)}:{local}" if create else key
+
+
 # ---- edits ----
 
 def set_attribute(self, key, value):
-    """Sets (or replaces) an attribute."""
+    """Sets (or replaces) an attribute; a name in Clark notation
+    ({uri}local) gets a prefix bound to the URI."""
     with lock_of(self):
         raw = element_address(self)
-        _check(lib.quorvel_element_set_attribute(raw, text_bytes(key, "attribute name"),
+        name = written_name(raw, key, create=True)
+        _check(lib.quorvel_element_set_attribute(raw, text_bytes(name, "attribute name"),
                                                  text_bytes(value, "attribute value")), f"cannot set {key}")
 
 
 def _remove_attribute(self, key):
     with lock_of(self):
-        status = lib.quorvel_element_remove_attribute(element_address(self), text_bytes(key, "attribute name"))
+        raw = element_address(self)
+        status = lib.quorvel_element_remove_attribute(raw, text_bytes(written_name(raw, key), "attribute name"))
     if status == -6:
         raise KeyError(key)
     _check(status, f"cannot remove {key}")

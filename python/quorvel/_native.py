@@ -121,6 +121,10 @@ _SIGNATURES = {
     "quorvel_node_get_type": (_int, [_p]),
     "quorvel_node_unlink": (_int, [_p]),
     "quorvel_text_node_create": (_p, [_p, _s]),
+    "quorvel_element_first_attribute": (_p, [_p]),
+    "quorvel_attribute_next": (_p, [_p]),
+    "quorvel_attribute_get_name": (_s, [_p]),
+    "quorvel_attribute_namespace_uri": (_s, [_p]),
 }
 for _handle in (lib, unlocked):
     for _name, (_result, _args) in _SIGNATURES.items():

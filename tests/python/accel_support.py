@@ -66,8 +66,10 @@ FNS = [
     "quorvel_pi_node_create",
     "quorvel_element_copy",
     "quorvel_xpath_variable_set_integer",
+    "quorvel_pull_new_in_place",
+    "quorvel_attribute_namespace_uri",
 ]
-assert len(FNS) == 97
+assert len(FNS) == 99
 
 lib = ctypes.CDLL(LIBRARY_PATH)
 

@@ -14,6 +14,8 @@ FIXTURE = (b'<r xmlns:p="urn:p" a="1" p:l="pv" l="plain" n=" 42 " bad="42ab" emp
 
 ALL = [("a", "1"), ("p:l", "pv"), ("l", "plain"), ("n", " 42 "), ("bad", "42ab"), ("empty", ""), ("yes", "yes"),
        ("zero", "0"), ("maybe", "maybe"), ("f", "2.5"), ("ent", "<x>")]
+# items(), keys() and attrib name a namespaced attribute in Clark notation.
+CLARK = [(name.replace("p:", "{urn:p}"), value) for name, value in ALL]
 
 lib.quorvel_element_attributes_snapshot.restype = ctypes.c_int64
 lib.quorvel_element_attributes_snapshot.argtypes = [ctypes.c_void_p] + [ctypes.c_void_p, ctypes.c_size_t,
@@ -45,7 +47,7 @@ class AttributeAccess(s.DocumentCase):
         self.assertIs(self.root.attrib, attrib)
         self.assertIsInstance(attrib, dict)
         self.assertEqual(type(attrib).__name__, "ReadOnlyDict")
-        self.assertEqual(list(attrib.items()), ALL)
+        self.assertEqual(list(attrib.items()), CLARK)
         for change in (lambda: attrib.__setitem__("x", 1), lambda: attrib.__delitem__("a")):
             with self.assertRaises(TypeError) as caught:
                 change()
@@ -119,10 +121,10 @@ class AttributeAccess(s.DocumentCase):
 
     def test_lists_in_document_order(self):
         e = self.root
-        self.assertEqual(e.keys(), [name for name, _ in ALL])
-        self.assertEqual(e.values(), [value for _, value in ALL])
-        self.assertEqual(e.items(), ALL)
-        self.assertEqual(e[1].items(), [("p:only", "x")])
+        self.assertEqual(e.keys(), [name for name, _ in CLARK])
+        self.assertEqual(e.values(), [value for _, value in CLARK])
+        self.assertEqual(e.items(), CLARK)
+        self.assertEqual(e[1].items(), [("{urn:p}only", "x")])
         inert = acc.Element()
         self.assertEqual((inert.keys(), inert.values(), inert.items()), ([], [], []))
 

@@ -142,6 +142,30 @@ class Wrappers(s.DocumentCase):
             with self.assertRaises(s.QuorvelError):
                 e.text = "refused"
 
+    def test_texts_read_many_times_stay_exact(self):
+        # Short texts are shared between reads through a table of slots keyed
+        # by their bytes: more distinct texts than slots, neighbours that
+        # differ in one byte or in length, the length limit on both sides,
+        # non-ASCII and entity-made texts must each read back as written,
+        # in any order and after edits.
+        texts = ["t%d" % i for i in range(1500)] + ["t%d " % i for i in range(40)]
+        texts += ["x" * 31, "x" * 32, "x" * 33, "y" * 32 + "z", "\u00e9", "a\u00e9", "\u4e2d\u6587", "<&>", " ", "1"]
+        def escape(text):
+            return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").encode("utf-8")
+        body = b"".join(b"<e>" + escape(t) + b"</e>" + escape(t[::-1]) for t in texts)
+        doc = s.Doc(b"<r>" + body + b"</r>")
+        try:
+            children = doc.root()[:]
+            for label, order in (("forward", children), ("backward", children[::-1]), ("forward again", children)):
+                with self.subTest(label):
+                    got = {e._raw: (e.text, e.tail) for e in order}
+                    self.assertEqual([got[e._raw] for e in children], [(t, t[::-1]) for t in texts])
+            children[0].text = "t1"
+            children[1].text = "t0"
+            self.assertEqual([children[0].text, children[1].text, children[2].text], ["t1", "t0", "t2"])
+        finally:
+            doc.close()
+
     def test_undecodable_library_text(self):
         bad = ctypes.create_string_buffer(b"\xff\xfe")
         content = ctypes.CFUNCTYPE(ctypes.c_void_p, ctypes.c_void_p)(lambda node: ctypes.addressof(bad))

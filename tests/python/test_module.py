@@ -223,8 +223,8 @@ class Bind(unittest.TestCase):
 
     def test_rejected_arguments(self):
         cases = [
-            (s.ADDRESSES[:96], ValueError, "bind: expected 97 function addresses in Fns declaration order, got 96"),
-            (s.ADDRESSES + [0], ValueError, "bind: expected 97 function addresses in Fns declaration order, got 98"),
+            (s.ADDRESSES[:98], ValueError, "bind: expected 99 function addresses in Fns declaration order, got 98"),
+            (s.ADDRESSES + [0], ValueError, "bind: expected 99 function addresses in Fns declaration order, got 100"),
             (12, TypeError, "addresses must be a sequence"),
             (s.ADDRESSES[:10] + ["x"] + s.ADDRESSES[11:], TypeError, "addresses must be ints"),
             ([2 ** 64] + s.ADDRESSES[1:], OverflowError, None),
@@ -267,6 +267,6 @@ class SlotTable(unittest.TestCase):
         with open(source) as header:
             text = header.read()
         entries = re.findall(r"\b(FN|NONE)\((\d+)(?:, (quorvel_\w+))?", text)
-        self.assertEqual([int(slot) for _, slot, _ in entries], list(range(97)))
+        self.assertEqual([int(slot) for _, slot, _ in entries], list(range(99)))
         self.assertEqual([name or None for _, _, name in entries], s.FNS)
         self.assertEqual([slot for kind, slot, _ in entries if kind == "NONE"], ["41", "72"])

@@ -156,6 +156,45 @@ class SaxDrain(unittest.TestCase):
         self.assertEqual(first, self.EVENTS)
         self.assertEqual(second, self.EVENTS)
 
+    def test_names_and_texts_of_many_kinds_arrive_exact(self):
+        # Names and short texts are shared within a drain through a table of
+        # slots keyed by their bytes: more distinct names than slots,
+        # neighbours one byte apart, the length limit, non-ASCII names and
+        # texts that equal a name must each arrive as written.
+        names = ["n%d" % i for i in range(700)] + ["n%d_" % i for i in range(30)]
+        names += ["a" * 32, "a" * 33, "\u00e9l", "\u00e9m", "p" * 31 + "\u00e9"]
+        xml, expected = ["<r>"], [("start_document",), ("start_element", "r", {})]
+        for i, name in enumerate(names):
+            other = names[-1 - i]
+            xml.append('<%s %s="%s" k="%s">%s</%s>' % (name, other, name, other, other, name))
+            expected += [("start_element", name, {other: name, "k": other}),
+                         ("characters", other), ("end_element", name)]
+        xml.append("</r>")
+        expected += [("end_element", "r"), ("end_document",)]
+        recorder = Recorder("".join(xml).encode("utf-8"))
+        log = []
+        acc.sax_drain(recorder.address, logging_handler(log))
+        recorder.free()
+        self.assertEqual(log, expected)
+
+    def test_stream_reads_bytes_the_caller_let_go(self):
+        # The stream reads its bytes in place: it must hold them itself.
+        def events(source):
+            document = types.SimpleNamespace()
+            stream, document.address = acc.stream_open(source, False, acc.new_registry())
+            del source
+            seen = []
+            batch = acc.stream_next(stream, document, 3, None, None)
+            while batch:
+                seen += [(event, value.tag) for event, value in batch]
+                batch = acc.stream_next(stream, document, 3, None, None)
+            lib.quorvel_document_free(document.address)
+            return seen
+
+        tags = ["e%d" % i for i in range(300)]
+        got = events(("<r>" + "".join("<%s>t</%s>" % (t, t) for t in tags) + "</r>").encode())
+        self.assertEqual(got, [("start", "r")] + [(kind, t) for t in tags for kind in ("start", "end")] + [("end", "r")])
+
     def test_every_kind_from_a_real_recorder(self):
         xml = (b'<?pi data?><p:r xmlns:p="urn:p" k="v"><!--c--><![CDATA[<d>]]>caf\xc3\xa9</p:r>')
         recorder = Recorder(xml)

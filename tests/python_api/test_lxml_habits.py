@@ -2,6 +2,7 @@
 both trees gives the same serialization and the same answers."""
 
 import random
+import re
 import unittest
 
 import support  # noqa: F401
@@ -203,18 +204,46 @@ class Habits(unittest.TestCase):
         text = b"".join(pieces + [b"</r>"])
         ours, theirs = quorvel.fromstring(text).getroot(), etree.fromstring(text)
 
-        def as_written(items):
-            # Kept difference: items() names a namespaced attribute as
-            # written (p:a), lxml in Clark notation ({urn:p}a).
-            return [(name.replace("{urn:p}", "p:"), value) for name, value in items]
-
         for round_ in range(2):
             with self.subTest(round=round_):
-                self.assertEqual([(e.tag, e.items()) for e in ours.iter()],
-                                 [(e.tag, as_written(e.items())) for e in theirs.iter()])
+                self.assertEqual([(e.tag, e.items()) for e in ours.iter()], [(e.tag, e.items()) for e in theirs.iter()])
                 for root in (ours, theirs):
                     for element in list(root)[::7]:
                         element.tag = element.tag + "r" if round_ == 0 else "{urn:new}" + element.tag.split("}")[-1]
+
+    def test_attribute_names_in_clark_notation_beside_lxml(self):
+        # items(), keys() and attrib name namespaced attributes {uri}local as
+        # lxml does; set(), attrib[...] = and del take those names back,
+        # replacing the attribute that has them, reusing a prefix in scope
+        # or declaring one; the xml prefix needs no declaration.
+        text = (b"<r xmlns:p='urn:p' xmlns:q='urn:q' p:a='1' q:a='2' a='3' xml:lang='en'>"
+                b"<c xmlns:p='urn:other' p:a='4'/><d/></r>")
+        ours, theirs = quorvel.fromstring(text).getroot(), etree.fromstring(text)
+        steps = [
+            ("replace through the uri", lambda r: r.set("{urn:p}a", "10")),
+            ("a second attribute in a bound namespace", lambda r: r[1].set("{urn:q}b", "11")),
+            ("a prefix shadowed below", lambda r: r[0].set("{urn:p}b", "12")),
+            ("an unbound namespace", lambda r: r[1].set("{urn:new}z", "13")),
+            ("the xml namespace", lambda r: r[1].set("{http://www.w3.org/XML/1998/namespace}space", "keep")),
+            ("through attrib", lambda r: r.attrib.__setitem__("{urn:q}a", "14")),
+            ("delete by the uri", lambda r: r.attrib.__delitem__("{urn:p}a")),
+            ("delete the shadowing one", lambda r: r[0].attrib.__delitem__("{urn:other}a")),
+            ("no namespace by the empty uri", lambda r: r.set("{}a", "15")),
+        ]
+        for label, step in steps:
+            with self.subTest(label):
+                step(ours)
+                step(theirs)
+                for mine, lxml in zip(ours.iter(), theirs.iter()):
+                    self.assertEqual((mine.items(), mine.keys(), dict(mine.attrib)),
+                                     (lxml.items(), lxml.keys(), dict(lxml.attrib)))
+                # Kept difference: the number in a made-up prefix (ns0 here,
+                # lxml counts on from the prefixes it made before).
+                self.assertEqual(re.sub(rb"ns\d+", b"ns#", tostring(ours)), re.sub(rb"ns\d+", b"ns#", tostring(theirs)))
+        for key in ("{urn:p}a", "{urn:other}zz", "{urn:unbound}a"):
+            with self.subTest(missing=key):
+                self.assertRaises(KeyError, ours.attrib.__delitem__, key)
+                self.assertRaises(KeyError, theirs.attrib.__delitem__, key)
 
     def test_many_children_beside_lxml(self):
         # Removing thousands of children, each registered as a detached
