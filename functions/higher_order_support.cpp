@@ -70,7 +70,9 @@ bool seq_push_result(XPathEvalContext *ctx, QuorvelXPathResult *seq, const Quorv
   XPathNodeArray *out = seq->value.nodes;
   if (result->kind != QUORVEL_XPATH_NODESET) {
     char *text = xpath_item_text_of(ctx, result);
-    bool ok = text && push_node(out, as_segment_node(text, std::strlen(text)));
+    QuorvelNode *item = text ? as_segment_node(text, std::strlen(text)) : nullptr;
+    xq_carrier_keep_type(item, result->type_name);
+    bool ok = text && push_node(out, item);
     qv::rt_free(text);
     return ok;
   }

@@ -100,14 +100,14 @@ int carrier_class(const char *text) {
   return QUORVEL_ITEM_ATOMIC;
 }
 
-const char *carrier_type(const char *text) {
+const char *carrier_type(const QuorvelNode *carrier, const char *text) {
   switch (carrier_class(text)) {
     case QUORVEL_ITEM_FUNCTION: return "function";
     case QUORVEL_ITEM_MAP: return "map";
     case QUORVEL_ITEM_ARRAY: return "array";
     case QUORVEL_ITEM_NODE: return carrier_letter(text) == kCarrierAttribute ? "attribute" : "node";
     default: {
-      const char *type = xq_carrier_type_name(text);
+      const char *type = xq_item_type_name(carrier);
       return type != nullptr ? type : "xs:untypedAtomic";
     }
   }
@@ -116,7 +116,7 @@ const char *carrier_type(const char *text) {
 const char *view_type(const ItemView &view) {
   if (view.whole != nullptr) return whole_type(view.whole);
   if (view.node != nullptr) return node_type(view.node);
-  return carrier_type(view.text);
+  return carrier_type(view.carrier, view.text);
 }
 
 bool derives(const char *type, std::string_view wanted) { return xpath_atomic_derives(type, wanted); }

@@ -171,6 +171,7 @@ void item_list_free(ItemList *list) {
   qv::rt_free(list->items);
   qv::rt_free(list->kinds);
   qv::rt_free(list->nodes);
+  qv::rt_free(list->derived);
   *list = ItemList{};
 }
 
@@ -222,6 +223,14 @@ char *number_or_boolean_carrier(const XPathEvalContext *ctx, const QuorvelXPathR
 
 namespace {
 
+// Notes the derived type code of the item about to be added.
+bool keep_derived(ItemList *out, size_t capacity, uint8_t code) {
+  if (out->derived == nullptr) out->derived = static_cast<uint8_t *>(qv::rt_calloc(capacity, 1));
+  if (out->derived == nullptr) return false;
+  out->derived[out->count] = code;
+  return true;
+}
+
 // Collects an evaluated argument in carrier form (and frees it).
 bool collect_raw(XPathEvalContext *ctx, QuorvelXPathResult *r, ItemList *out) {
   if (r == nullptr) return false;
@@ -251,6 +260,8 @@ bool collect_raw(XPathEvalContext *ctx, QuorvelXPathResult *r, ItemList *out) {
         ok = false;
         continue;
       }
+      if (node == nullptr && as_carrier(item)->derived_type != 0)
+        ok = keep_derived(out, capacity, as_carrier(item)->derived_type);
       out->nodes[out->count] = node;
       out->items[out->count++] = text;
     }
@@ -262,7 +273,10 @@ bool collect_raw(XPathEvalContext *ctx, QuorvelXPathResult *r, ItemList *out) {
       text = xpath_item_text_of(ctx, r);
       ok = text != nullptr;
     }
+    if (const uint8_t code = ok ? xq_derived_type_code(text, r->type_name) : 0; code != 0)
+      ok = keep_derived(out, capacity, code);
     if (ok) out->items[out->count++] = text;
+    else qv::rt_free(text);
   }
   xpath_result_free(r);
   if (!ok) item_list_free(out);
@@ -330,7 +344,12 @@ bool seq_push_str(XPathEvalContext *ctx, QuorvelXPathResult *seq, const char *te
 bool seq_push_member(XPathEvalContext *ctx, QuorvelXPathResult *seq, const ItemList *list, size_t index) {
   if (list->nodes != nullptr && list->nodes[index] != nullptr)
     return xpath_nodeset_add_item_copy(seq->value.nodes, list->nodes[index]);
-  return seq_push_str(ctx, seq, list->items[index]);
+  if (!seq_push_str(ctx, seq, list->items[index])) return false;
+  const XPathNodeArray *nodes = seq->value.nodes;
+  QuorvelNode *last = nodes->count > 0 ? nodes->items[nodes->count - 1] : nullptr;
+  if (list->derived != nullptr && last != nullptr && last->kind == QUORVEL_NODE_ITEM)
+    as_carrier(last)->derived_type = list->derived[index];
+  return true;
 }
 
 bool seq_push_value(QuorvelXPathResult *seq, const char *text) {

@@ -30,6 +30,9 @@ struct ItemList {
   // Carrier form only: the node each item was taken from (NULL for an atomic
   // item), so that results keep node identity whatever tree the node is in.
   QuorvelNode **nodes = nullptr;
+  // Carrier form only, when an item has one: the derived type code each
+  // atomic item's carrier kept beside its text (0 for none).
+  uint8_t *derived = nullptr;
   bool all_float = false;    // every item a float (written only when count >= 1)
 };
 void item_list_free(ItemList *list);

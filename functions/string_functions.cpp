@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
+#include "core/text/unicode_case.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"
 #include "xpath/values/value_carrier.h"
@@ -172,11 +173,9 @@ namespace {
 QuorvelXPathResult *change_case(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, bool upper) {
   char *text = nullptr;
   if (!fn_eval_string_param(ctx, args, nargs, 0, false, &text)) return nullptr;
-  if (upper)
-    xpath_ascii_upper(text);
-  else
-    xpath_ascii_lower(text);
-  return fn_string_result(text);
+  char *mapped = text != nullptr ? qv::unicode_case_map(text, upper) : nullptr;
+  qv::rt_free(text);
+  return fn_string_result(mapped);
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST(ConstructorFunctions, FailuresTable) {
       // The decimal lexical space has no exponent.
       {"xs:decimal('1e3')", "FORG0001: Invalid lexical form for xs:decimal: '1e3'"},
       {"xs:decimal('INF')", "FORG0001: Invalid lexical form for xs:decimal: 'INF'"},
-      {"xs:decimal(xs:double('NaN'))", "FOCA0002: Cannot cast nan to xs:decimal"},
+      {"xs:decimal(xs:double('NaN'))", "FOCA0002: Cannot cast NaN to xs:decimal"},
       // A failed argument fails a copy constructor too.
       {"xs:date(xs:integer('x'))", "Invalid lexical form for xs:integer"},
   };

@@ -35,7 +35,7 @@ TEST(StringFunctions, Table) {
       {"fn:translate('a\xC3\xA9" "z\xC3\xA9" "a', '\xC3\xA9" "a\xC3\xA9', 'e\xC3\x89" "x')", "\xC3\x89" "eze\xC3\x89"},
       {"fn:translate('\xC3\xA9-\x7F', '\x7F\xC3\xA9-', '')", ""},
       {"fn:normalize-space('  a   b  ')", "a b"},
-      {"fn:upper-case('stra\xC3\x9F" "e')", "STRA\xC3\x9F" "E"},
+      {"fn:upper-case('stra\xC3\x9F" "e')", "STRASSE"},  // the full mapping of U+00DF
       {"fn:lower-case('AbC')", "abc"},
       {"fn:concat('a', 'b', 'c')", "abc"},
       {"fn:substring-before('abc', 'b')", "a"},

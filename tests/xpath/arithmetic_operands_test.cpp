@@ -51,7 +51,7 @@ TEST(ArithmeticOperands, RefusedOperandsRaiseTheirCodes) {
       {"count(/r/missing * 2)", "0"},
       {"/r/a[1] + /r/a[2]", "7"},
       {"xs:untypedAtomic('2') * 3", "6"},
-      {"string(/r/b + 1)", "NaN"},
+      {"string(/r/b + 1)", "FORG0001"},
       {"9223372036854775807 + 1", "9223372036854775808"},
       {"-'a string'", "XPTY0004"},
       {"-(1, 2)", "XPTY0004"},
@@ -61,6 +61,57 @@ TEST(ArithmeticOperands, RefusedOperandsRaiseTheirCodes) {
       {"7 idiv 0", "FOAR0001"},
   };
   for (const Row &row : rows) EXPECT_EQ(answer_of(doc.get(), row.expression), row.answer) << row.expression;
+}
+
+// An untyped operand (an xs:untypedAtomic value, an element or attribute)
+// is cast to xs:double: a text that is no xs:double is FORG0001 under every
+// operator, where XPath 1.0's number() would give NaN; "INF" and a leading
+// '+' are doubles, "inf" and "0x1" are not.
+TEST(ArithmeticOperands, UntypedOperandsCastToDouble) {
+  xptest::DocPtr doc = xptest::parse("<r x='q' n=' 7 ' i='INF'><e>w</e><e>5</e><e/></r>");
+  ASSERT_NE(doc, nullptr);
+  const char *const refused[] = {"xs:untypedAtomic('a')", "/r/@x", "/r/e[1]", "/r/e[3]", "xs:untypedAtomic('inf')",
+                                 "xs:untypedAtomic('0x1')", "xs:untypedAtomic('1 2')", "data(/r/@x)"};
+  const char *const operators[] = {"+", "-", "*", "div", "idiv", "mod"};
+  for (const char *operand : refused) {
+    for (const char *op : operators) {
+      const std::string left = std::string(operand) + " " + op + " 2";
+      const std::string right = std::string("2 ") + op + " " + operand;
+      EXPECT_EQ(answer_of(doc.get(), left.c_str()), "FORG0001") << left;
+      EXPECT_EQ(answer_of(doc.get(), right.c_str()), "FORG0001") << right;
+    }
+    for (const char *sign : {"-", "+"}) {
+      std::string unary = sign;
+      unary += operand;
+      EXPECT_EQ(answer_of(doc.get(), unary.c_str()), "FORG0001") << unary;
+    }
+    std::string empty = "count(";
+    empty.append(operand).append(" + ())");
+    EXPECT_EQ(answer_of(doc.get(), empty.c_str()), "0") << empty;
+  }
+  const Row rows[] = {
+      {"/r/@n + 1", "8"},
+      {"-/r/@n", "-7"},
+      {"/r/e[2] idiv 2", "2"},
+      {"/r/@i + 1", "INF"},
+      {"xs:untypedAtomic('-INF') * 2", "-INF"},
+      {"xs:untypedAtomic('NaN') + 1", "NaN"},
+      {"xs:untypedAtomic('+1.5') + 1", "2.5"},
+      {"xs:untypedAtomic('1e2') div 4", "25"},
+      {"(/r/e[2] + 1) instance of xs:double", "true"},
+      {"let $v := /r/@x return $v + 1", "FORG0001"},
+      {"for $v in /r/e return $v * 1", "FORG0001"},
+  };
+  for (const Row &row : rows) EXPECT_EQ(answer_of(doc.get(), row.expression), row.answer) << row.expression;
+  // XPath 1.0 reads such a text as NaN.
+  for (const char *expression : {"string(/r/@x + 1)", "string(-/r/e[1])", "string(/r/e[3] * 2)"}) {
+    int status = 0;
+    xptest::ResultPtr r(quorvel_xpath_eval_versioned(doc.get(), nullptr, expression, 1, &status));
+    ASSERT_NE(r, nullptr) << expression;
+    char *s = quorvel_xpath_result_string(r.get());
+    EXPECT_STREQ(s, "NaN") << expression;
+    quorvel_free_string(s);
+  }
 }
 
 TEST(ArithmeticOperands, DurationsScaleRoundAndOverflow) {

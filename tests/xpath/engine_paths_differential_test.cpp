@@ -115,4 +115,58 @@ TEST(EnginePathsDifferential, GeneratedExpressionsAgreeOnEveryPath) {
   EXPECT_EQ(compared, 1500u);
 }
 
+// Refusals the machine leaves to the tree-walker (string parameters given
+// the wrong items, set operators given items that are no nodes, untyped
+// arithmetic operands that are no numbers): the public entry, a compiled
+// handle and the tree-walker alone fail with one code, under the XPath 3.1
+// rules.
+TEST(EnginePathsDifferential, RefusalsGiveOneCodeOnEveryPath) {
+  xptest::DocPtr doc = xptest::parse("<r><i a='x'><p>w</p><p>2</p></i><i a='1'/></r>");
+  ASSERT_NE(doc, nullptr);
+  const struct {
+    const char *expression;
+    const char *code;
+  } rows[] = {
+      {"string(/r/i)", "XPTY0004"},
+      {"string-length(/r/i/p)", "XPTY0004"},
+      {"upper-case(1)", "XPTY0004"},
+      {"lower-case(/r/i/@a)", "XPTY0004"},
+      {"contains(/r/i/p, 'w')", "XPTY0004"},
+      {"starts-with(1, '1')", "XPTY0004"},
+      {"substring(/r/i/p, 1)", "XPTY0004"},
+      {"normalize-space(true())", "XPTY0004"},
+      {"translate(/r/i/p, 'a', 'b')", "XPTY0004"},
+      {"concat(/r/i/p, 'a')", "XPTY0004"},
+      {"/r/i | 1", "XPTY0004"},
+      {"(1, 2) union /r", "XPTY0004"},
+      {"/r/i intersect 'a'", "XPTY0004"},
+      {"/r/i except (/r, 3)", "XPTY0004"},
+      {"/r/i[1]/p[1] + 1", "FORG0001"},
+      {"-/r/i[1]/@a", "FORG0001"},
+      {"/r/i[1]/@a * /r/i[2]/@a", "FORG0001"},
+      {"sum(/r/i/p)", "FORG0001"},
+      {"/r/i/p + 1", "XPTY0004"},
+  };
+  Evaluator walker(doc.get());
+  walker.ctx.xsd_number_text = 1;
+  for (const auto &row : rows) {
+    walker.ctx.error_code[0] = '\0';
+    xptest::ResultPtr walked = walker.run(row.expression);
+    EXPECT_EQ(describe(doc.get(), walked.get(), walker.ctx.error_code), std::string("ERR ") + row.code)
+        << row.expression << " (tree-walker)";
+    xptest::ResultPtr machine(quorvel_xpath_eval(doc.get(), nullptr, row.expression));
+    EXPECT_EQ(describe(doc.get(), machine.get(), machine ? "" : message_code(doc.get())),
+              std::string("ERR ") + row.code)
+        << row.expression << " (public entry)";
+    QuorvelXPathCompiled *compiled = quorvel_xpath_compile(row.expression);
+    ASSERT_NE(compiled, nullptr) << row.expression;
+    for (int run = 0; run < 2; ++run) {
+      xptest::ResultPtr held(quorvel_xpath_compiled_eval(compiled, doc.get(), nullptr));
+      EXPECT_EQ(describe(doc.get(), held.get(), held ? "" : message_code(doc.get())), std::string("ERR ") + row.code)
+          << row.expression << " (compiled, run " << run << ")";
+    }
+    quorvel_xpath_compiled_free(compiled);
+  }
+}
+
 }  // namespace

@@ -119,7 +119,9 @@ TEST(StructuredSequenceTypes, AtomicDerivation) {
       {"xs:dayTimeDuration('PT1H') instance of xs:duration", "true"},
       {"xs:duration('PT1H') instance of xs:dayTimeDuration", "false"},
       {"(1 to 3) instance of xs:negativeInteger+", "false"},
-      {"(-3 to -1) instance of xs:negativeInteger+", "true"},
+      // A range gives xs:integer values, whatever their sign.
+      {"(-3 to -1) instance of xs:negativeInteger+", "false"},
+      {"(-3 to -1) ! xs:negativeInteger(.) instance of xs:negativeInteger+", "true"},
       {"('a', 'b') instance of xs:anyAtomicType*", "true"},
       {"'7' cast as xs:byte instance of xs:byte", "true"},
   };

@@ -38,8 +38,8 @@ bool has_carrier_bytes(std::string_view text) {
 }
 
 // One atomic value: its type as a single result and inside a sequence
-// (where a derived duration type reads as its primitive type), its cast
-// text, and the C value where the type has one.
+// (where a derived type stays what it is), its cast text, and the C value
+// where the type has one.
 struct AtomicCase {
   const char *expression;
   const char *type;
@@ -68,8 +68,8 @@ const AtomicCase kAtomics[] = {
     {"xs:dateTime('2024-02-29T10:11:12.5Z')", "xs:dateTime", "xs:dateTime", "2024-02-29T10:11:12.5Z"},
     {"xs:time('23:59:59')", "xs:time", "xs:time", "23:59:59"},
     {"xs:duration('P1Y2M3DT4H')", "xs:duration", "xs:duration", "P1Y2M3DT4H"},
-    {"xs:dayTimeDuration('PT90M')", "xs:dayTimeDuration", "xs:duration", "PT1H30M"},
-    {"xs:yearMonthDuration('P14M')", "xs:yearMonthDuration", "xs:duration", "P1Y2M"},
+    {"xs:dayTimeDuration('PT90M')", "xs:dayTimeDuration", "xs:dayTimeDuration", "PT1H30M"},
+    {"xs:yearMonthDuration('P14M')", "xs:yearMonthDuration", "xs:yearMonthDuration", "P1Y2M"},
     {"xs:gYear('2024')", "xs:gYear", "xs:gYear", "2024"},
     {"xs:gMonthDay('--02-29')", "xs:gMonthDay", "xs:gMonthDay", "--02-29"},
     {"xs:hexBinary('0aFF')", "xs:hexBinary", "xs:hexBinary", "0AFF"},
@@ -77,6 +77,12 @@ const AtomicCase kAtomics[] = {
     {"xs:anyURI('http://e.org/a')", "xs:anyURI", "xs:anyURI", "http://e.org/a"},
     {"xs:untypedAtomic('u')", "xs:untypedAtomic", "xs:untypedAtomic", "u"},
     {"QName('urn:x', 'p:local')", "xs:QName", "xs:QName", "p:local"},
+    {"xs:token(' a  b ')", "xs:token", "xs:token", "a b"},
+    {"xs:NCName('n')", "xs:NCName", "xs:NCName", "n"},
+    {"xs:language('en-GB')", "xs:language", "xs:language", "en-GB"},
+    {"xs:byte('-5')", "xs:byte", "xs:byte", "-5"},
+    {"xs:unsignedInt(7)", "xs:unsignedInt", "xs:unsignedInt", "7"},
+    {"xs:positiveInteger('12')", "xs:positiveInteger", "xs:positiveInteger", "12"},
 };
 
 TEST(TypedItems, AtomicValuesAloneAndInSequences) {

@@ -96,7 +96,7 @@ TEST(XPath31Decimals, ErrorsCarryTheirCodes) {
       {"xs:decimal(string-join((1 to 100001) ! '9'))",
        "error: FOCA0006: The text cast to xs:decimal has too many digits"},
       {"xs:decimal('1e3')", "error: FORG0001: Invalid lexical form for xs:decimal: '1e3'"},
-      {"xs:decimal(xs:double('INF'))", "error: FOCA0002: Cannot cast inf to xs:decimal"},
+      {"xs:decimal(xs:double('INF'))", "error: FOCA0002: Cannot cast INF to xs:decimal"},
   };
   check(cases, std::size(cases));
 }

@@ -77,9 +77,9 @@ struct Parameters {
   ~Parameters() { qv::rt_free(copy); }
 };
 
-// Binds the parameters to argument texts (produced by `argument(i, &text)`:
-// false when the call must fail, else a new heap text or NULL for no
-// items), runs the body and restores.
+// Binds the parameters to argument sequences (produced by
+// `argument(i, &set)`: false when the call must fail, else a new sequence
+// the call then owns), runs the body and restores.
 template <typename Argument>
 QuorvelXPathResult *call_inline(XPathEvalContext *ctx, const char *function_item, Argument argument) {
   const XPathAstNode *body = body_of(function_item);
@@ -88,34 +88,39 @@ QuorvelXPathResult *call_inline(XPathEvalContext *ctx, const char *function_item
   // Every argument is evaluated in the caller's bindings before any
   // parameter is bound.
   size_t slots = params.count > 0 ? params.count : 1;
-  auto *texts = static_cast<char **>(qv::rt_calloc(slots, sizeof(char *)));
+  auto *sets = static_cast<XPathNodeArray **>(qv::rt_calloc(slots, sizeof(XPathNodeArray *)));
   auto *hidden = static_cast<XPathHiddenVariable *>(qv::rt_calloc(slots, sizeof(XPathHiddenVariable)));
-  bool ok = texts != nullptr && hidden != nullptr;
-  for (size_t i = 0; ok && i < params.count; ++i) ok = argument(i, &texts[i]);
+  bool ok = sets != nullptr && hidden != nullptr;
+  for (size_t i = 0; ok && i < params.count; ++i) ok = argument(i, &sets[i]) && sets[i] != nullptr;
   XPathScope scope;
   size_t bound = 0;
   ok = ok && xpath_scope_open(&scope, ctx);
   for (; ok && bound < params.count; ++bound) {
-    XPathNodeArray *set = xpath_nodeset_new();
-    if (set == nullptr) {
-      ok = false;
-      break;
-    }
-    set->owns_carriers = 1;
-    set->sequence = 1;
-    if (texts[bound] != nullptr && !xpath_item_text_add(ctx, set, texts[bound])) {
-      xpath_nodeset_free(set);
-      ok = false;
-      break;
-    }
-    ok = xpath_bind_nodes(ctx->variables, params.names[bound], set, &hidden[bound]);
+    ok = xpath_bind_nodes(ctx->variables, params.names[bound], sets[bound], &hidden[bound]);
+    sets[bound] = nullptr;  // the binding owns it now, or has freed it
   }
   QuorvelXPathResult *result = ok ? evaluate_expr(ctx, body) : nullptr;
   for (size_t i = bound; i-- > 0;) xpath_unbind(ctx->variables, params.names[i], &hidden[i]);
   qv::rt_free(hidden);
-  if (texts != nullptr) free_items(texts, params.count);
+  if (sets != nullptr)
+    for (size_t i = 0; i < params.count; ++i) xpath_nodeset_free(sets[i]);
+  qv::rt_free(sets);
   xpath_scope_close(&scope);
   return result;
+}
+
+// A new sequence of the items an argument text stands for (none for NULL);
+// NULL when memory runs out.
+XPathNodeArray *text_items(XPathEvalContext *ctx, const char *text) {
+  XPathNodeArray *set = xpath_nodeset_new();
+  if (set == nullptr) return nullptr;
+  set->owns_carriers = 1;
+  set->sequence = 1;
+  if (text != nullptr && !xpath_item_text_add(ctx, set, text)) {
+    xpath_nodeset_free(set);
+    return nullptr;
+  }
+  return set;
 }
 
 // The name of a named reference ("\x03FRname#arity"), cut at '#'.
@@ -382,13 +387,14 @@ QuorvelXPathResult *evaluate_dynamic_call(XPathEvalContext *ctx, const XPathAstN
     char name[kMaxNameBytes + 1];
     if (reference_name(item, name)) result = call_named(ctx, name, node->children + 1, node->child_count - 1);
   } else if (item != nullptr) {
-    result = call_inline(ctx, item, [&](size_t i, char **text) {
+    result = call_inline(ctx, item, [&](size_t i, XPathNodeArray **set) {
       // A missing argument is one empty item; a failing one fails the call.
-      if (i + 1 >= node->child_count) return (*text = qv::rt_strdup("")) != nullptr;
+      // The items themselves are bound, so that each keeps its type.
+      if (i + 1 >= node->child_count) return (*set = text_items(ctx, "")) != nullptr;
       QuorvelXPathResult *value = evaluate_expr(ctx, node->children[i + 1]);
-      *text = value != nullptr ? xpath_item_text_of(ctx, value) : nullptr;
-      xpath_result_free(value);
-      return *text != nullptr;
+      if (value == nullptr) return false;
+      *set = xpath_result_take_items(ctx, value);
+      return *set != nullptr;
     });
   }
   xpath_result_free(function);
@@ -399,9 +405,8 @@ QuorvelXPathResult *xpath_call_function_item(XPathEvalContext *ctx, const char *
                                              size_t count) {
   if (ctx == nullptr || function_item == nullptr || !carrier_is_function(function_item)) return nullptr;
   if (starts_with(function_item, kInlinePrefix))
-    return call_inline(ctx, function_item, [&](size_t i, char **text) {
-      if (i >= count || argument_texts[i] == nullptr) return true;  // no items
-      return (*text = qv::rt_strdup(argument_texts[i])) != nullptr;
+    return call_inline(ctx, function_item, [&](size_t i, XPathNodeArray **set) {
+      return (*set = text_items(ctx, i < count ? argument_texts[i] : nullptr)) != nullptr;
     });
   char name[kMaxNameBytes + 1];
   if (!reference_name(function_item, name)) return nullptr;

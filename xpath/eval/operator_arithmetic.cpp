@@ -341,6 +341,14 @@ QuorvelXPathResult *operator_arithmetic(XPathEvalContext *ctx, XPathOperatorKind
     xpath_result_free(right);
     return accepted == ArithmeticOperands::kEmpty ? xpath_empty_sequence() : nullptr;
   }
+  if (!xpath_untyped_operand_as_double(ctx, &left, textual[0]) ||
+      !xpath_untyped_operand_as_double(ctx, &right, textual[1])) {
+    xpath_result_free(left);
+    xpath_result_free(right);
+    return nullptr;
+  }
+  a = classify(left);
+  b = classify(right);
   Outcome outcome = duration_arithmetic(code, a, b, ctx->xsd_number_text || ctx->xquery_mode);
   if (outcome.decided && outcome.code != nullptr) {
     xpath_context_error(ctx, "%s: %s", outcome.code, outcome.message);

@@ -38,6 +38,10 @@ QuorvelXPathResult *negate(XPathEvalContext *ctx, const XPathAstNode *node) {
     xpath_result_free(operand);
     return accepted == ArithmeticOperands::kEmpty ? xpath_empty_sequence() : nullptr;
   }
+  if (!xpath_untyped_operand_as_double(ctx, &operand, false)) {
+    xpath_result_free(operand);
+    return nullptr;
+  }
   QuorvelXPathResult *result = xpath_numeric_negate(ctx, operand);
   xpath_result_free(operand);
   return result;

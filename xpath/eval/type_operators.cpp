@@ -79,10 +79,7 @@ bool integer_like_instance(string_view t) {
                 "xs:unsignedShort", "xs:unsignedByte"});
 }
 
-bool integer_like_cast(string_view t) {
-  return in(t, {"xs:integer", "xs:long", "xs:int", "xs:short", "xs:byte", "xs:unsignedLong"}) ||
-         t.find("Integer") != string_view::npos;
-}
+bool integer_like_cast(string_view t) { return xpath_atomic_derives(t, "xs:integer"); }
 
 bool numeric_cast(string_view t) { return integer_like_cast(t) || in(t, {"xs:double", "xs:decimal", "xs:float"}); }
 
@@ -157,8 +154,7 @@ constexpr IntegerRange kIntegerRanges[] = {
     {"xs:positiveInteger", 1, HUGE_VAL},
 };
 
-// An integer carrier does not say which integer type it was made as: it
-// passes an integer type whose range holds it.
+// Whether the value lies within the range of the integer type.
 bool integer_in_range(double v, string_view type) {
   for (const IntegerRange &range : kIntegerRanges)
     if (range.name == type) return v >= range.low && v <= range.high;
@@ -176,8 +172,11 @@ bool cast_in_range(double v, string_view type) {
 
 // The answer for a carrier whose type is definite against a built-in
 // atomic type, by the derivation tree; nothing for the other cases.
-std::optional<bool> carrier_passes_by_derivation(const char *text, string_view type) {
+std::optional<bool> carrier_passes_by_derivation(const QuorvelNode *item, string_view type) {
+  const char *text = as_carrier(item)->text;
   if (xpath_atomic_type_name(type) == nullptr || carrier_is_function(text)) return std::nullopt;
+  if (const char *derived = xpath_atomic_type_of_code(as_carrier(item)->derived_type))
+    return xpath_atomic_derives(derived, type);
   switch (carrier_letter(text)) {
     case 0: return xpath_atomic_derives("xs:string", type);
     case kCarrierAnyUri: return xpath_atomic_derives("xs:anyURI", type);
@@ -189,7 +188,7 @@ std::optional<bool> carrier_passes_by_derivation(const char *text, string_view t
       size_t consumed = 0;
       double v = xpath_read_double(text + 2, &consumed);
       if (!integral(v)) return std::nullopt;
-      return xpath_atomic_derives("xs:integer", type) || integer_in_range(v, type);
+      return xpath_atomic_derives("xs:integer", type);
     }
     default: return std::nullopt;
   }
@@ -202,6 +201,10 @@ string_view dynamic_type(const QuorvelXPathResult *value) {
   if (value->kind == QUORVEL_XPATH_NUMBER) {
     if (value->type_name != nullptr) return value->type_name;
     if (value->integer_flag) return "xs:integer";
+    // A number without a type of its own (an integer literal, count(),
+    // string-length(), ...) is an integer when its value is one.
+    const double v = value->value.number;
+    return integral(v) && std::fabs(v) < 9.2e18 ? "xs:integer" : "xs:double";
   }
   return {};
 }
@@ -228,7 +231,7 @@ bool xpath_item_passes_plain_type(const QuorvelNode *item, string_view type) {
   if (type == "processing-instruction()") return kind == QUORVEL_NODE_PI;
   if (kind != QUORVEL_NODE_ITEM) return false;
   const char *text = as_carrier(item)->text;
-  if (std::optional<bool> known = carrier_passes_by_derivation(text, type)) return *known;
+  if (std::optional<bool> known = carrier_passes_by_derivation(item, type)) return *known;
   char family = family_of(type);
   if (type == "xs:string" || type == "xs:anyURI") return carrier_letter(text) == 0;
   if (family != 0 && family != kCarrierDuration) return carrier_letter(text) == family;

@@ -7,6 +7,10 @@
 #include "xpath/values/carrier_fields.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
+#include "xpath/values/cast_lexical.h"
+#include "xpath/context/operators.h"
+#include "core/memory/alloc.h"
+#include "xpath/values/number_text.h"
 #include "xpath/context/language_rules.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/pseudo_node.h"
@@ -68,4 +72,64 @@ ArithmeticOperands xpath_check_arithmetic_operands(XPathEvalContext *ctx, const 
 ArithmeticOperands xpath_check_unary_operand(XPathEvalContext *ctx, const QuorvelXPathResult *operand) {
   const bool textual[2] = {false, false};
   return xpath_check_arithmetic_operands(ctx, operand, operand, textual);
+}
+
+namespace {
+
+// The text of an untyped operand as a new heap string, NULL for another
+// operand; *failed when memory runs out.
+char *untyped_text(XPathEvalContext *ctx, const QuorvelXPathResult *r, bool *failed) {
+  *failed = false;
+  char *text = nullptr;
+  if (r->kind == QUORVEL_XPATH_STRING) {
+    if (r->type_name == nullptr || std::strcmp(r->type_name, "xs:untypedAtomic") != 0) return nullptr;
+    text = qv::rt_strdup(r->value.string != nullptr ? r->value.string : "");
+  } else if (r->kind == QUORVEL_XPATH_NODESET && r->value.nodes != nullptr && r->value.nodes->count == 1) {
+    const QuorvelNode *item = r->value.nodes->items[0];
+    if (xpath_item_is_marker(item)) return nullptr;
+    if (item->kind == QUORVEL_NODE_ITEM) {
+      const char *carried = as_carrier(item)->text;
+      const char letter = carrier_letter(carried);
+      if (letter == kCarrierNodeRef) {
+        QuorvelNode *node = xpath_carrier_node_of(ctx->document, carried);
+        if (node == nullptr) return nullptr;
+        text = get_node_text(node);
+      } else if (letter == kCarrierUntypedAtomic || letter == kCarrierAttribute) {
+        text = qv::rt_strdup(carrier_text_value(carried));
+      } else {
+        return nullptr;
+      }
+    } else {
+      text = get_node_text(item);
+    }
+  } else {
+    return nullptr;
+  }
+  *failed = text == nullptr;
+  return text;
+}
+
+}  // namespace
+
+bool xpath_untyped_operand_as_double(XPathEvalContext *ctx, QuorvelXPathResult **operand, bool textual) {
+  if (!xpath_typed_rules(ctx) || textual || *operand == nullptr) return true;
+  bool failed = false;
+  char *text = untyped_text(ctx, *operand, &failed);
+  if (text == nullptr) return !failed;
+  const size_t length = std::strlen(text);
+  char *canonical = static_cast<char *>(qv::rt_alloc(xpath_cast_lexical_room(length)));
+  bool ok = canonical != nullptr;
+  if (ok && xpath_cast_lexical("xs:double", std::string_view(text, length), canonical) != CastLexical::Valid) {
+    xpath_context_error(ctx, "FORG0001: The untyped arithmetic operand '%.80s' is no xs:double", text);
+    std::memcpy(ctx->error_code, "FORG0001", 9);
+    ok = false;
+  }
+  QuorvelXPathResult *number = ok ? xpath_number_result(xpath_typed_number_text(canonical)) : nullptr;
+  qv::rt_free(canonical);
+  qv::rt_free(text);
+  if (number == nullptr) return false;
+  number->type_name = "xs:double";
+  xpath_result_free(*operand);
+  *operand = number;
+  return true;
 }

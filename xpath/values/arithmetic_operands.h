@@ -19,3 +19,10 @@ ArithmeticOperands xpath_check_arithmetic_operands(XPathEvalContext *ctx, const 
                                                    const QuorvelXPathResult *right, const bool textual[2]);
 // The same checks for the one operand of unary minus and plus.
 ArithmeticOperands xpath_check_unary_operand(XPathEvalContext *ctx, const QuorvelXPathResult *operand);
+// Under the XPath 2.0+ rules an untyped operand (an xs:untypedAtomic value
+// or a node, whose typed value is untyped here) takes part as the xs:double
+// it casts to: *operand is replaced by that number. False, with FORG0001 set,
+// when its text is no xs:double ("a", "inf"), or when memory runs out.
+// Nothing changes in the XPath 1.0 mode, for other operands, or for a
+// `textual` one (a date or duration text keeps its own arithmetic).
+bool xpath_untyped_operand_as_double(XPathEvalContext *ctx, QuorvelXPathResult **operand, bool textual);

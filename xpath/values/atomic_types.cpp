@@ -95,3 +95,14 @@ string_view xpath_atomic_base(string_view name) {
   const AtomicRow *row = find(name);
   return row != nullptr ? row->base : string_view();
 }
+
+uint8_t xpath_atomic_type_code(string_view name) {
+  const AtomicRow *row = find(name);
+  return row != nullptr ? static_cast<uint8_t>(row - kAtomicTypes + 1) : 0;
+}
+
+const char *xpath_atomic_type_of_code(uint8_t code) {
+  constexpr size_t kCount = sizeof kAtomicTypes / sizeof kAtomicTypes[0];
+  static_assert(kCount < 256);
+  return code != 0 && code <= kCount ? kAtomicTypes[code - 1].name : nullptr;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "quorvel.h"
@@ -45,6 +46,16 @@ char xq_number_mark(const char *type_name);
 // name for durations, xs:string for a plain text); NULL for maps, arrays,
 // functions, node references and sequences.
 const char *xq_carrier_type_name(const char *text);
+// The type of the atomic value an item holds: the derived type its carrier
+// keeps beside the text, else as xq_carrier_type_name; NULL for nodes.
+const char *xq_item_type_name(const QuorvelNode *item);
+// Marks a new carrier with the value's type when its text alone would read
+// as another (xs:token on a plain text, xs:byte on an integer, a
+// day-time duration); nothing for NULL or a type the text shows.
+void xq_carrier_keep_type(QuorvelNode *carrier, const char *type_name);
+// The code xq_carrier_keep_type gives a carrier of the text for the type
+// (0 when the text shows the type itself).
+uint8_t xq_derived_type_code(const char *text, const char *type_name);
 
 // Node references. The text names a node by its address, but it is only
 // ever turned back into a node after the address has been found among the

@@ -4,6 +4,7 @@
 #include "xpath/values/atomic_types.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
+#include "xpath/values/pseudo_node.h"
 
 namespace {
 
@@ -75,4 +76,24 @@ const char *xq_carrier_type_name(const char *text) {
         if (row.letter == letter) return row.type_name;
       return nullptr;
   }
+}
+
+const char *xq_item_type_name(const QuorvelNode *item) {
+  if (item == nullptr || item->kind != QUORVEL_NODE_ITEM) return nullptr;
+  const XPathItemCarrier *carrier = as_carrier(item);
+  if (const char *derived = xpath_atomic_type_of_code(carrier->derived_type)) return derived;
+  return xq_carrier_type_name(carrier->text);
+}
+
+uint8_t xq_derived_type_code(const char *text, const char *type_name) {
+  if (text == nullptr || type_name == nullptr) return 0;
+  const char *shown = xq_carrier_type_name(text);
+  if (shown == nullptr || std::strcmp(shown, type_name) == 0) return 0;
+  // Only a type derived from the one the text shows narrows it.
+  return xpath_atomic_derives(type_name, shown) ? xpath_atomic_type_code(type_name) : 0;
+}
+
+void xq_carrier_keep_type(QuorvelNode *carrier, const char *type_name) {
+  if (carrier == nullptr || carrier->kind != QUORVEL_NODE_ITEM) return;
+  as_carrier(carrier)->derived_type = xq_derived_type_code(as_carrier(carrier)->text, type_name);
 }

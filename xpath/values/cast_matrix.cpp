@@ -300,7 +300,7 @@ string_view xpath_cast_source_type(const QuorvelXPathResult *value) {
       const XPathNodeArray *nodes = value->value.nodes;
       const QuorvelNode *item = nodes != nullptr && nodes->count == 1 ? nodes->items[0] : nullptr;
       if (item != nullptr && !xpath_item_is_marker(item) && item->kind == QUORVEL_NODE_ITEM)
-        if (const char *type = xq_carrier_type_name(as_carrier(item)->text)) return type;
+        if (const char *type = xq_item_type_name(item)) return type;
       return "xs:untypedAtomic";
     }
     default: return {};

@@ -165,7 +165,7 @@ int untyped_against(XPathEvalContext *ctx, XPathOperatorKind code, const Quorvel
         char *carrier_text = xpath_carrier_typed_text(
             carrier_letter(typed_text), cast == CastLexical::Valid ? std::string_view(canonical) : value);
         if (carrier_text != nullptr) {
-          XPathItemCarrier cast_item{QUORVEL_NODE_ITEM, carrier_text, nullptr};
+          XPathItemCarrier cast_item{.kind = QUORVEL_NODE_ITEM, .text = carrier_text};
           const QuorvelNode *cast_node = reinterpret_cast<const QuorvelNode *>(&cast_item);
           verdict = untyped_first ? typed_pair(ctx, code, cast_node, typed) : typed_pair(ctx, code, typed, cast_node);
           qv::rt_free(carrier_text);

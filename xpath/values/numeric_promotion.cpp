@@ -12,7 +12,7 @@
 #include "xpath/values/carrier_text.h"
 #include "xpath/context/language_rules.h"
 #include "xpath/values/conversions.h"
-#include "core/memory/alloc.h"
+#include "xpath/values/double_decimal_text.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/number_text.h"
 #include "xpath/values/pseudo_node.h"
@@ -351,9 +351,15 @@ QuorvelXPathResult *xpath_cast_to_decimal(XPathEvalContext *ctx, const QuorvelXP
   }
   double number = xpath_to_number(value);
   if (xpath_decimal_from_double(number, &decimal)) return xpath_decimal_result(decimal);
-  const char *code = std::isfinite(number) ? "FOAR0002" : "FOCA0002";
-  xpath_context_error(ctx, "%s: Cannot cast %g to xs:decimal", code, number);
-  std::memcpy(ctx->error_code, code, 9);
+  if (std::isfinite(number)) {
+    // Beyond the 128-bit decimals: the exact value, digit by digit.
+    char *exact = xpath_double_exact_decimal_text(number);
+    QuorvelXPathResult *result = exact != nullptr ? xpath_decimal_text_result(exact) : nullptr;
+    qv::rt_free(exact);
+    return result;
+  }
+  xpath_context_error(ctx, "FOCA0002: Cannot cast %s to xs:decimal", std::isnan(number) ? "NaN" : number < 0 ? "-INF" : "INF");
+  std::memcpy(ctx->error_code, "FOCA0002", 9);
   return nullptr;
 }
 

@@ -143,7 +143,10 @@ QuorvelNode *xpath_pseudo_node_copy(const QuorvelNode *node) {
       const XPathItemCarrier *c = as_carrier(node);
       const char *text = c->text ? c->text : "";
       QuorvelNode *copy = as_segment_node(text, std::strlen(text));
-      if (copy) as_carrier(copy)->anchor = c->anchor;
+      if (copy) {
+        as_carrier(copy)->anchor = c->anchor;
+        as_carrier(copy)->derived_type = c->derived_type;
+      }
       return copy;
     }
     default:

@@ -27,8 +27,13 @@ struct XPathNamespaceNode {
 
 struct XPathItemCarrier {
   uint32_t kind;               // QUORVEL_NODE_ITEM
-  char *text;                  // owned, NUL-terminated
-  QuorvelNode *anchor;         // borrowed; sorts just after it
+  uint8_t spare[3] = {};
+  // The code (xpath_atomic_type_code) of a type derived from the one the
+  // text shows (xs:token on a plain text, xs:byte on an integer); 0 when
+  // the text's own type is the item's type.
+  uint8_t derived_type = 0;
+  char *text = nullptr;                 // owned, NUL-terminated
+  QuorvelNode *anchor = nullptr;        // borrowed; sorts just after it
 };
 
 static_assert(offsetof(XPathAttributeNode, name) == 8 && sizeof(XPathAttributeNode) == 40);

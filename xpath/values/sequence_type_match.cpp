@@ -90,7 +90,7 @@ bool text_matches_sequence_type(const char *text, string_view sequence_type) {
   bool sequence = xpath_carrier_is_sequence(text);
   if (sequence && !xpath_carrier_sequence_items(text, &items, &count)) return false;
   if (!sequence) {
-    XPathItemCarrier one{QUORVEL_NODE_ITEM, const_cast<char *>(text), nullptr};
+    XPathItemCarrier one{.kind = QUORVEL_NODE_ITEM, .text = const_cast<char *>(text)};
     const QuorvelNode *item = reinterpret_cast<const QuorvelNode *>(&one);
     return xpath_items_match_sequence_type(&item, 1, sequence_type);
   }
@@ -99,7 +99,7 @@ bool text_matches_sequence_type(const char *text, string_view sequence_type) {
   bool matched = false;
   if (carriers != nullptr && pointers != nullptr) {
     for (size_t i = 0; i < count; ++i) {
-      carriers[i] = XPathItemCarrier{QUORVEL_NODE_ITEM, items[i], nullptr};
+      carriers[i] = XPathItemCarrier{.kind = QUORVEL_NODE_ITEM, .text = items[i]};
       pointers[i] = reinterpret_cast<const QuorvelNode *>(&carriers[i]);
     }
     matched = xpath_items_match_sequence_type(pointers, count, sequence_type);
@@ -138,7 +138,7 @@ bool key_passes(const char *key, string_view key_type) {
     if (key_type == "xs:decimal" || key_type == "xs:double" || key_type == "xs:float" || key_type == "xs:numeric")
       return numeric_key_text(key);
   }
-  XPathItemCarrier item{QUORVEL_NODE_ITEM, const_cast<char *>(key), nullptr};
+  XPathItemCarrier item{.kind = QUORVEL_NODE_ITEM, .text = const_cast<char *>(key)};
   return xpath_item_matches_type(reinterpret_cast<const QuorvelNode *>(&item), key_type);
 }
 

@@ -57,6 +57,7 @@ QuorvelNode *xpath_value_carrier(const XPathEvalContext *, const QuorvelXPathRes
   else
     carrier = xpath_carrier_plain_new(lexical);
   qv::rt_free(lexical);
+  xq_carrier_keep_type(carrier, value->type_name);
   return carrier;
 }
 

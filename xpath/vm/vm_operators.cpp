@@ -62,11 +62,12 @@ void vm_operator(XPathEvalContext *ctx, VmStack *stack, uint8_t code) {
     bool single = value->kind != QUORVEL_XPATH_NODESET ||
                   (value->value.nodes != nullptr && value->value.nodes->count == 1 &&
                    value->value.nodes->items[0]->kind != QUORVEL_NODE_ITEM);
-    // From XPath 2.0 on (outside the 1.0 compatibility mode) a boolean has
-    // no negation (the evaluator raises the error) and a number keeps its
-    // type (-0 is the integer 0).
+    // From XPath 2.0 on (outside the 1.0 compatibility mode) only a number
+    // is negated here, keeping its type (-0 is the integer 0): a boolean has
+    // no negation and a node's untyped value must cast to xs:double, which
+    // the evaluator checks and reports.
     const bool typed_rules = xpath_typed_rules(ctx);
-    bool ok = plain(value) && single && !(typed_rules && value->kind == QUORVEL_XPATH_BOOLEAN);
+    bool ok = plain(value) && single && !(typed_rules && value->kind != QUORVEL_XPATH_NUMBER);
     QuorvelXPathResult *result = nullptr;
     if (ok)
       result = typed_rules && value->kind == QUORVEL_XPATH_NUMBER ? xpath_numeric_negate(ctx, value)
