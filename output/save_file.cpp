@@ -18,6 +18,7 @@ QuorvelStatus save(QuorvelDocument *doc, const char *path, const QuorvelSerializ
     qv::rt_free(text);
     return QUORVEL_ERROR_IO;
   }
+  std::setvbuf(file, nullptr, _IONBF, 0);  // one write of the whole text, no stdio buffer
   const size_t written = length ? std::fwrite(text, 1, length, file) : 0;
   const bool closed = std::fclose(file) == 0;
   qv::rt_free(text);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/memory/block_cache.h"
+#include "core/memory/pool.h"
 #include "core/memory/settings.h"
 #include "core/memory/thread_state.h"
 
@@ -45,11 +46,14 @@ long fault_injection_counted() { return t_fault_counted; }
 bool fault_injection_fired() { return t_fault_fired; }
 unsigned long failed_allocations() { return t_failed_allocations; }
 
+// Without hooks the runtime family serves the hook family: its caches keep
+// the blocks a run frees for the next run.
 void *hook_alloc(size_t size) {
   if (size == 0) return nullptr;
-  if (fault_now()) return counted(nullptr);
   QuorvelAllocFunction fn = settings_alloc_hook();
-  return counted(fn ? fn(size) : std::malloc(size));
+  if (!fn) return rt_alloc(size);
+  if (fault_now()) return counted(nullptr);
+  return counted(fn(size));
 }
 
 void hook_free(void *block) {
@@ -57,20 +61,34 @@ void hook_free(void *block) {
   QuorvelDeallocFunction fn = settings_dealloc_hook();
   if (fn)
     fn(block);
-  else
+  else if (settings_alloc_hook())
     std::free(block);
+  else
+    rt_free(block);
 }
 
 bool hooks_active() { return settings_alloc_hook() != nullptr || settings_dealloc_hook() != nullptr; }
 
+// A large block (past the block cache's range) kept from an earlier run
+// that holds `size` bytes and at most twice as many; NULL when none is
+// kept. Such requests and releases go past glibc's arena: a large request
+// there first merges every small free chunk of the process, a cost that
+// depends on what other libraries freed before.
+void *kept_large(size_t size) {
+  if (size <= kBlockCacheMostUsable || size > SIZE_MAX / 2) return nullptr;
+  return retain_take_fitting(size, size * 2, nullptr);
+}
+
 // A middle-sized request is served by the thread's block cache, or
-// allocated at its class's size so that it can serve the class later.
+// allocated at its class's size so that it can serve the class later; a
+// large one by a kept large block.
 void *rt_alloc(size_t size) {
   if (fault_now()) return counted(nullptr);
   if (const size_t class_size = block_cache_class_size(size)) {
     void *block = block_cache_take(size);
     return block ? block : counted(std::malloc(class_size));
   }
+  if (void *block = kept_large(size)) return block;
   return counted(std::malloc(size ? size : 1));
 }
 
@@ -78,9 +96,10 @@ void *rt_calloc(size_t count, size_t size) {
   if (fault_now()) return counted(nullptr);
   if (count == 0 || size == 0) return counted(std::calloc(1, 1));
   size_t total = 0;
-  const size_t class_size = __builtin_mul_overflow(count, size, &total) ? 0 : block_cache_class_size(total);
-  if (!class_size) return counted(std::calloc(count, size));
-  void *block = block_cache_take(total);
+  if (__builtin_mul_overflow(count, size, &total)) return counted(nullptr);
+  const size_t class_size = block_cache_class_size(total);
+  void *block = class_size ? block_cache_take(total) : kept_large(total);
+  if (!block && !class_size) return counted(std::calloc(count, size));
   if (!block) block = counted(std::malloc(class_size));
   return block ? std::memset(block, 0, total) : nullptr;
 }
@@ -88,24 +107,53 @@ void *rt_calloc(size_t count, size_t size) {
 void *rt_realloc(void *block, size_t size) {
   if (fault_now()) return counted(nullptr);
   const size_t class_size = block_cache_class_size(size);
-  if (!class_size) return counted(std::realloc(block, size ? size : 1));
+  if (!class_size && size <= kBlockCacheMostUsable) return counted(std::realloc(block, size ? size : 1));
+  const size_t held = block ? malloc_usable_size(block) : 0;
+  if (!class_size) {
+    // A large block that holds the size stays unless it is more than twice
+    // as large; growth and trims move the bytes to a kept block when one
+    // fits, so that glibc neither merges nor splits a large chunk.
+    if (block && held >= size && held / 2 <= size) return block;
+    void *kept = kept_large(size);
+    if (!kept) return counted(std::realloc(block, size));
+    if (block) {
+      std::memcpy(kept, block, held < size ? held : size);
+      rt_free(block);
+    }
+    return kept;
+  }
   // Within the cached range: a block that already holds the size stays
   // (one more than twice the class's size is trimmed), else the bytes move
   // to a block of the size's class.
-  const size_t held = block ? malloc_usable_size(block) : 0;
-  if (block && held >= size) return held / 2 > class_size ? counted(std::realloc(block, size)) : block;
+  // A large block is not trimmed in place: its bytes move and the block is
+  // kept for the next large request.
+  if (block && held >= size && held <= kBlockCacheMostUsable)
+    return held / 2 > class_size ? counted(std::realloc(block, size)) : block;
   void *moved = block_cache_take(size);
   if (!moved && !(moved = counted(std::malloc(class_size)))) return nullptr;
   if (block) {
-    std::memcpy(moved, block, held);
+    std::memcpy(moved, block, held < size ? held : size);
     rt_free(block);
   }
   return moved;
 }
 
+// A middle-sized block goes to the block cache, a large one is kept for
+// the next large request (neither while a hook is set: a kept block is
+// then never taken again).
 void rt_free(void *block) {
-  if (block && !block_cache_give(block)) std::free(block);
+  if (!block) return;
+  const size_t usable = malloc_usable_size(block);
+  if (usable <= kBlockCacheMostUsable) {
+    if (!block_cache_give(block, usable)) std::free(block);
+  } else if (!hooks_active()) {
+    retain_give(block, usable, nullptr);
+  } else {
+    std::free(block);
+  }
 }
+
+void rt_free_direct(void *block) { std::free(block); }
 
 char *rt_strndup(const char *text, size_t length) {
   if (!text) return nullptr;

@@ -23,6 +23,8 @@ void *rt_alloc(size_t size);
 void *rt_calloc(size_t count, size_t size);
 void *rt_realloc(void *block, size_t size);
 void rt_free(void *block);
+// Frees a runtime block straight to the C allocator, past every cache.
+void rt_free_direct(void *block);
 char *rt_strdup(const char *text);
 char *rt_strndup(const char *text, size_t length);
 // A new heap string "prefix:local", or a copy of `local` when the prefix is

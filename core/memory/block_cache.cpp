@@ -1,8 +1,6 @@
 // The per-thread cache of middle-sized runtime blocks.
 #include "core/memory/block_cache.h"
 
-#include <malloc.h>
-
 #include <cstdint>
 #include <cstdlib>
 
@@ -78,9 +76,9 @@ void *block_cache_take(size_t size) {
   return block;
 }
 
-bool block_cache_give(void *block) {
-  const size_t usable = malloc_usable_size(block);
-  if (usable < kMinBytes || usable > kMaxBytes + kMinBytes) return false;
+bool block_cache_give(void *block, size_t usable) {
+  static_assert(kBlockCacheMostUsable == kMaxBytes + kMinBytes);
+  if (usable < kMinBytes || usable > kBlockCacheMostUsable) return false;
   ThreadBlockCache &cache = t_cache;
   const unsigned index = class_down(usable);
   if (cache.closed || cache.counts[index] >= kBlocksPerClass || cache.bytes + class_bytes(index) > kThreadByteLimit) return false;

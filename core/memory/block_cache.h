@@ -25,9 +25,11 @@ size_t block_cache_class_size(size_t size);
 // A kept block of at least `size` bytes (a size block_cache_class_size
 // does not answer 0 for), or NULL when none is kept.
 void *block_cache_take(size_t size);
-// Keeps the block (from the C allocator) when its size is in the range and
-// its class has room; false when the caller must free it.
-bool block_cache_give(void *block);
+// Keeps the block (from the C allocator, `usable` bytes long) when its size
+// is in the range and its class has room; false when the caller must free it.
+bool block_cache_give(void *block, size_t usable);
+// The largest usable size a block the cache keeps may have.
+inline constexpr size_t kBlockCacheMostUsable = (size_t{256} << 10) + 1024;
 // Frees every block the calling thread keeps (also run at thread exit).
 void block_cache_release_thread();
 

@@ -126,6 +126,8 @@ uint32_t quorvel_fnv1a32(const char *bytes, size_t length);
 // retain_take gives a block of at least size bytes (exactly size under
 // 256 KiB) with *real_size set, or NULL; such a block has release NULL.
 void *retain_take(size_t size, size_t *real_size);
+// The same, for a block of at most `most` bytes (sizes from 256 KiB on).
+void *retain_take_fitting(size_t size, size_t most, size_t *real_size);
 // Keeps or releases a block of size bytes obtained with the given release.
 void retain_give(void *block, size_t size, BlockRelease release);
 

@@ -64,7 +64,7 @@ using LargePart = RetainedPart<kLargeSlots>;
 struct ThreadSmallPart : SmallPart {
   bool armed;
   void release_all() {
-    for (uint64_t i = 0; i < count; ++i) qv::rt_free(blocks[i]);
+    for (uint64_t i = 0; i < count; ++i) qv::rt_free_direct(blocks[i]);
     count = 0;
     total = 0;
   }
@@ -92,7 +92,9 @@ class RetainLock {
 
 }  // namespace
 
-void *retain_take(size_t size, size_t *real_size) {
+void *retain_take(size_t size, size_t *real_size) { return retain_take_fitting(size, SIZE_MAX, real_size); }
+
+void *retain_take_fitting(size_t size, size_t most, size_t *real_size) {
   if (size == 0 || qv::hooks_active()) return nullptr;
   if (size < kLargeThreshold) {
     for (uint64_t i = g_small.count; i-- > 0;) {
@@ -108,7 +110,9 @@ void *retain_take(size_t size, size_t *real_size) {
   RetainLock lock;
   uint64_t best = g_retain.count;
   for (uint64_t i = 0; i < g_retain.count; ++i)
-    if (g_retain.sizes[i] >= size && (best == g_retain.count || g_retain.sizes[i] < g_retain.sizes[best])) best = i;
+    if (g_retain.sizes[i] >= size && g_retain.sizes[i] <= most &&
+        (best == g_retain.count || g_retain.sizes[i] < g_retain.sizes[best]))
+      best = i;
   if (best == g_retain.count) return nullptr;
   if (real_size) *real_size = g_retain.sizes[best];
   return g_retain.remove(best);
@@ -132,8 +136,8 @@ void retain_give(void *block, size_t size, BlockRelease release) {
     RetainLock lock;
     kept = g_retain.keep(block, size, kLargeByteLimit, dropped, &dropped_count);
   }
-  if (!kept) qv::rt_free(block);
-  for (uint64_t i = 0; i < dropped_count; ++i) qv::rt_free(dropped[i]);
+  if (!kept) qv::rt_free_direct(block);
+  for (uint64_t i = 0; i < dropped_count; ++i) qv::rt_free_direct(dropped[i]);
 }
 
 void retain_release_thread_blocks() { g_small.release_all(); }
@@ -148,7 +152,7 @@ void retain_release_process_blocks() {
     g_retain.count = 0;
     g_retain.total = 0;
   }
-  for (uint64_t i = 0; i < n; ++i) qv::rt_free(held[i]);
+  for (uint64_t i = 0; i < n; ++i) qv::rt_free_direct(held[i]);
 }
 
 RetainStats retain_stats() {

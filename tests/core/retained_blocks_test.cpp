@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -9,11 +10,11 @@ constexpr size_t kMiB = 1048576;
 
 using RetainedBlocksTest = PoolCachesTest;
 
-// A block of the runtime allocator, as the caches accept it.
+// A fresh block of the runtime allocator, as the caches accept it (not one
+// the caches hold: pool_block_obtain would hand back a block given before).
 void *runtime_block(size_t size) {
-  BlockRelease release = nullptr;
-  void *block = pool_block_obtain(size, &release);
-  EXPECT_EQ(release, nullptr);
+  void *block = std::malloc(size);
+  EXPECT_NE(block, nullptr);
   return block;
 }
 

@@ -57,6 +57,9 @@ bool write_file(XsltSecondaryOutput *output, const char *path, const char *data,
     record_failure(output, path, std::strerror(errno));
     return false;
   }
+  // The text goes out in one write: no stdio buffer (a 4 KiB request of
+  // the C allocator, which first merges every small free chunk).
+  std::setvbuf(file, nullptr, _IONBF, 0);
   bool written = std::fwrite(data, 1, length, file) == length;
   int saved = errno;
   if (std::fclose(file) != 0 && written) {
