@@ -14,11 +14,11 @@
 #include "xpath/eval/tree_cursor.h"
 #include "xpath/vm/vm_internal.h"
 
-ElementIndex *vm_request_index(QuorvelDocument *doc) {
+ElementIndex *vm_request_index(QuorvelDocument *doc, IndexUse use) {
   if (doc == nullptr) return nullptr;
   if (doc->element_index != nullptr) return doc->element_index;
   if (doc->index_requests < INT32_MAX) ++doc->index_requests;
-  if (doc->index_requests >= 2) doc->element_index = element_index_build_lazy(doc);
+  if (use == IndexUse::by_name || doc->index_requests >= 2) doc->element_index = element_index_build_lazy(doc);
   return doc->element_index;
 }
 
@@ -207,7 +207,7 @@ QuorvelXPathResult *vm_apply_axis_descendant(XPathEvalContext *ctx, VmStack *sta
   bool ok = out != nullptr;
   bool done = false;
   QuorvelDocument *doc = ctx->document;
-  ElementIndex *index = ok && in->count > 0 ? vm_request_index(doc) : nullptr;
+  ElementIndex *index = ok && in->count > 0 ? vm_request_index(doc, IndexUse::by_name) : nullptr;
   ElementIndexBucket *bucket = nullptr;
   if (index != nullptr && !test.any && !element_index_find_name(index, test.local, &bucket)) index = nullptr;
   if (ok && index != nullptr && single_root_item(doc, in)) {
@@ -254,7 +254,7 @@ QuorvelXPathResult *vm_apply_axis_descendant_pred_attr(XPathEvalContext *ctx, Vm
   size_t length = std::strlen(attribute);
   QuorvelDocument *doc = ctx->document;
   if (ok && single_root_item(doc, in) && (value == nullptr || value[0] != '\0')) {
-    ElementIndex *index = vm_request_index(doc);
+    ElementIndex *index = vm_request_index(doc, IndexUse::by_attribute);
     ElementIndexAttrBucket *bucket = nullptr;
     if (index != nullptr && element_index_find_attr(index, attribute, &bucket)) {
       VmNameTest any = vm_name_test(ctx, nullptr, true);
@@ -293,7 +293,8 @@ QuorvelXPathResult *vm_descendant_name_attr(XPathEvalContext *ctx, VmStack *stac
   bool ok = out != nullptr;
   bool done = false;
   size_t length = std::strlen(attribute);
-  ElementIndex *index = ok && (value == nullptr || value[0] != '\0') ? vm_request_index(ctx->document) : nullptr;
+  const bool indexable = ok && (value == nullptr || value[0] != '\0');
+  ElementIndex *index = indexable ? vm_request_index(ctx->document, IndexUse::by_attribute) : nullptr;
   ElementIndexAttrBucket *bucket = nullptr;
   if (index != nullptr && !element_index_find_attr(index, attribute, &bucket)) index = nullptr;
   if (index != nullptr && index->element_count > 0) {
@@ -349,7 +350,7 @@ QuorvelXPathResult *vm_abs_descendant_name_attr(XPathEvalContext *ctx, const cha
   QuorvelElement *root = doc != nullptr ? document_root_element(doc) : nullptr;
   if (root == nullptr) return vm_nodes_result(out);
   bool ok = true;
-  ElementIndex *index = value == nullptr || value[0] != '\0' ? vm_request_index(doc) : nullptr;
+  ElementIndex *index = value == nullptr || value[0] != '\0' ? vm_request_index(doc, IndexUse::by_attribute) : nullptr;
   ElementIndexAttrBucket *bucket = nullptr;
   if (index != nullptr && !element_index_find_attr(index, attribute, &bucket)) index = nullptr;
   if (index != nullptr && index->element_count > 0) {
@@ -374,7 +375,7 @@ QuorvelXPathResult *vm_apply_absolute(XPathEvalContext *ctx, const char *name, b
   if (out == nullptr) return nullptr;
   if (mode == 0) return wrap(out, !vm_name_passes(test, &root->header) || add(out, root));
   bool ok;
-  ElementIndex *index = vm_request_index(doc);
+  ElementIndex *index = vm_request_index(doc, IndexUse::by_name);
   ElementIndexBucket *bucket = nullptr;
   if (index != nullptr && !test.any && !element_index_find_name(index, test.local, &bucket)) index = nullptr;
   if (index != nullptr) {

@@ -67,9 +67,14 @@ bool vm_name_passes(const VmNameTest &test, const QuorvelNode *node);
 // The machine's name test on one node, for callers without a prepared test.
 int vm_unprefixed_name_matches(XPathEvalContext *ctx, const QuorvelNode *node, const char *name);
 
-// The document's element index after one more request: built from the
-// second request on; NULL when there is none.
-ElementIndex *vm_request_index(QuorvelDocument *doc);
+// The document's element index after one more request; NULL when there is
+// none. A request for a local name builds it at once: its one walk over the
+// elements costs about what the walk of a search by name costs, and later
+// names are then a pass over an array. Other requests (attributes, whose
+// buckets take a pass over every attribute) build it from the second
+// request on, so that a single query by attribute walks only.
+enum class IndexUse { by_name, by_attribute };
+ElementIndex *vm_request_index(QuorvelDocument *doc, IndexUse use);
 // The document of the context node, else the context's document.
 QuorvelDocument *vm_document(XPathEvalContext *ctx);
 // The document node of the document, made and cached on first need; NULL
