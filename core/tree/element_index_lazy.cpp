@@ -12,6 +12,7 @@
 // the document is remembered as an empty bucket, so that asking again costs
 // no pass.
 #include <cstring>
+#include <string_view>
 
 #include "core/memory/alloc.h"
 #include "core/records/attribute.h"
@@ -239,17 +240,22 @@ LazyAttrEntry *make_attr(LazyIndexState *s, const ElementIndex *index, const cha
 
 }  // namespace
 
-bool lazy_index_find_name(LazyIndexState *s, ElementIndex *index, const char *local, ElementIndexBucket **found) {
+namespace {
+
+std::string_view key_of(const ElementIndexBucket &bucket) { return {bucket.key, bucket.key_length}; }
+std::string_view key_of(const ElementIndexAttrBucket &bucket) { return {bucket.name, bucket.name_length}; }
+
+// The bucket under `key` in the chain at `slot`, made by make() and put at
+// the chain's head when the chain lacks it. *found is NULL for an empty
+// key and for a bucket without elements; false when memory runs out.
+template <typename Entry, typename Bucket, typename Make>
+bool find_or_make(Entry **slot, std::string_view key, Bucket **found, Make make) {
   *found = nullptr;
-  const uint64_t length = std::strlen(local);
-  if (length == 0) return true;
-  const uint16_t hash = element_name_hash(local, length);
-  LazyNameEntry **slot = &s->names[hash % kLazyNameSlots];
-  LazyNameEntry *entry = *slot;
-  while (entry && (entry->bucket.key_length != length || std::memcmp(entry->bucket.key, local, length) != 0))
-    entry = entry->next;
+  if (key.empty()) return true;
+  Entry *entry = *slot;
+  while (entry && key_of(entry->bucket) != key) entry = entry->next;
   if (!entry) {
-    entry = make_name(s, index, local, length, hash);
+    entry = make();
     if (!entry) return false;
     entry->next = *slot;
     *slot = entry;
@@ -258,21 +264,18 @@ bool lazy_index_find_name(LazyIndexState *s, ElementIndex *index, const char *lo
   return true;
 }
 
+}  // namespace
+
+bool lazy_index_find_name(LazyIndexState *s, ElementIndex *index, const char *local, ElementIndexBucket **found) {
+  const std::string_view key(local);
+  const uint16_t hash = element_name_hash(key.data(), key.size());
+  return find_or_make(&s->names[hash % kLazyNameSlots], key, found,
+                      [&] { return make_name(s, index, key.data(), key.size(), hash); });
+}
+
 bool lazy_index_find_attr(LazyIndexState *s, ElementIndex *index, const char *name, ElementIndexAttrBucket **found) {
-  *found = nullptr;
-  const uint64_t length = std::strlen(name);
-  if (length == 0) return true;
-  LazyAttrEntry *entry = s->attributes;
-  while (entry && (entry->bucket.name_length != length || std::memcmp(entry->bucket.name, name, length) != 0))
-    entry = entry->next;
-  if (!entry) {
-    entry = make_attr(s, index, name, length);
-    if (!entry) return false;
-    entry->next = s->attributes;
-    s->attributes = entry;
-  }
-  if (entry->bucket.count) *found = &entry->bucket;
-  return true;
+  const std::string_view key(name);
+  return find_or_make(&s->attributes, key, found, [&] { return make_attr(s, index, key.data(), key.size()); });
 }
 
 void lazy_index_release(LazyIndexState *state) {

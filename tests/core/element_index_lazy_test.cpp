@@ -15,6 +15,7 @@
 #include "core/tree/element_index.h"
 #include "quorvel.h"
 #include "support/alloc_failure.h"
+#include "support/owned.h"
 #include "attr_fixture.h"
 #include "support/tree_builder.h"
 
@@ -23,10 +24,7 @@ namespace {
 using qvtest::DocPtr;
 using qvtest::run_with_alloc_failures;
 
-struct IndexFree {
-  void operator()(ElementIndex *index) const { quorvel_element_index_free(index); }
-};
-using IndexPtr = std::unique_ptr<ElementIndex, IndexFree>;
+using IndexPtr = qvtest::Owned<ElementIndex, quorvel_element_index_free>;
 
 template <typename Bucket>
 std::string listing(const Bucket *bucket) {

@@ -9,6 +9,7 @@
 #include "bytecode_listing.h"
 #include "eval_fixture.h"
 #include "support/alloc_failure.h"
+#include "support/owned.h"
 #include "xpath/vm/bytecode_format.h"
 
 namespace {
@@ -16,10 +17,7 @@ namespace {
 using bctest::listing;
 using evaltest::parse_expr;
 
-struct ProgramFree {
-  void operator()(XPathProgram *p) const { quorvel_xpath_bytecode_free(p); }
-};
-using ProgramPtr = std::unique_ptr<XPathProgram, ProgramFree>;
+using ProgramPtr = qvtest::Owned<XPathProgram, quorvel_xpath_bytecode_free>;
 
 std::string compiled(const std::string &text) {
   evaltest::TreePtr tree = parse_expr(text);
