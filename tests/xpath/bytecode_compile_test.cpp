@@ -72,7 +72,11 @@ constexpr Case kCases[] = {
     {"a[70000]", "CTX STEP(#) END"},
     {"a[1.5]", "CTX STEP(#) END"},
     {"p:a[1]", "CTX STEP(#) END"},
-    {"ancestor::a", "CTX STEP(#) END"},
+    {"ancestor::a", "CTX ANCESTOR_NAME(a) END"},
+    {"ancestor-or-self::*", "CTX ANCESTOR_OR_SELF_ANY END"},
+    {"ancestor::a[@id]", "CTX ANCESTOR_NAME(a) FILTER_HAS_ATTR(id) END"},
+    {"ancestor::a[1]", "CTX STEP(#) END"},  // counted from the nearest: the tree-walker's
+    {"ancestor::node()", "CTX STEP(#) END"},  // the document node is an ancestor too
     {"p:*", "CTX STEP(#) END"},
     {"p:a", "CTX CHILD_NAME(p:a) END"},
     {"@id", "CTX ATTRIBUTE_NAME(id) END"},
