@@ -18,7 +18,8 @@
 // sequence untimed): a document keeps what its queries built (the
 // document-order table, the element index), so a later query may pay for
 // what an earlier one did not. pugixml keeps nothing between queries; it
-// runs the same sequence on its own fresh tree.
+// runs the same sequence on its own fresh tree. "Pair" runs do the same for
+// pairs of queries that ask for different names.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -168,6 +169,36 @@ void BM_QuorvelFreshNth(benchmark::State &state) {
 }
 BENCHMARK(BM_QuorvelFreshNth)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// Pairs of queries on a fresh document: the second of a pair asks for names
+// the first did not, so it pays for whatever the document still has to
+// make for them.
+const char *const kPairs[][2] = {
+    {"//item/name", "count(//person)"},
+    {"//person", "//item"},
+    {"//keyword", "//listitem/text"},
+    {"//keyword/ancestor::listitem", "//item/name"},
+    {"count(//item)", "//person[profile/@income > 50000]/name"},
+};
+constexpr int kPairCount = sizeof kPairs / sizeof kPairs[0];
+
+// range(0): the pair; range(1): 0 times the first query, 1 the second.
+bool start_pair(benchmark::State &state) {
+  const char *const *pair = kPairs[state.range(0)];
+  return start_fresh(state, std::string(state.range(1) ? "second: " : "first: ") + pair[state.range(1)] +
+                                (state.range(1) ? std::string(" after ") + pair[0] : std::string()));
+}
+
+void pair_args(benchmark::internal::Benchmark *b) {
+  for (int pair = 0; pair < kPairCount; ++pair)
+    for (int nth = 0; nth < 2; ++nth) b->Args({pair, nth});
+}
+
+void BM_QuorvelFreshPair(benchmark::State &state) {
+  const char *const *pair = kPairs[state.range(0)];
+  if (start_pair(state)) quorvel_fresh(state, pair, static_cast<int>(state.range(1)), pair[state.range(1)]);
+}
+BENCHMARK(BM_QuorvelFreshPair)->Apply(pair_args)->Unit(benchmark::kMillisecond);
+
 // --- libxml2 ---------------------------------------------------------------
 
 #if QUORVEL_HAVE_LIBXML2
@@ -292,6 +323,12 @@ void BM_PugixmlFreshNth(benchmark::State &state) {
   if (start_nth(state)) pugixml_fresh(state, kSequence, nth, kSequence[nth]);
 }
 BENCHMARK(BM_PugixmlFreshNth)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_PugixmlFreshPair(benchmark::State &state) {
+  const char *const *pair = kPairs[state.range(0)];
+  if (start_pair(state)) pugixml_fresh(state, pair, static_cast<int>(state.range(1)), pair[state.range(1)]);
+}
+BENCHMARK(BM_PugixmlFreshPair)->Apply(pair_args)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <cstdint>
 
 #include "core/tree/element_navigation.h"
+#include "core/records/document.h"
 #include "core/records/node_records.h"
+#include "core/tree/root_registry.h"
 
 // Frees the index the document holds and clears its slot: every change of
 // what the index records (children, local names, attributes) calls this.
@@ -15,13 +17,16 @@ void document_drop_element_index(QuorvelDocument *doc);
 
 // Visits the elements of the subtree of `top` in document order without
 // recursion: enter(e) before e's descendants (false stops the walk, which
-// then returns false), leave(e) after them.
+// then returns false), leave(e) after them. In a tree unchanged since its
+// parse the child-element counts are exact, and the walk does not look
+// through the text of elements without element children.
 template <typename Enter, typename Leave>
 bool walk_element_subtree(QuorvelElement *top, Enter enter, Leave leave) {
+  const bool counts_exact = document_as_parsed(quorvel_element_get_document(top));
   QuorvelElement *e = top;
   for (;;) {
     if (!enter(e)) return false;
-    if (QuorvelElement *child = element_first_child_element(e)) {
+    if (QuorvelElement *child = counts_exact && e->child_count == 0 ? nullptr : element_first_child_element(e)) {
       e = child;
       continue;
     }

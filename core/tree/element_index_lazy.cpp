@@ -12,6 +12,7 @@
 // the document is remembered as an empty bucket, so that asking again costs
 // no pass.
 #include <cstring>
+#include <string_view>
 
 #include "core/memory/alloc.h"
 #include "core/records/attribute.h"
@@ -109,17 +110,18 @@ bool has_local_name(const QuorvelElement *e, const char *local, uint64_t length)
   return own == length && std::memcmp(name, local, length) == 0;
 }
 
-// Makes the bucket of a local name from the hash array.
+// Makes the bucket of a local name from the hash array: a count of the
+// positions whose hash matches sizes the bucket (no element is read for
+// it), and one pass reads the names of those positions alone.
 LazyNameEntry *make_name(LazyIndexState *s, const ElementIndex *index, const char *local, uint64_t length,
                          uint16_t hash) {
   const uint16_t *hashes = s->hashes;
   const uint64_t n = index->element_count;
-  uint64_t count = 0;
-  for (uint64_t p = 0; p < n; ++p)
-    if (hashes[p] == hash && has_local_name(index->preorder[p], local, length)) ++count;
+  uint64_t matches = 0;
+  for (uint64_t p = 0; p < n; ++p) matches += hashes[p] == hash;
   auto *entry = static_cast<LazyNameEntry *>(take_bytes(s, sizeof(LazyNameEntry)));
-  if (!entry || !shape_bucket(s, &entry->bucket, count, local, length)) return nullptr;
-  for (uint64_t p = 0; p < n && entry->bucket.count < count; ++p)
+  if (!entry || !shape_bucket(s, &entry->bucket, matches, local, length)) return nullptr;
+  for (uint64_t p = 0; p < n; ++p)
     if (hashes[p] == hash && has_local_name(index->preorder[p], local, length))
       file_entry(&entry->bucket, index->preorder[p], p);
   return entry;
@@ -238,17 +240,22 @@ LazyAttrEntry *make_attr(LazyIndexState *s, const ElementIndex *index, const cha
 
 }  // namespace
 
-bool lazy_index_find_name(LazyIndexState *s, ElementIndex *index, const char *local, ElementIndexBucket **found) {
+namespace {
+
+std::string_view key_of(const ElementIndexBucket &bucket) { return {bucket.key, bucket.key_length}; }
+std::string_view key_of(const ElementIndexAttrBucket &bucket) { return {bucket.name, bucket.name_length}; }
+
+// The bucket under `key` in the chain at `slot`, made by make() and put at
+// the chain's head when the chain lacks it. *found is NULL for an empty
+// key and for a bucket without elements; false when memory runs out.
+template <typename Entry, typename Bucket, typename Make>
+bool find_or_make(Entry **slot, std::string_view key, Bucket **found, Make make) {
   *found = nullptr;
-  const uint64_t length = std::strlen(local);
-  if (length == 0) return true;
-  const uint16_t hash = element_name_hash(local, length);
-  LazyNameEntry **slot = &s->names[hash % kLazyNameSlots];
-  LazyNameEntry *entry = *slot;
-  while (entry && (entry->bucket.key_length != length || std::memcmp(entry->bucket.key, local, length) != 0))
-    entry = entry->next;
+  if (key.empty()) return true;
+  Entry *entry = *slot;
+  while (entry && key_of(entry->bucket) != key) entry = entry->next;
   if (!entry) {
-    entry = make_name(s, index, local, length, hash);
+    entry = make();
     if (!entry) return false;
     entry->next = *slot;
     *slot = entry;
@@ -257,21 +264,18 @@ bool lazy_index_find_name(LazyIndexState *s, ElementIndex *index, const char *lo
   return true;
 }
 
+}  // namespace
+
+bool lazy_index_find_name(LazyIndexState *s, ElementIndex *index, const char *local, ElementIndexBucket **found) {
+  const std::string_view key(local);
+  const uint16_t hash = element_name_hash(key.data(), key.size());
+  return find_or_make(&s->names[hash % kLazyNameSlots], key, found,
+                      [&] { return make_name(s, index, key.data(), key.size(), hash); });
+}
+
 bool lazy_index_find_attr(LazyIndexState *s, ElementIndex *index, const char *name, ElementIndexAttrBucket **found) {
-  *found = nullptr;
-  const uint64_t length = std::strlen(name);
-  if (length == 0) return true;
-  LazyAttrEntry *entry = s->attributes;
-  while (entry && (entry->bucket.name_length != length || std::memcmp(entry->bucket.name, name, length) != 0))
-    entry = entry->next;
-  if (!entry) {
-    entry = make_attr(s, index, name, length);
-    if (!entry) return false;
-    entry->next = s->attributes;
-    s->attributes = entry;
-  }
-  if (entry->bucket.count) *found = &entry->bucket;
-  return true;
+  const std::string_view key(name);
+  return find_or_make(&s->attributes, key, found, [&] { return make_attr(s, index, key.data(), key.size()); });
 }
 
 void lazy_index_release(LazyIndexState *state) {
@@ -300,13 +304,26 @@ struct CoreBlock {
   uint64_t capacity = 0;
 };
 
+// Bytes of a core block besides its per-position arrays, and per position.
+constexpr uint64_t kCoreFixedBytes =
+    kElementIndexHeaderSize + ((sizeof(ElementIndex) + 7) / 8 + (sizeof(LazyIndexState) + 7) / 8 + 1) * 8;
+constexpr uint64_t kCorePositionBytes = 3 * sizeof(uint64_t) + sizeof(uint16_t);
+
+// A block for at least `capacity` positions. A retained block may be
+// larger than asked (the index of an earlier document gave it back): its
+// whole room is used, so that a document like the last one records its
+// elements without growing.
 bool obtain_core(uint64_t capacity, CoreBlock *core) {
   if (capacity > (uint64_t{1} << 40)) return false;
-  const uint64_t size = kElementIndexHeaderSize + in_words(sizeof(ElementIndex)) + in_words(sizeof(LazyIndexState)) +
-                        3 * capacity * sizeof(uint64_t) + in_words(capacity * sizeof(uint16_t));
+  const uint64_t size = kCoreFixedBytes + capacity * kCorePositionBytes;
   if (size > SIZE_MAX) return false;
   IndexBlock block = index_block_obtain(size);
   if (!block.block) return false;
+  if (block.size >= size) {
+    uint64_t room = (block.size - kCoreFixedBytes) / kCorePositionBytes;
+    if (room > (uint64_t{1} << 40)) room = uint64_t{1} << 40;
+    if (room > capacity) capacity = room;
+  }
   char *cursor = static_cast<char *>(block.block) + kElementIndexHeaderSize;
   core->block = block;
   core->index = reinterpret_cast<ElementIndex *>(cursor);
@@ -330,6 +347,7 @@ bool grow_core(CoreBlock *core, PreorderRecorder *order) {
   std::memcpy(bigger.preorder, core->preorder, n * sizeof(QuorvelElement *));
   std::memcpy(bigger.subtree_ends, core->subtree_ends, n * sizeof(uint64_t));
   std::memcpy(bigger.hashes, core->hashes, n * sizeof(uint16_t));
+  std::memcpy(bigger.address_order, core->address_order, n * sizeof(uint64_t));
   index_block_give(core->block);
   *core = bigger;
   order->preorder = core->preorder;
@@ -340,21 +358,53 @@ bool grow_core(CoreBlock *core, PreorderRecorder *order) {
 
 }  // namespace
 
+namespace {
+
+// Records the subtree of `root` in preorder into the core, growing it as
+// the walk meets more elements; false when memory runs out. In a tree as
+// parsed the child-element counts are exact: the walk then neither looks
+// through the text of an element without element children nor past the
+// last child element of a parent (the address-order room, unused until
+// the walk is over, holds each open element's children still to come).
+bool record_preorder(QuorvelElement *root, CoreBlock *core, PreorderRecorder *order) {
+  const bool counts_exact = document_as_parsed(quorvel_element_get_document(root));
+  QuorvelElement *e = root;
+  for (;;) {
+    if (order->count == core->capacity && !grow_core(core, order)) return false;
+    const uint64_t p = order->count;
+    core->hashes[p] = e->name_hash;
+    core->address_order[p] = e->child_count;
+    order->enter(e);
+    QuorvelElement *child = counts_exact && e->child_count == 0 ? nullptr : element_first_child_element(e);
+    if (child) {
+      e = child;
+      continue;
+    }
+    for (;;) {
+      order->leave();
+      if (e == root) return true;
+      // A saturated count says only "this many or more".
+      uint64_t &to_come = core->address_order[order->open];
+      if (counts_exact && to_come != UINT32_MAX && to_come > 0) --to_come;
+      QuorvelElement *next = counts_exact && to_come == 0 ? nullptr : element_next_element(e);
+      if (next) {
+        e = next;
+        break;
+      }
+      e = element_parent(e);
+    }
+  }
+}
+
+}  // namespace
+
 // One walk, without counting first: the arrays start small and double.
 ElementIndex *element_index_build_lazy(QuorvelDocument *doc) {
   QuorvelElement *root = doc ? document_root_element(doc) : nullptr;
   CoreBlock core;
   if (!root || !obtain_core(kLazyFirstCapacity, &core)) return nullptr;
   PreorderRecorder order{core.preorder, core.subtree_ends, core.capacity};
-  bool walked = walk_element_subtree(
-      root,
-      [&order, &core](QuorvelElement *e) {
-        if (order.count == core.capacity && !grow_core(&core, &order)) return false;
-        core.hashes[order.count] = e->name_hash;
-        return order.enter(e);
-      },
-      [&order](QuorvelElement *) { order.leave(); });
-  if (!walked) {
+  if (!record_preorder(root, &core, &order)) {
     index_block_give(core.block);
     return nullptr;
   }

@@ -55,24 +55,33 @@ bool element_index_position(const ElementIndex *index, const QuorvelElement *ele
   return bisect(index, element, n, [index](uint64_t i) { return index->address_order[i]; }, position);
 }
 
-bool element_index_find_name(ElementIndex *index, const char *local, ElementIndexBucket **bucket) {
+namespace {
+
+// A bucket of an index built whole is found by a scan of its buckets; one
+// of a lazily built index is made on first request.
+template <typename Bucket, typename Lazy, typename Whole>
+bool find_bucket(ElementIndex *index, const char *key, Bucket **bucket, Lazy lazy, Whole whole) {
   *bucket = nullptr;
-  if (!local) return true;
-  if (LazyIndexState *lazy = element_index_header(index)->lazy)
-    return lazy_index_find_name(lazy, index, local, bucket);
-  *bucket = scan<ElementIndexBucket, &ElementIndexBucket::key, &ElementIndexBucket::key_length>(
-      index->name_buckets, index->name_bucket_count, local);
+  if (!key) return true;
+  if (LazyIndexState *state = element_index_header(index)->lazy) return lazy(state, index, key, bucket);
+  *bucket = whole(key);
   return true;
 }
 
+}  // namespace
+
+bool element_index_find_name(ElementIndex *index, const char *local, ElementIndexBucket **bucket) {
+  return find_bucket(index, local, bucket, lazy_index_find_name, [index](const char *key) {
+    return scan<ElementIndexBucket, &ElementIndexBucket::key, &ElementIndexBucket::key_length>(
+        index->name_buckets, index->name_bucket_count, key);
+  });
+}
+
 bool element_index_find_attr(ElementIndex *index, const char *name, ElementIndexAttrBucket **bucket) {
-  *bucket = nullptr;
-  if (!name) return true;
-  if (LazyIndexState *lazy = element_index_header(index)->lazy)
-    return lazy_index_find_attr(lazy, index, name, bucket);
-  *bucket = scan<ElementIndexAttrBucket, &ElementIndexAttrBucket::name, &ElementIndexAttrBucket::name_length>(
-      index->attr_buckets, index->attr_bucket_count, name);
-  return true;
+  return find_bucket(index, name, bucket, lazy_index_find_attr, [index](const char *key) {
+    return scan<ElementIndexAttrBucket, &ElementIndexAttrBucket::name, &ElementIndexAttrBucket::name_length>(
+        index->attr_buckets, index->attr_bucket_count, key);
+  });
 }
 
 extern "C" {

@@ -15,6 +15,7 @@
 #include "core/tree/element_index.h"
 #include "quorvel.h"
 #include "support/alloc_failure.h"
+#include "support/owned.h"
 #include "attr_fixture.h"
 #include "support/tree_builder.h"
 
@@ -23,10 +24,7 @@ namespace {
 using qvtest::DocPtr;
 using qvtest::run_with_alloc_failures;
 
-struct IndexFree {
-  void operator()(ElementIndex *index) const { quorvel_element_index_free(index); }
-};
-using IndexPtr = std::unique_ptr<ElementIndex, IndexFree>;
+using IndexPtr = qvtest::Owned<ElementIndex, quorvel_element_index_free>;
 
 template <typename Bucket>
 std::string listing(const Bucket *bucket) {
@@ -45,14 +43,18 @@ std::string values(const ElementIndexAttrBucket *bucket) {
   return out;
 }
 
-std::string order(const ElementIndex *index) {
+std::string order(QuorvelElement *const *preorder, const uint64_t *subtree_ends, uint64_t count) {
   std::string out;
-  for (uint64_t i = 0; i < index->element_count; ++i)
-    out.append(std::to_string(reinterpret_cast<uintptr_t>(index->preorder[i]) % 100000))
+  for (uint64_t i = 0; i < count; ++i)
+    out.append(std::to_string(reinterpret_cast<uintptr_t>(preorder[i]) % 100000))
         .append("..")
-        .append(std::to_string(index->subtree_ends[i]))
+        .append(std::to_string(subtree_ends[i]))
         .append(" ");
   return out;
+}
+
+std::string order(const ElementIndex *index) {
+  return order(index->preorder, index->subtree_ends, index->element_count);
 }
 
 const std::string kLong(300, 'L');
@@ -156,6 +158,94 @@ TEST(ElementIndexLazy, BuiltAndEditedTreesMatchTheIndexBuiltWhole) {
     made.push_back(e);
   }
   expect_same_as_whole(doc.get());
+}
+
+// The preorder and subtree ends read through the public navigation, which
+// steps over every child and trusts no count.
+std::string reference_order(QuorvelDocument *doc) {
+  std::vector<QuorvelElement *> preorder;
+  std::vector<uint64_t> ends;
+  struct Open {
+    QuorvelNode *next_child;
+    uint64_t position;
+  };
+  std::vector<Open> stack;
+  auto enter = [&](QuorvelNode *node) {
+    preorder.push_back(quorvel_node_as_element(node));
+    ends.push_back(0);
+    stack.push_back({quorvel_node_first_child(node), preorder.size() - 1});
+  };
+  if (QuorvelElement *root = quorvel_document_root(doc)) enter(quorvel_element_as_node(root));
+  while (!stack.empty()) {
+    QuorvelNode *child = stack.back().next_child;
+    while (child && quorvel_node_get_type(child) != QUORVEL_NODE_ELEMENT) child = quorvel_node_next_sibling(child);
+    if (!child) {
+      ends[stack.back().position] = preorder.size() - 1;
+      stack.pop_back();
+      continue;
+    }
+    stack.back().next_child = quorvel_node_next_sibling(child);
+    enter(child);
+  }
+  return order(preorder.data(), ends.data(), preorder.size());
+}
+
+// Text, comments, instructions and CDATA around, between and after child
+// elements: the walk that trusts the parser's child counts skips the text
+// of childless elements and whatever follows a last child, and must still
+// meet every element, as parsed and after edits that change the counts.
+TEST(ElementIndexLazy, PreorderMeetsEveryElementWhateverLiesBetween) {
+  std::string nested;
+  for (int i = 0; i < 200; ++i) nested.append("<d>x");
+  for (int i = 0; i < 200; ++i) nested.append("</d> ");
+  const std::string documents[] = {
+      "<r/>",
+      "<r>text only</r>",
+      "<r> <a/> <b> <c/> </b> tail </r>",
+      "<r><a>t<b/>t<c>u</c>t</a><!-- after --><?pi after?><![CDATA[ after ]]></r>",
+      "<r><a/><b/><c/></r>",
+      "<r>\n  <a>\n    <b>one</b>\n    <b>two</b>\n  </a>\n  <a><b/></a>\n</r>",
+      "<r><a><b><c><d/></c></b></a><e/></r>",
+      "<r><!--x--><a/><?p?><a/><![CDATA[y]]><a/>z</r>",
+      "<r>" + nested + "<last/></r>",
+  };
+  for (const std::string &text : documents) {
+    SCOPED_TRACE(text.substr(0, 60));
+    DocPtr doc = parse(text);
+    ASSERT_NE(doc, nullptr);
+    IndexPtr lazy(element_index_build_lazy(doc.get()));
+    ASSERT_NE(lazy, nullptr);
+    EXPECT_EQ(order(lazy.get()), reference_order(doc.get()));
+    // Edits: a new last child after the text, and a first child unlinked.
+    QuorvelElement *root = quorvel_document_root(doc.get());
+    QuorvelElement *added = quorvel_element_create(doc.get(), "added");
+    ASSERT_EQ(quorvel_element_append_child(root, quorvel_element_as_node(added)), QUORVEL_OK);
+    IndexPtr appended(element_index_build_lazy(doc.get()));
+    ASSERT_NE(appended, nullptr);
+    EXPECT_EQ(order(appended.get()), reference_order(doc.get()));
+    QuorvelNode *first = quorvel_node_first_child(quorvel_element_as_node(root));
+    while (first && quorvel_node_get_type(first) != QUORVEL_NODE_ELEMENT) first = quorvel_node_next_sibling(first);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(quorvel_node_unlink(first), QUORVEL_OK);
+    IndexPtr unlinked(element_index_build_lazy(doc.get()));
+    ASSERT_NE(unlinked, nullptr);
+    EXPECT_EQ(order(unlinked.get()), reference_order(doc.get()));
+  }
+}
+
+// An index given back leaves a block larger than the next document needs:
+// documents after a larger one, and after a smaller one, match the index
+// built whole.
+TEST(ElementIndexLazy, DocumentsAfterLargerAndSmallerOnesMatchTheWholeIndex) {
+  for (int count : {5000, 40, 3000, 1, 9000, 1024}) {
+    SCOPED_TRACE(count);
+    DocPtr doc = parse(generated_document(count));
+    ASSERT_NE(doc, nullptr);
+    expect_same_as_whole(doc.get());
+    IndexPtr lazy(element_index_build_lazy(doc.get()));
+    ASSERT_NE(lazy, nullptr);
+    EXPECT_EQ(order(lazy.get()), reference_order(doc.get()));
+  }
 }
 
 TEST(ElementIndexLazy, AFailedAllocationFailsTheLookupNeverPartOfIt) {

@@ -17,6 +17,7 @@
 #include "core/tree/element_index.h"
 #include "quorvel.h"
 #include "support/alloc_failure.h"
+#include "support/owned.h"
 #include "support/tree_builder.h"
 
 namespace {
@@ -28,10 +29,7 @@ using qvtest::run_with_alloc_failures;
 
 QuorvelNode *node(QuorvelElement *e) { return reinterpret_cast<QuorvelNode *>(e); }
 
-struct IndexFree {
-  void operator()(ElementIndex *index) const { quorvel_element_index_free(index); }
-};
-using IndexPtr = std::unique_ptr<ElementIndex, IndexFree>;
+using IndexPtr = qvtest::Owned<ElementIndex, quorvel_element_index_free>;
 
 std::string number(uint64_t n) { return std::to_string(n); }
 

@@ -9,6 +9,7 @@
 #include "bytecode_listing.h"
 #include "eval_fixture.h"
 #include "support/alloc_failure.h"
+#include "support/owned.h"
 #include "xpath/vm/bytecode_format.h"
 
 namespace {
@@ -16,10 +17,7 @@ namespace {
 using bctest::listing;
 using evaltest::parse_expr;
 
-struct ProgramFree {
-  void operator()(XPathProgram *p) const { quorvel_xpath_bytecode_free(p); }
-};
-using ProgramPtr = std::unique_ptr<XPathProgram, ProgramFree>;
+using ProgramPtr = qvtest::Owned<XPathProgram, quorvel_xpath_bytecode_free>;
 
 std::string compiled(const std::string &text) {
   evaltest::TreePtr tree = parse_expr(text);
@@ -74,7 +72,11 @@ constexpr Case kCases[] = {
     {"a[70000]", "CTX STEP(#) END"},
     {"a[1.5]", "CTX STEP(#) END"},
     {"p:a[1]", "CTX STEP(#) END"},
-    {"ancestor::a", "CTX STEP(#) END"},
+    {"ancestor::a", "CTX ANCESTOR_NAME(a) END"},
+    {"ancestor-or-self::*", "CTX ANCESTOR_OR_SELF_ANY END"},
+    {"ancestor::a[@id]", "CTX ANCESTOR_NAME(a) FILTER_HAS_ATTR(id) END"},
+    {"ancestor::a[1]", "CTX STEP(#) END"},  // counted from the nearest: the tree-walker's
+    {"ancestor::node()", "CTX STEP(#) END"},  // the document node is an ancestor too
     {"p:*", "CTX STEP(#) END"},
     {"p:a", "CTX CHILD_NAME(p:a) END"},
     {"@id", "CTX ATTRIBUTE_NAME(id) END"},

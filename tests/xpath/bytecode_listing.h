@@ -30,7 +30,8 @@ inline constexpr OpInfo kOps[] = {
     {"COUNT", ""}, {"STRING", ""}, {"NUMBER", ""}, {"BOOLEAN", ""}, {"NAME", ""}, {"LOCAL_NAME", ""},
     {"NAMESPACE_URI", ""}, {"SUM", ""}, {"POSITION", ""}, {"LAST", ""}, {"TRUE", ""}, {"FALSE", ""}, {"NOT", ""},
     {"FILTER_HAS_ATTR", "w"}, {"FILTER_ATTR_EQ", "ww"}, {"FILTER_NTH", "b"}, {"FILTER_CHILD_COMPARE", "bwd"},
-    {"OPERATOR", "b"}, {"CALL", "w"}, {"EVAL_NODE", "w"}, {"END", ""},
+    {"OPERATOR", "b"}, {"CALL", "w"}, {"EVAL_NODE", "w"}, {"ANCESTOR_NAME", "w"},
+    {"ANCESTOR_ANY", ""}, {"ANCESTOR_OR_SELF_NAME", "w"}, {"ANCESTOR_OR_SELF_ANY", ""}, {"END", ""},
 };
 static_assert(sizeof kOps / sizeof kOps[0] == kXPathLastOpcode + 1);
 

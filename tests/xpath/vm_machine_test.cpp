@@ -79,12 +79,59 @@ TEST(VirtualMachine, AgreesWithTheTreeWalker) {
            "'a' = 'a'", "'a' != 'a'", "//item | //name", "(//name)[1]", "//item[@id='']", "position()", "last()",
            "//item[@title='A & B']", "//*[@id='a7']/name", "//item/name[1]", ".//item[@id='a7']/name",
            ".//item[@id]", "descendant::*[@id='b1']", "descendant-or-self::*[@kind]", ".//name", "descendant::item",
-           "//item[@id='a7']//name", "//box//*", "//item//item[@id]"}) {
+           "//item[@id='a7']//name", "//box//*", "//item//item[@id]", "//name/ancestor::item", "//name/ancestor::*",
+           "//name/ancestor-or-self::name", "//item/ancestor-or-self::item", "//@id/ancestor::item",
+           "//text()/ancestor::item", "//item[@id='n1']/ancestor::item", "//name/ancestor::item[@id]",
+           "//comment()/ancestor::*", "//processing-instruction()/ancestor::*", "//price/ancestor::box",
+           "count(//name/ancestor::*)", "//box/item/ancestor-or-self::*", "/shop/ancestor::*"}) {
     ResultPtr expected(walker.run(expression));
     ResultPtr got = machine(&vm.ctx, expression);
     ASSERT_NE(got, nullptr) << expression << ": " << vm.ctx.message;
     EXPECT_EQ(answer(got.get()), answer(expected.get())) << expression;
   }
+}
+
+// The ancestor kernel climbs from each item while the document has no
+// index, and reads the name's bucket and the subtree intervals once it has
+// one: both agree with the tree-walker, on nested names, on items of every
+// kind and after an edit drops the index.
+TEST(VirtualMachine, AncestorsAgreeWithTheTreeWalkerWithAndWithoutIndex) {
+  DocPtr doc = xptest::parse(kShop);
+  ASSERT_NE(doc, nullptr);
+  const char *const expressions[] = {
+      "shop/item/name/ancestor::item",        "shop/item/item/name/ancestor::item",
+      "shop/item/name/ancestor-or-self::name", "shop/item/ancestor-or-self::item",
+      "shop/item/@id/ancestor::item",          "shop/item/name/text()/ancestor::item",
+      "shop/box/item/price/ancestor::box",     "shop/item/item/ancestor::item[@id='a7']",
+      "shop/comment()/ancestor::shop",         "shop/item/name/ancestor::nothing",
+      "shop/item/name/ancestor::shop",         "shop/item/ancestor::item",
+  };
+  Evaluator walker(doc.get());
+  Evaluator vm(doc.get());
+  auto agree = [&](const char *phase) {
+    for (const char *expression : expressions) {
+      SCOPED_TRACE(std::string(phase) + ": " + expression);
+      ResultPtr expected(walker.run(expression));
+      ResultPtr got = machine(&vm.ctx, expression);
+      ASSERT_NE(got, nullptr) << vm.ctx.message;
+      EXPECT_EQ(answer(got.get()), answer(expected.get()));
+    }
+  };
+  ASSERT_EQ(doc->element_index, nullptr);
+  agree("climbing");
+  ASSERT_EQ(doc->element_index, nullptr);
+  EXPECT_EQ(answer(machine(&vm.ctx, "count(//item)").get()), "2:5");
+  ASSERT_NE(doc->element_index, nullptr);
+  agree("indexed");
+  QuorvelElement *shop = quorvel_document_root(doc.get());
+  QuorvelElement *item = quorvel_element_create(doc.get(), "item");
+  QuorvelElement *name = quorvel_element_create(doc.get(), "name");
+  ASSERT_EQ(quorvel_element_append_child(item, quorvel_element_as_node(name)), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_append_child(shop, quorvel_element_as_node(item)), QUORVEL_OK);
+  ASSERT_EQ(doc->element_index, nullptr);
+  agree("edited, climbing");
+  EXPECT_EQ(answer(machine(&vm.ctx, "count(//item)").get()), "2:6");
+  agree("edited, indexed");
 }
 
 struct Own {

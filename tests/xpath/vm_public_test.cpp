@@ -154,6 +154,30 @@ TEST(MachineAnswers, IndexedPathsStayRightAcrossEdits) {
   EXPECT_NE(fresh->element_index, nullptr);
 }
 
+// A search by name builds the index at its first request (its walk costs
+// what the search's own walk costs); a search by attribute walks first and
+// builds at the second. Answers are the same either way.
+TEST(MachineAnswers, SearchesByNameIndexAtOnceByAttributeAtTheSecond) {
+  const char *text = "<r><a id='1'><b/></a><c><a id='2'/></c><b id='1'/></r>";
+  struct Step {
+    const char *expression;
+    const char *answer;
+    bool indexed_after;
+  };
+  const Step by_name[] = {{"count(//a)", "2", true}, {"count(//b)", "2", true}, {"count(//a[@id='1'])", "1", true}};
+  const Step by_attribute[] = {
+      {"count(//a[@id='1'])", "1", false}, {"count(//a[@id='2'])", "1", true}, {"count(/r//b)", "2", true}};
+  for (const auto *steps : {by_name, by_attribute}) {
+    DocPtr doc = xptest::parse(text);
+    ASSERT_NE(doc, nullptr);
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(steps[i].expression);
+      EXPECT_EQ(eval(doc.get(), steps[i].expression), steps[i].answer);
+      EXPECT_EQ(doc->element_index != nullptr, steps[i].indexed_after);
+    }
+  }
+}
+
 // A child compares by its whole text read as a number: 12abc, abc and the
 // empty text are NaN (they once read as 12, 0 and 0), and any child of the
 // name may satisfy the comparison, number(c) reading the first only.

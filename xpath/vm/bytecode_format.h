@@ -72,7 +72,11 @@ enum XPathOpcode : uint8_t {
   XOP_OPERATOR = 53,
   XOP_CALL = 54,
   XOP_EVAL_NODE = 55,
-  XOP_END = 56,
+  XOP_ANCESTOR_NAME = 56,
+  XOP_ANCESTOR_ANY = 57,
+  XOP_ANCESTOR_OR_SELF_NAME = 58,
+  XOP_ANCESTOR_OR_SELF_ANY = 59,
+  XOP_END = 60,
 };
 
 inline constexpr uint8_t kXPathLastOpcode = XOP_END;

@@ -46,7 +46,7 @@ int indexed_descendants(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray
     QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(node)->document;
     QuorvelElement *root = doc != nullptr ? document_root_element(doc) : nullptr;
     if (root == nullptr || !root_is_only_top_element(node, root)) return 0;
-    index = vm_request_index(doc);
+    index = vm_request_index(doc, IndexUse::by_name);
     if (index == nullptr || index->element_count == 0 || index->preorder[0] != root) return 0;
     last = index->element_count - 1;
   } else if (node->kind == QUORVEL_NODE_ELEMENT) {

@@ -203,6 +203,24 @@ QuorvelXPathResult *vm_apply_axis_attribute(XPathEvalContext *ctx, VmStack *stac
   });
 }
 
+QuorvelNode *vm_item_parent(QuorvelNode *item) {
+  switch (item->kind) {
+    case QUORVEL_NODE_ATTRIBUTE:
+      return reinterpret_cast<QuorvelNode *>(as_attribute_node(item)->owner);
+    case QUORVEL_NODE_NAMESPACE:
+      return reinterpret_cast<QuorvelNode *>(as_namespace_node(item)->owner);
+    case QUORVEL_NODE_ELEMENT:
+    case QUORVEL_NODE_TEXT:
+    case QUORVEL_NODE_COMMENT:
+    case QUORVEL_NODE_CDATA:
+    case QUORVEL_NODE_PI:
+    case QUORVEL_NODE_ENTITY_REF:
+      return walk_parent(item);
+    default:
+      return nullptr;
+  }
+}
+
 QuorvelXPathResult *vm_apply_axis_self(XPathEvalContext *ctx, VmStack *stack, const char *name, bool any) {
   VmNameTest test = vm_name_test(ctx, name, any);
   return map_set(stack, [&](XPathNodeArray *out, XPathNodeArray *in) {
@@ -217,31 +235,35 @@ QuorvelXPathResult *vm_apply_axis_parent(XPathEvalContext *ctx, VmStack *stack, 
   return map_set(stack, [&](XPathNodeArray *out, XPathNodeArray *in) {
     VmSeenNodes seen;
     for (uint64_t i = 0; i < in->count; ++i) {
-      QuorvelNode *item = in->items[i];
-      QuorvelNode *parent = nullptr;
-      switch (item->kind) {
-        case QUORVEL_NODE_ATTRIBUTE:
-          parent = reinterpret_cast<QuorvelNode *>(as_attribute_node(item)->owner);
-          break;
-        case QUORVEL_NODE_NAMESPACE:
-          parent = reinterpret_cast<QuorvelNode *>(as_namespace_node(item)->owner);
-          break;
-        case QUORVEL_NODE_ELEMENT:
-        case QUORVEL_NODE_TEXT:
-        case QUORVEL_NODE_COMMENT:
-        case QUORVEL_NODE_CDATA:
-        case QUORVEL_NODE_PI:
-        case QUORVEL_NODE_ENTITY_REF:
-          parent = walk_parent(item);
-          break;
-        default:
-          break;
-      }
+      QuorvelNode *parent = vm_item_parent(in->items[i]);
       if (parent == nullptr || parent->kind != QUORVEL_NODE_ELEMENT || !vm_name_passes(test, parent)) continue;
       int fresh = seen.insert(parent);
       if (fresh < 0 || (fresh == 1 && !add(out, parent))) return false;
     }
     order_parents(ctx, out);
+    return true;
+  });
+}
+
+QuorvelXPathResult *vm_apply_axis_ancestor(XPathEvalContext *ctx, VmStack *stack, const char *name, bool any,
+                                           bool or_self) {
+  VmNameTest test = vm_name_test(ctx, name, any);
+  return map_set(stack, [&](XPathNodeArray *out, XPathNodeArray *in) {
+    int indexed = vm_ancestors_by_index(ctx, in, test, or_self, out);
+    if (indexed != 0) return indexed > 0;
+    VmSeenNodes seen;
+    for (uint64_t i = 0; i < in->count; ++i) {
+      QuorvelNode *item = in->items[i];
+      if (or_self && (item->kind == QUORVEL_NODE_ATTRIBUTE || item->kind == QUORVEL_NODE_NAMESPACE)) return false;
+      QuorvelNode *climb = or_self && item->kind == QUORVEL_NODE_ELEMENT ? item : vm_item_parent(item);
+      for (; climb != nullptr && climb->kind == QUORVEL_NODE_ELEMENT; climb = walk_parent(climb)) {
+        int fresh = seen.insert(climb);
+        if (fresh < 0) return false;
+        if (fresh == 0) break;  // met by an earlier climb, with all above it
+        if (vm_name_passes(test, climb) && !add(out, climb)) return false;
+      }
+    }
+    if (out->count > 1) xpath_nodeset_sort_doc_order(ctx->document, out, 0);
     return true;
   });
 }

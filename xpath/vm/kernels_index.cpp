@@ -14,11 +14,11 @@
 #include "xpath/eval/tree_cursor.h"
 #include "xpath/vm/vm_internal.h"
 
-ElementIndex *vm_request_index(QuorvelDocument *doc) {
+ElementIndex *vm_request_index(QuorvelDocument *doc, IndexUse use) {
   if (doc == nullptr) return nullptr;
   if (doc->element_index != nullptr) return doc->element_index;
   if (doc->index_requests < INT32_MAX) ++doc->index_requests;
-  if (doc->index_requests >= 2) doc->element_index = element_index_build_lazy(doc);
+  if (use == IndexUse::by_name || doc->index_requests >= 2) doc->element_index = element_index_build_lazy(doc);
   return doc->element_index;
 }
 
@@ -207,7 +207,7 @@ QuorvelXPathResult *vm_apply_axis_descendant(XPathEvalContext *ctx, VmStack *sta
   bool ok = out != nullptr;
   bool done = false;
   QuorvelDocument *doc = ctx->document;
-  ElementIndex *index = ok && in->count > 0 ? vm_request_index(doc) : nullptr;
+  ElementIndex *index = ok && in->count > 0 ? vm_request_index(doc, IndexUse::by_name) : nullptr;
   ElementIndexBucket *bucket = nullptr;
   if (index != nullptr && !test.any && !element_index_find_name(index, test.local, &bucket)) index = nullptr;
   if (ok && index != nullptr && single_root_item(doc, in)) {
@@ -254,7 +254,7 @@ QuorvelXPathResult *vm_apply_axis_descendant_pred_attr(XPathEvalContext *ctx, Vm
   size_t length = std::strlen(attribute);
   QuorvelDocument *doc = ctx->document;
   if (ok && single_root_item(doc, in) && (value == nullptr || value[0] != '\0')) {
-    ElementIndex *index = vm_request_index(doc);
+    ElementIndex *index = vm_request_index(doc, IndexUse::by_attribute);
     ElementIndexAttrBucket *bucket = nullptr;
     if (index != nullptr && element_index_find_attr(index, attribute, &bucket)) {
       VmNameTest any = vm_name_test(ctx, nullptr, true);
@@ -293,7 +293,8 @@ QuorvelXPathResult *vm_descendant_name_attr(XPathEvalContext *ctx, VmStack *stac
   bool ok = out != nullptr;
   bool done = false;
   size_t length = std::strlen(attribute);
-  ElementIndex *index = ok && (value == nullptr || value[0] != '\0') ? vm_request_index(ctx->document) : nullptr;
+  const bool indexable = ok && (value == nullptr || value[0] != '\0');
+  ElementIndex *index = indexable ? vm_request_index(ctx->document, IndexUse::by_attribute) : nullptr;
   ElementIndexAttrBucket *bucket = nullptr;
   if (index != nullptr && !element_index_find_attr(index, attribute, &bucket)) index = nullptr;
   if (index != nullptr && index->element_count > 0) {
@@ -349,7 +350,7 @@ QuorvelXPathResult *vm_abs_descendant_name_attr(XPathEvalContext *ctx, const cha
   QuorvelElement *root = doc != nullptr ? document_root_element(doc) : nullptr;
   if (root == nullptr) return vm_nodes_result(out);
   bool ok = true;
-  ElementIndex *index = value == nullptr || value[0] != '\0' ? vm_request_index(doc) : nullptr;
+  ElementIndex *index = value == nullptr || value[0] != '\0' ? vm_request_index(doc, IndexUse::by_attribute) : nullptr;
   ElementIndexAttrBucket *bucket = nullptr;
   if (index != nullptr && !element_index_find_attr(index, attribute, &bucket)) index = nullptr;
   if (index != nullptr && index->element_count > 0) {
@@ -374,7 +375,7 @@ QuorvelXPathResult *vm_apply_absolute(XPathEvalContext *ctx, const char *name, b
   if (out == nullptr) return nullptr;
   if (mode == 0) return wrap(out, !vm_name_passes(test, &root->header) || add(out, root));
   bool ok;
-  ElementIndex *index = vm_request_index(doc);
+  ElementIndex *index = vm_request_index(doc, IndexUse::by_name);
   ElementIndexBucket *bucket = nullptr;
   if (index != nullptr && !test.any && !element_index_find_name(index, test.local, &bucket)) index = nullptr;
   if (index != nullptr) {
@@ -387,4 +388,86 @@ QuorvelXPathResult *vm_apply_absolute(XPathEvalContext *ctx, const char *name, b
     ok = descendant_walk(out, root, test, true);
   }
   return wrap(out, ok);
+}
+
+namespace {
+
+// An item's place for the ancestor search: the preorder position of the
+// element it starts from, and whether that element itself counts.
+struct AncestorMark {
+  uint64_t position;
+  bool inclusive;
+};
+
+// The element an item's ancestors are searched from; NULL for an item
+// without element ancestors.
+QuorvelElement *ancestor_start(QuorvelNode *item, bool or_self, bool *inclusive) {
+  *inclusive = item->kind != QUORVEL_NODE_ELEMENT || or_self;
+  QuorvelNode *start = item->kind == QUORVEL_NODE_ELEMENT ? item : vm_item_parent(item);
+  return start != nullptr && start->kind == QUORVEL_NODE_ELEMENT ? reinterpret_cast<QuorvelElement *>(start) : nullptr;
+}
+
+// The marks of the items, sorted by position, one per position; false when
+// an item is unknown to the index or the or-self axis meets an attribute.
+bool ancestor_marks(ElementIndex *index, const XPathNodeArray *in, bool or_self, AncestorMark *marks,
+                    uint64_t *count) {
+  uint64_t n = 0;
+  for (uint64_t i = 0; i < in->count; ++i) {
+    QuorvelNode *item = in->items[i];
+    if (or_self && (item->kind == QUORVEL_NODE_ATTRIBUTE || item->kind == QUORVEL_NODE_NAMESPACE)) return false;
+    bool inclusive;
+    QuorvelElement *start = ancestor_start(item, or_self, &inclusive);
+    if (start == nullptr) continue;
+    uint64_t position;
+    if (!element_index_position(index, start, &position)) return false;
+    marks[n++] = AncestorMark{position, inclusive};
+  }
+  std::sort(marks, marks + n, [](const AncestorMark &a, const AncestorMark &b) { return a.position < b.position; });
+  uint64_t kept = 0;
+  for (uint64_t i = 0; i < n; ++i) {
+    if (kept > 0 && marks[kept - 1].position == marks[i].position) {
+      marks[kept - 1].inclusive = marks[kept - 1].inclusive || marks[i].inclusive;
+      continue;
+    }
+    marks[kept++] = marks[i];
+  }
+  *count = kept;
+  return true;
+}
+
+// Whether a mark lies in the subtree interval [start, end]: after its start,
+// or at it when that mark counts its own element.
+bool marks_within(const AncestorMark *marks, uint64_t count, uint64_t start, uint64_t end) {
+  const AncestorMark *first = std::lower_bound(marks, marks + count, start,
+                                               [](const AncestorMark &m, uint64_t p) { return m.position < p; });
+  uint64_t k = static_cast<uint64_t>(first - marks);
+  if (k < count && marks[k].position == start) {
+    if (marks[k].inclusive) return true;
+    ++k;
+  }
+  return k < count && marks[k].position <= end;
+}
+
+}  // namespace
+
+int vm_ancestors_by_index(XPathEvalContext *ctx, const XPathNodeArray *in, const VmNameTest &test, bool or_self,
+                          XPathNodeArray *out) {
+  QuorvelDocument *doc = ctx->document;
+  ElementIndex *index = doc != nullptr ? doc->element_index : nullptr;
+  if (index == nullptr || test.any || test.local == nullptr || index->subtree_ends == nullptr) return 0;
+  ElementIndexBucket *bucket = nullptr;
+  if (!element_index_find_name(index, test.local, &bucket) || (bucket != nullptr && bucket->positions == nullptr))
+    return 0;
+  auto *marks = static_cast<AncestorMark *>(qv::rt_alloc((in->count + 1) * sizeof(AncestorMark)));
+  if (marks == nullptr) return -1;
+  uint64_t count = 0;
+  int answered = ancestor_marks(index, in, or_self, marks, &count) ? 1 : 0;
+  for (uint64_t i = 0; answered > 0 && bucket != nullptr && i < bucket->count; ++i) {
+    const uint64_t p = bucket->positions[i];
+    if (marks_within(marks, count, p, index->subtree_ends[p]) && vm_name_passes(test, &bucket->elements[i]->header) &&
+        !add(out, bucket->elements[i]))
+      answered = -1;
+  }
+  qv::rt_free(marks);
+  return answered;
 }

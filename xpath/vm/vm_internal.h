@@ -67,9 +67,14 @@ bool vm_name_passes(const VmNameTest &test, const QuorvelNode *node);
 // The machine's name test on one node, for callers without a prepared test.
 int vm_unprefixed_name_matches(XPathEvalContext *ctx, const QuorvelNode *node, const char *name);
 
-// The document's element index after one more request: built from the
-// second request on; NULL when there is none.
-ElementIndex *vm_request_index(QuorvelDocument *doc);
+// The document's element index after one more request; NULL when there is
+// none. A request for a local name builds it at once: its one walk over the
+// elements costs about what the walk of a search by name costs, and later
+// names are then a pass over an array. Other requests (attributes, whose
+// buckets take a pass over every attribute) build it from the second
+// request on, so that a single query by attribute walks only.
+enum class IndexUse { by_name, by_attribute };
+ElementIndex *vm_request_index(QuorvelDocument *doc, IndexUse use);
 // The document of the context node, else the context's document.
 QuorvelDocument *vm_document(XPathEvalContext *ctx);
 // The document node of the document, made and cached on first need; NULL
@@ -104,6 +109,23 @@ QuorvelXPathResult *vm_apply_axis_child(XPathEvalContext *ctx, VmStack *stack, c
 QuorvelXPathResult *vm_apply_axis_attribute(XPathEvalContext *ctx, VmStack *stack, const char *name, bool any);
 QuorvelXPathResult *vm_apply_axis_self(XPathEvalContext *ctx, VmStack *stack, const char *name, bool any);
 QuorvelXPathResult *vm_apply_axis_parent(XPathEvalContext *ctx, VmStack *stack, const char *name, bool any);
+// The parent of an item: the owner element of an attribute or namespace
+// node, the parent of a tree node; NULL for other items.
+QuorvelNode *vm_item_parent(QuorvelNode *item);
+// The element ancestors (with `or_self`, the element items too) that pass
+// the name test, in document order. Each climb stops at an element an
+// earlier climb met, so that the work is linear in the input and output.
+// Fails (the tree-walker then answers) for an attribute or namespace item
+// on the or-self axis.
+QuorvelXPathResult *vm_apply_axis_ancestor(XPathEvalContext *ctx, VmStack *stack, const char *name, bool any,
+                                           bool or_self);
+// The ancestors of a name test answered from an index the document already
+// holds: the elements of the name's bucket whose subtree interval holds an
+// item, already in document order. 1 when answered, 0 when the index cannot
+// answer (no index, a test without name, an item the index does not hold,
+// an attribute on the or-self axis), -1 when memory runs out.
+int vm_ancestors_by_index(XPathEvalContext *ctx, const XPathNodeArray *in, const VmNameTest &test, bool or_self,
+                          XPathNodeArray *out);
 QuorvelXPathResult *vm_apply_axis_descendant(XPathEvalContext *ctx, VmStack *stack, const char *name, bool any,
                                              bool or_self);
 QuorvelXPathResult *vm_apply_axis_descendant_pred_attr(XPathEvalContext *ctx, VmStack *stack,

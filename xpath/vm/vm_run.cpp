@@ -255,6 +255,8 @@ bool step_once(XPathEvalContext *ctx, VmStack *stack, Reader &in) {
     case XOP_ATTRIBUTE_NAME:
     case XOP_SELF_NAME:
     case XOP_PARENT_NAME:
+    case XOP_ANCESTOR_NAME:
+    case XOP_ANCESTOR_OR_SELF_NAME:
     case XOP_DESCENDANT_NAME:
     case XOP_DESCENDANT_OR_SELF_NAME: {
       const char *name = in.string();
@@ -263,6 +265,8 @@ bool step_once(XPathEvalContext *ctx, VmStack *stack, Reader &in) {
       if (op == XOP_ATTRIBUTE_NAME) vm_push(stack, vm_apply_axis_attribute(ctx, stack, name, false));
       if (op == XOP_SELF_NAME) vm_push(stack, vm_apply_axis_self(ctx, stack, name, false));
       if (op == XOP_PARENT_NAME) vm_push(stack, vm_apply_axis_parent(ctx, stack, name, false));
+      if (op == XOP_ANCESTOR_NAME || op == XOP_ANCESTOR_OR_SELF_NAME)
+        vm_push(stack, vm_apply_axis_ancestor(ctx, stack, name, false, op == XOP_ANCESTOR_OR_SELF_NAME));
       if (op == XOP_DESCENDANT_NAME || op == XOP_DESCENDANT_OR_SELF_NAME)
         vm_push(stack, vm_apply_axis_descendant(ctx, stack, name, false, op == XOP_DESCENDANT_OR_SELF_NAME));
       break;
@@ -271,6 +275,8 @@ bool step_once(XPathEvalContext *ctx, VmStack *stack, Reader &in) {
     case XOP_ATTRIBUTE_ANY: vm_push(stack, vm_apply_axis_attribute(ctx, stack, nullptr, true)); break;
     case XOP_SELF_ANY: vm_push(stack, vm_apply_axis_self(ctx, stack, nullptr, true)); break;
     case XOP_PARENT_ANY: vm_push(stack, vm_apply_axis_parent(ctx, stack, nullptr, true)); break;
+    case XOP_ANCESTOR_ANY: vm_push(stack, vm_apply_axis_ancestor(ctx, stack, nullptr, true, false)); break;
+    case XOP_ANCESTOR_OR_SELF_ANY: vm_push(stack, vm_apply_axis_ancestor(ctx, stack, nullptr, true, true)); break;
     case XOP_DESCENDANT_ANY: vm_push(stack, vm_apply_axis_descendant(ctx, stack, nullptr, true, false)); break;
     case XOP_DESCENDANT_OR_SELF_ANY:
       vm_push(stack, vm_apply_axis_descendant(ctx, stack, nullptr, true, true));
