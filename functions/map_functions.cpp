@@ -14,6 +14,7 @@
 #include "functions/sequence_items.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/item_texts.h"
+#include "xpath/index/map_index.h"
 #include "xpath/values/map_keys.h"
 #include "xpath/values/node_array.h"
 
@@ -24,7 +25,7 @@ enum class Found { Yes, No, NoMemory };
 // The value stored under `key` in a map text: the entry with the same key
 // (op:same-key) in a map, the position as written in an array; *value is a
 // new text when found.
-Found lookup(const char *map_text, const char *key, char **value) {
+Found lookup(XPathEvalContext *ctx, const char *map_text, const char *key, char **value) {
   *value = nullptr;
   CarrierFieldReader reader{};
   if (!map_text || !carrier_fields_begin(map_text, &reader)) return Found::No;
@@ -32,7 +33,7 @@ Found lookup(const char *map_text, const char *key, char **value) {
   bool malformed = false;
   int state = 0;
   if (xpath_carrier_is_plain_map(map_text)) {
-    state = xpath_carrier_map_find(map_text, key, &v);
+    state = xpath_map_find_indexed(ctx, map_text, key, &v);
     if (state < 0) return Found::NoMemory;
   } else {
     while (state == 0 && carrier_fields_next(&reader, &k, &v)) {
@@ -56,7 +57,7 @@ bool value_by_key(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, cons
   *value = nullptr;
   const char *map_text = nullptr;
   QuorvelXPathResult *r = map_first_arg(ctx, args, nargs, 0, &map_text);
-  Found state = r ? lookup(map_text, key, value) : Found::NoMemory;
+  Found state = r ? lookup(ctx, map_text, key, value) : Found::NoMemory;
   xpath_result_free(r);
   *found = state == Found::Yes;
   return r != nullptr && state != Found::NoMemory;

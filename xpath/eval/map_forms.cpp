@@ -13,6 +13,7 @@
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/conversions.h"
 #include "xpath/values/item_texts.h"
+#include "xpath/index/map_index.h"
 #include "xpath/values/map_keys.h"
 #include "xpath/values/node_array.h"
 #include "xpath/context/language_rules.h"
@@ -225,7 +226,7 @@ QuorvelXPathResult *stored_value_at(XPathEvalContext *ctx, const char *map, cons
   std::string_view field, value;
   int state = 0;
   if (xpath_carrier_is_plain_map(map)) {
-    state = xpath_carrier_map_find(map, key, &value);
+    state = xpath_map_find_indexed(ctx, map, key, &value);
   } else {
     // Array members are keyed by their positions as written.
     const char *position = carrier_text_value(key);
