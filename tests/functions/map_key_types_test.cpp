@@ -125,4 +125,17 @@ TEST(MapKeyTypes, LargeMapsReadBack) {
             "6000 nsn0");
 }
 
+// A large map's lookups go through its index: every allocation failing in
+// turn either fails the evaluation or gives the same items as a run
+// without failures.
+TEST(MapKeyTypes, IndexedLookupsUnderAllocationFailures) {
+  EvalDoc d("<r/>");
+  const char *const exprs[] = {
+      "let $m := map:merge(for $i in 1 to 250 return map:entry($i, $i * 3)) "
+      "return ($m(7), $m('7'), $m(250.0), $m(251), map:get($m, 1e0), map:contains($m, xs:float(9)))",
+  };
+  EXPECT_EQ(qvtest::items(d, exprs[0]), "N:21|N:750|N:3|B:true");
+  qvtest::check_items_under_alloc_failures(d, exprs);
+}
+
 }  // namespace
