@@ -108,6 +108,15 @@ class BothPaths(unittest.TestCase):
                     if value is not None:
                         self.assertEqual(typed(value), typed(expected))
 
+    def test_map_keys_python_cannot_keep_apart_raise(self):
+        # true() and 1 are two keys of the map but one key of a dict: nothing is dropped silently.
+        for value in ("map{1: 'a', true(): 'b'}", "[map{0: 'a', false(): 'b'}]"):
+            with self.subTest(value=value):
+                with self.assertRaises(ValueError):
+                    self.doc.xpath(value)
+                with self.assertRaises(ValueError):
+                    acc.nodeset(self.doc.address, None, value, self.doc)
+
     def test_compiled_expressions_and_queries_agree(self):
         expected = {"k": [2 ** 60, decimal.Decimal(2 ** 58)], "w": [True, "s"]}
         text = b"map{'k': [$v, $v div 4], 'w': [$v instance of xs:integer, 's']}"
