@@ -211,7 +211,7 @@ def _members(document, result, index, keyed):
         return values
     entries = dict(zip(keys, values))
     if len(entries) != len(keys):
-        # XPath keeps 1, 1.0e0 and true() apart; a dict cannot.
+        # XPath keeps 1 and true() apart; a dict cannot.
         raise ValueError("the map has keys that Python takes as one key (such as 1 and true()); "
                          "ask for map:keys() or serialize the map instead")
     return entries
