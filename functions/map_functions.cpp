@@ -13,6 +13,7 @@
 #include "functions/map_array_functions.h"
 #include "functions/sequence_items.h"
 #include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
 #include "xpath/values/item_texts.h"
 #include "xpath/index/map_index.h"
 #include "xpath/values/map_keys.h"
@@ -39,7 +40,7 @@ Found lookup(XPathEvalContext *ctx, const char *map_text, const char *key, char 
     while (state == 0 && carrier_fields_next(&reader, &k, &v)) {
       char *decoded = xpath_carrier_field_decode(k, &malformed);
       if (!decoded) return malformed ? Found::No : Found::NoMemory;
-      if (std::strcmp(decoded, key) == 0) state = 1;
+      if (std::strcmp(decoded, carrier_text_value(key)) == 0) state = 1;
       qv::rt_free(decoded);
     }
   }
