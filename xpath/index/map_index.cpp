@@ -11,7 +11,7 @@
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/map_keys.h"
 
-namespace {
+namespace map_index_slots {
 
 // Maps shorter than this are read entry by entry: the scan costs less than
 // comparing the text with a cached copy.
@@ -62,14 +62,16 @@ bool build(IndexedMap *slot, const char *map, size_t length) {
   return true;
 }
 
-}  // namespace
+}  // namespace map_index_slots
+
+using namespace map_index_slots;
 
 struct XPathMapIndexCache {
   IndexedMap slots[kCachedMaps];
   size_t next = 0;             // the slot the next new map replaces
 };
 
-namespace {
+namespace map_index_slots {
 
 void clear_slot(IndexedMap *slot) {
   qv::rt_free(slot->text);
@@ -77,7 +79,7 @@ void clear_slot(IndexedMap *slot) {
   new (slot) IndexedMap();
 }
 
-}  // namespace
+}  // namespace map_index_slots
 
 void xpath_map_index_cache_free(XPathMapIndexCache *cache) {
   if (cache == nullptr) return;
