@@ -11,6 +11,7 @@
 #include "functions/map_array_args.h"
 #include "functions/map_array_functions.h"
 #include "functions/sequence_items.h"
+#include "xpath/values/map_keys.h"
 #include "xpath/values/carrier_fields.h"
 #include "xpath/values/item_texts.h"
 
@@ -148,8 +149,11 @@ XPATH_CORE_HANDLER(fn_map_find) {
       char **keys = nullptr, **values = nullptr;
       size_t count = 0;
       ok = xpath_carrier_map_entries(text, &keys, &values, &count) != 0;
-      for (size_t i = 0; ok && i < count; ++i)
-        if (std::strcmp(keys[i], key) == 0) ok = found.add(qv::rt_strdup(values[i]));
+      for (size_t i = 0; ok && i < count; ++i) {
+        bool failed = false;
+        if (xpath_map_keys_same(keys[i], key, &failed)) ok = found.add(qv::rt_strdup(values[i]));
+        ok = ok && !failed;
+      }
       free_items(keys, count);
       if (ok) ok = stack.push_all(values, count);
       else free_items(values, count);

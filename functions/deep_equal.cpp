@@ -12,6 +12,7 @@
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
 #include "functions/map_array_functions.h"
+#include "xpath/values/map_keys.h"
 #include "xpath/values/carrier_fields.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/atomic_equal.h"
@@ -166,8 +167,8 @@ int values_equal(std::string_view a, std::string_view b) {
   return 0;
 }
 
-// Entry by entry, in order: keys byte-equal, values byte-equal or equal
-// markup.
+// Same size, and each key of one the same key (op:same-key) as a key of
+// the other, holding an equal value (byte-equal or equal markup).
 int de_map_equal(const char *p, const char *q) {
   unsigned long failures_before = qv::failed_allocations();
   char **pk = nullptr, **pv = nullptr, **qk = nullptr, **qv_ = nullptr;
@@ -175,8 +176,16 @@ int de_map_equal(const char *p, const char *q) {
   bool read = xpath_carrier_map_entries(p, &pk, &pv, &pn) && xpath_carrier_map_entries(q, &qk, &qv_, &qn);
   int equal = read ? (pn == qn) : (std::strcmp(p, q) == 0);
   if (!read && qv::failed_allocations() != failures_before) equal = -1;
-  for (size_t i = 0; read && equal == 1 && i < pn; ++i)
-    equal = std::strcmp(pk[i], qk[i]) == 0 ? values_equal(pv[i], qv_[i]) : 0;
+  MapKeyIndex index;
+  for (size_t i = 0; read && equal == 1 && i < qn; ++i) {
+    size_t held = 0;
+    if (!index.insert(qk[i], i, &held)) equal = -1;
+  }
+  for (size_t i = 0; read && equal == 1 && i < pn; ++i) {
+    bool failed = false;
+    const size_t at = index.find(pk[i], &failed);
+    equal = failed ? -1 : at == MapKeyIndex::kAbsent ? 0 : values_equal(pv[i], qv_[at]);
+  }
   free_items(pk, pn);
   free_items(pv, pn);
   free_items(qk, qn);

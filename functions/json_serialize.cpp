@@ -163,7 +163,7 @@ char *json_serialize_item(XPathEvalContext *ctx, const char *item) {
     size_t i = top.next++;
     if (i > 0) buf.add(",");
     if (top.keys != nullptr) {
-      add_string(&buf, top.keys[i]);
+      add_string(&buf, carrier_text_value(top.keys[i]));
       buf.add(":");
     }
     pending = top.values[i];

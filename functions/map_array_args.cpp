@@ -1,6 +1,7 @@
 // Argument readers shared by the map: and array: functions.
 #include "functions/map_array_args.h"
 #include "xpath/values/item_texts.h"
+#include "xpath/values/map_keys.h"
 
 #include <cmath>
 
@@ -12,7 +13,7 @@ bool map_value_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, siz
   *out = nullptr;
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
   if (!r) return false;
-  *out = r->kind == QUORVEL_XPATH_NODESET ? result_to_string(r) : scalar_str(r);
+  *out = xpath_map_key_text(ctx, r);
   xpath_result_free(r);
   return *out != nullptr;
 }

@@ -11,10 +11,9 @@
 struct XPathAstNode;
 struct XPathMapBuilder;
 
-// The text an argument gives as a key or stored value: the string value of
-// a node set's first item (a map or array item its carrier text), else the
-// atomic text. False when the call must fail (missing or failed argument,
-// no memory); *out is then NULL.
+// The key item text of an argument (xpath_map_key_text: typed atomic
+// text, a node as xs:untypedAtomic). False when the call must fail
+// (missing or failed argument, no memory); *out is then NULL.
 bool map_value_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out);
 // An argument's number truncated toward zero; NaN and values outside the
 // 64-bit range give INT64_MIN. False when the call must fail.

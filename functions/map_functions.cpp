@@ -13,31 +13,41 @@
 #include "functions/map_array_functions.h"
 #include "functions/sequence_items.h"
 #include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
 #include "xpath/values/item_texts.h"
+#include "xpath/index/map_index.h"
+#include "xpath/values/map_keys.h"
+#include "xpath/values/node_array.h"
 
 namespace {
 
 enum class Found { Yes, No, NoMemory };
 
-// The value stored under `key` in a map text (first match); *value is a new
-// text when found.
-Found lookup(const char *map_text, const char *key, char **value) {
+// The value stored under `key` in a map text: the entry with the same key
+// (op:same-key) in a map, the position as written in an array; *value is a
+// new text when found.
+Found lookup(XPathEvalContext *ctx, const char *map_text, const char *key, char **value) {
   *value = nullptr;
   CarrierFieldReader reader{};
   if (!map_text || !carrier_fields_begin(map_text, &reader)) return Found::No;
   std::string_view k, v;
   bool malformed = false;
-  while (carrier_fields_next(&reader, &k, &v)) {
-    char *decoded = xpath_carrier_field_decode(k, &malformed);
-    if (!decoded) return malformed ? Found::No : Found::NoMemory;
-    bool match = std::strcmp(decoded, key) == 0;
-    qv::rt_free(decoded);
-    if (!match) continue;
-    *value = xpath_carrier_field_decode(v, &malformed);
-    if (*value) return Found::Yes;
-    return malformed ? Found::No : Found::NoMemory;
+  int state = 0;
+  if (xpath_carrier_is_plain_map(map_text)) {
+    state = xpath_map_find_indexed(ctx, map_text, key, &v);
+    if (state < 0) return Found::NoMemory;
+  } else {
+    while (state == 0 && carrier_fields_next(&reader, &k, &v)) {
+      char *decoded = xpath_carrier_field_decode(k, &malformed);
+      if (!decoded) return malformed ? Found::No : Found::NoMemory;
+      if (std::strcmp(decoded, carrier_text_value(key)) == 0) state = 1;
+      qv::rt_free(decoded);
+    }
   }
-  return Found::No;
+  if (state == 0) return Found::No;
+  *value = xpath_carrier_field_decode(v, &malformed);
+  if (*value) return Found::Yes;
+  return malformed ? Found::No : Found::NoMemory;
 }
 
 // The value stored under `key` in the map of argument 0: false when the
@@ -48,7 +58,7 @@ bool value_by_key(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, cons
   *value = nullptr;
   const char *map_text = nullptr;
   QuorvelXPathResult *r = map_first_arg(ctx, args, nargs, 0, &map_text);
-  Found state = r ? lookup(map_text, key, value) : Found::NoMemory;
+  Found state = r ? lookup(ctx, map_text, key, value) : Found::NoMemory;
   xpath_result_free(r);
   *found = state == Found::Yes;
   return r != nullptr && state != Found::NoMemory;
@@ -112,7 +122,13 @@ QuorvelXPathResult *map_value_if_present(XPathEvalContext *ctx, XPathAstNode **a
 
 QuorvelXPathResult *map_put_entry(XPathMapBuilder *entries, const char *key, const char *value) {
   for (uint64_t i = 0; i < entries->count; ++i) {
-    if (std::strcmp(entries->keys[i], key) != 0) continue;
+    bool failed = false;
+    const bool same = xpath_map_keys_same(entries->keys[i], key, &failed);
+    if (failed) {
+      map_entries_free(entries);
+      return nullptr;
+    }
+    if (!same) continue;
     char *copy = qv::rt_strdup(value);
     if (!copy) {
       map_entries_free(entries);
@@ -172,7 +188,7 @@ XPATH_CORE_HANDLER(fn_map_keys) {
   if (ok && map_text && carrier_fields_begin(map_text, &reader)) {
     while (ok && carrier_fields_next(&reader, &k, &v)) {
       char *key = xpath_carrier_field_decode(k, &malformed);
-      ok = (key || malformed) && (!key || seq_push_value(seq, key));
+      ok = (key || malformed) && (!key || seq_push_str(ctx, seq, key));
       qv::rt_free(key);
     }
   }
@@ -198,19 +214,41 @@ XPATH_CORE_HANDLER(fn_map_put) {
   return result;
 }
 
+// map:remove($map, $keys): the map without the entries of any of the keys.
 XPATH_CORE_HANDLER(fn_map_remove) {
   FN_UNUSED_EXTRAS;
-  char *key = nullptr;
   XPathMapBuilder entries{}, out{};
   QuorvelXPathResult *result = nullptr;
-  if (map_value_arg(ctx, args, nargs, 1, &key) && map_entries_arg(ctx, args, nargs, 0, &entries)) {
-    for (uint64_t i = 0; i < entries.count && !out.failed; ++i)
-      if (std::strcmp(entries.keys[i], key) != 0) push_entry(&out, entries.keys[i], entries.values[i]);
-    if (!entries.failed) result = finish(&out);
+  QuorvelXPathResult *keys = fn_eval_arg(ctx, args, nargs, 1);
+  MapKeyIndex removed;
+  bool ok = keys != nullptr;
+  if (ok && keys->kind == QUORVEL_XPATH_NODESET) {
+    const XPathNodeArray *items = keys->value.nodes;
+    for (uint64_t i = 0; ok && items != nullptr && i < items->count; ++i) {
+      if (xpath_item_is_marker(items->items[i])) continue;
+      char *key = xpath_map_key_item_text(items->items[i]);
+      size_t held = 0;
+      ok = key != nullptr && removed.insert(key, i, &held);
+      qv::rt_free(key);
+    }
+  } else if (ok) {
+    char *key = xpath_map_key_text(ctx, keys);
+    size_t held = 0;
+    ok = key != nullptr && removed.insert(key, 0, &held);
+    qv::rt_free(key);
+  }
+  xpath_result_free(keys);
+  if (ok && map_entries_arg(ctx, args, nargs, 0, &entries)) {
+    for (uint64_t i = 0; ok && i < entries.count && !out.failed; ++i) {
+      bool failed = false;
+      if (removed.find(entries.keys[i], &failed) == MapKeyIndex::kAbsent && !failed)
+        push_entry(&out, entries.keys[i], entries.values[i]);
+      ok = !failed;
+    }
+    if (ok && !entries.failed) result = finish(&out);
   }
   map_entries_free(&out);
   map_entries_free(&entries);
-  qv::rt_free(key);
   return result;
 }
 
@@ -285,10 +323,13 @@ XPATH_CORE_HANDLER(fn_map_merge) {
   XPathMapBuilder entries{}, out{};
   QuorvelXPathResult *result = nullptr;
   bool ok = map_entries_arg(ctx, args, nargs, 0, &entries) && !entries.failed;
+  MapKeyIndex index;
   for (uint64_t i = 0; ok && i < entries.count && !out.failed; ++i) {
-    uint64_t seen = out.count;
-    for (uint64_t j = 0; j < out.count && seen == out.count; ++j)
-      if (std::strcmp(entries.keys[i], out.keys[j]) == 0) seen = j;
+    size_t seen = 0;
+    if (!index.insert(entries.keys[i], out.count, &seen)) {
+      ok = false;
+      break;
+    }
     if (seen == out.count) {
       push_entry(&out, entries.keys[i], entries.values[i]);
       continue;

@@ -6,6 +6,7 @@
 #include "core/memory/alloc.h"
 #include "functions/carrier_helpers.h"
 #include "xpath/values/carrier_fields.h"
+#include "xpath/values/map_keys.h"
 #include "functions/handler_support.h"
 #include "functions/text_algorithms.h"
 #include "xpath/values/node_array.h"
@@ -32,18 +33,10 @@ const char *map_text_of(const QuorvelNode *item) {
 char *xpath_map_lookup_result(const QuorvelXPathResult *result, const char *key) {
   if (!result || !key) return nullptr;
   const char *text = map_text_of(fn_first_item(result));
-  CarrierFieldReader reader{};
-  if (!text || !carrier_fields_begin(text, &reader)) return nullptr;
-  std::string_view k, v;
+  std::string_view value;
+  if (xpath_carrier_map_find(text, key, &value) != 1) return nullptr;
   bool malformed = false;
-  while (carrier_fields_next(&reader, &k, &v)) {
-    char *decoded = xpath_carrier_field_decode(k, &malformed);
-    if (!decoded) return nullptr;
-    bool match = std::strcmp(decoded, key) == 0;
-    qv::rt_free(decoded);
-    if (match) return xpath_carrier_field_decode(v, &malformed);
-  }
-  return nullptr;
+  return xpath_carrier_field_decode(value, &malformed);
 }
 
 bool map_entries_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index,

@@ -207,7 +207,14 @@ def _members(document, result, index, keyed):
             values.append(_sequence(document, member))
         finally:
             lib.quorvel_xpath_result_free(member)
-    return dict(zip(keys, values)) if keyed else values
+    if not keyed:
+        return values
+    entries = dict(zip(keys, values))
+    if len(entries) != len(keys):
+        # XPath keeps 1 and true() apart; a dict cannot.
+        raise ValueError("the map has keys that Python takes as one key (such as 1 and true()); "
+                         "ask for map:keys() or serialize the map instead")
+    return entries
 
 
 def _item(document, result, index):

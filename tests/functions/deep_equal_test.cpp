@@ -43,7 +43,9 @@ TEST(DeepEqual, CasesTable) {
       {"deep-equal(/r/a[1], /r/a[4])", 0},
       {"deep-equal('<b/>', /r/a[1]/b)", 1},
       {"deep-equal(map{'a':1, 'b':2}, map{'a':1, 'b':2})", 1},
-      {"deep-equal(map:put(map{'a':1}, 'b', 2), map:put(map{'b':2}, 'a', 1))", 0},
+      // Maps are unordered: the same entries in another order are equal.
+      {"deep-equal(map:put(map{'a':1}, 'b', 2), map:put(map{'b':2}, 'a', 1))", 1},
+      {"deep-equal(map{'a':1, 'b':2}, map{'a':1, 'c':2})", 0},
       {"deep-equal(map{'a':'<b/>'}, map{'a':'<b></b>'})", 1},
       {"deep-equal(map{'a':'<b/>'}, map{'a':'<c/>'})", 0},
       {"deep-equal(map{'a':1}, map{'a':2})", 0},

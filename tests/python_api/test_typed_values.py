@@ -93,6 +93,30 @@ class BothPaths(unittest.TestCase):
                 for value in self.paths(expression):
                     self.assertEqual(typed(value), typed(expected))
 
+    def test_map_keys_keep_their_types(self):
+        # 1 and '1' are two keys; each comes back as the Python value of its type.
+        cases = [
+            ("map{1: 'int', '1': 'str', 2.5: 'dec', 1e3: 'dbl', false(): 'bool', xs:date('2020-01-02'): 'date'}",
+             {1: "int", "1": "str", decimal.Decimal("2.5"): "dec", 1000.0: "dbl", False: "bool",
+              datetime.date(2020, 1, 2): "date"}),
+            ("map:merge((map{1: 'a'}, map{1.0: 'b'}, map{'1': 'c'}))", {1: "a", "1": "c"}),
+            ("map{xs:untypedAtomic('u'): 1, -7: map{3: [1]}}", {"u": 1, -7: {3: [1]}}),
+        ]
+        for expression, expected in cases:
+            with self.subTest(expression=expression):
+                for value in self.paths(expression):
+                    if value is not None:
+                        self.assertEqual(typed(value), typed(expected))
+
+    def test_map_keys_python_cannot_keep_apart_raise(self):
+        # true() and 1 are two keys of the map but one key of a dict: nothing is dropped silently.
+        for value in ("map{1: 'a', true(): 'b'}", "[map{0: 'a', false(): 'b'}]"):
+            with self.subTest(value=value):
+                with self.assertRaises(ValueError):
+                    self.doc.xpath(value)
+                with self.assertRaises(ValueError):
+                    acc.nodeset(self.doc.address, None, value, self.doc)
+
     def test_compiled_expressions_and_queries_agree(self):
         expected = {"k": [2 ** 60, decimal.Decimal(2 ** 58)], "w": [True, "s"]}
         text = b"map{'k': [$v, $v div 4], 'w': [$v instance of xs:integer, 's']}"

@@ -159,6 +159,9 @@ class TypedValues(unittest.TestCase):
             ("xs:gYear('2024')", "2024"),
             ("QName('urn:x', 'p:local')", "p:local"),
             ("map{'a': 1}", {"a": 1}),
+            # Keys keep their types: 1 and '1' are two keys.
+            ("map{1: 'int', '1': 'str', xs:date('2020-01-02'): 'd'}",
+             {1: "int", "1": "str", datetime.date(2020, 1, 2): "d"}),
             ("map{'a': [1, map{}, (2, 'x')], 'n': ()}", {"a": [1, {}, [2, "x"]], "n": []}),
             ("[[1, 2], [3]]", [[1, 2], [3]]),
             ("(map{'k': 'v'}, [])", [{"k": "v"}, []]),

@@ -330,4 +330,56 @@ TEST(TypedItems, ColonAfterVariableOrName) {
     EXPECT_EQ(quorvel_xpath_eval(doc.get(), nullptr, text), nullptr) << text;
 }
 
+// Map keys come back as the typed items they were built from: an integer
+// key as xs:integer (int64), beside the string key of the same text.
+TEST(TypedItems, MapKeysKeepTheirTypes) {
+  xptest::DocPtr doc = xptest::parse(kDoc);
+  ResultPtr r(quorvel_xpath_eval(doc.get(), nullptr,
+                                 "map{1: 'int', '1': 'str', 2.5: 'dec', 1e3: 'dbl', true(): 'bool', "
+                                 "xs:date('2020-01-02'): 'date', QName('urn:q', 'p:n'): 'qname'}"));
+  ASSERT_NE(r.r, nullptr) << (quorvel_last_error() ? quorvel_last_error() : "");
+  ASSERT_EQ(quorvel_xpath_result_item_size(r.r, 0), 7u);
+  std::string seen;
+  for (size_t entry = 0; entry < 7; ++entry) {
+    ResultPtr key(quorvel_xpath_result_item_key(r.r, 0, entry));
+    ASSERT_NE(key.r, nullptr);
+    ResultPtr value(quorvel_xpath_result_item_member(doc.get(), r.r, 0, entry));
+    ASSERT_NE(value.r, nullptr);
+    const std::string label = text_at(doc.get(), value.r, 0);
+    seen += label + " ";
+    const std::string type = type_at(key.r, 0);
+    int64_t whole = 0;
+    double number = 0;
+    int truth = 0;
+    if (label == "int") {
+      EXPECT_EQ(type, "xs:integer");
+      EXPECT_EQ(quorvel_xpath_result_item_int64(key.r, 0, &whole), QUORVEL_OK);
+      EXPECT_EQ(whole, 1);
+    } else if (label == "str") {
+      EXPECT_EQ(type, "xs:string");
+      EXPECT_NE(quorvel_xpath_result_item_int64(key.r, 0, &whole), QUORVEL_OK);
+      EXPECT_EQ(text_at(doc.get(), key.r, 0), "1");
+    } else if (label == "dec") {
+      EXPECT_EQ(type, "xs:decimal");
+      EXPECT_EQ(text_at(doc.get(), key.r, 0), "2.5");
+    } else if (label == "dbl") {
+      EXPECT_EQ(type, "xs:double");
+      EXPECT_EQ(quorvel_xpath_result_item_double(key.r, 0, &number), QUORVEL_OK);
+      EXPECT_EQ(number, 1000.0);
+    } else if (label == "bool") {
+      EXPECT_EQ(type, "xs:boolean");
+      EXPECT_EQ(quorvel_xpath_result_item_boolean(key.r, 0, &truth), QUORVEL_OK);
+      EXPECT_EQ(truth, 1);
+    } else if (label == "date") {
+      EXPECT_EQ(type, "xs:date");
+      EXPECT_EQ(text_at(doc.get(), key.r, 0), "2020-01-02");
+    } else {
+      EXPECT_EQ(type, "xs:QName");
+      EXPECT_EQ(text_at(doc.get(), key.r, 0), "p:n");
+    }
+  }
+  for (const char *label : {"int", "str", "dec", "dbl", "bool", "date", "qname"})
+    EXPECT_NE(seen.find(std::string(label) + " "), std::string::npos) << seen;
+}
+
 }  // namespace

@@ -26,6 +26,7 @@
 #include "xpath/eval/function_lookup.h"
 #include "xpath/eval/function_registry.h"
 #include "xpath/values/item_texts.h"
+#include "xpath/values/map_keys.h"
 #include "xpath/values/value_carrier.h"
 #include "xpath/eval/variable_scope.h"
 
@@ -288,8 +289,11 @@ QuorvelXPathResult *call_map(XPathEvalContext *ctx, const char *map, const XPath
     return nullptr;
   }
   QuorvelXPathResult *key = evaluate_expr(ctx, node->children[1]);
-  char *text = key != nullptr ? xpath_value_text(ctx, key) : nullptr;
-  if (text != nullptr && key->kind == QUORVEL_XPATH_NODESET) {
+  // A map is looked up by the typed key, an array by the position's text.
+  char *text = key == nullptr                  ? nullptr
+               : xpath_carrier_is_plain_map(map) ? xpath_map_key_text(ctx, key)
+                                                 : xpath_value_text(ctx, key);
+  if (text != nullptr && key->kind == QUORVEL_XPATH_NODESET && !xpath_carrier_is_plain_map(map)) {
     const char *value = carrier_text_value(text);
     std::memmove(text, value, std::strlen(value) + 1);
   }

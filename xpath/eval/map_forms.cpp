@@ -7,14 +7,14 @@
 #include <string_view>
 
 #include "core/memory/alloc.h"
-#include "core/memory/growable_array.h"
 #include "xpath/values/atomic_types.h"
 #include "xpath/values/carrier_fields.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
-#include "xpath/values/date_services.h"
 #include "xpath/values/conversions.h"
 #include "xpath/values/item_texts.h"
+#include "xpath/index/map_index.h"
+#include "xpath/values/map_keys.h"
 #include "xpath/values/node_array.h"
 #include "xpath/context/language_rules.h"
 #include "xpath/context/operators.h"
@@ -93,69 +93,6 @@ QuorvelXPathResult *finish_array(const TextList &members) {
   return carrier_result(text);
 }
 
-// The family in which a key compares with others (op:same-key): numbers
-// with numbers, the string-like types with each other, any other type with
-// itself.
-const char *key_family(const QuorvelXPathResult *key) {
-  if (key->kind == QUORVEL_XPATH_NUMBER) return "n";
-  if (key->kind == QUORVEL_XPATH_BOOLEAN) return "b";
-  if (key->kind == QUORVEL_XPATH_STRING) {
-    const std::string_view type = key->type_name != nullptr ? key->type_name : "xs:string";
-    if (type == "xs:string" || type == "xs:anyURI" || type == "xs:untypedAtomic") return "s";
-    return key->type_name;
-  }
-  const QuorvelNode *item = key->value.nodes != nullptr && key->value.nodes->count == 1 ? key->value.nodes->items[0] : nullptr;
-  if (item == nullptr || xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return "s";
-  switch (carrier_letter(as_carrier(item)->text)) {
-    case kCarrierNumber: case kCarrierDecimal: case kCarrierFloat: case kCarrierDouble: return "n";
-    case kCarrierUntypedAtomic: case kCarrierAnyUri: case 0: return "s";
-    default: {
-      const char *type = xq_carrier_type_name(as_carrier(item)->text);
-      return type != nullptr ? type : "?";
-    }
-  }
-}
-
-// A key of the date, dateTime or time family with a timezone: its instant
-// as seconds from a fixed point of that kind, so that keys written in two
-// timezones compare as the same key (op:same-key compares them as values).
-bool timezoned_instant(const char *family, const char *text, double *seconds) {
-  const std::string_view type = family;
-  const char *origin = type == "xs:date"       ? "1972-12-31Z"
-                       : type == "xs:dateTime" ? "1972-12-31T00:00:00Z"
-                       : type == "xs:time"     ? "00:00:00Z"
-                                               : nullptr;
-  const size_t length = std::strlen(text);
-  const bool zoned = length > 6 && (text[length - 1] == 'Z' || ((text[length - 6] == '+' || text[length - 6] == '-') &&
-                                                                   text[length - 3] == ':'));
-  return origin != nullptr && zoned && quorvel_dt_difference(text + (text[0] == kCarrierMark ? 2 : 0), origin, seconds);
-}
-
-struct TimedKey {
-  const char *family;
-  double seconds;
-};
-
-// Whether two keys of the date, dateTime or time family given in different
-// timezones stand for the same instant. False when memory runs out.
-bool same_instant_keys(const TextList &keys, const qv::GrowableArray<const char *, 16> &families, bool *repeated) {
-  *repeated = false;
-  qv::GrowableArray<TimedKey, 16> timed;
-  for (uint64_t i = 0; i < keys.count; ++i) {
-    double seconds = 0;
-    if (timezoned_instant(families[i], keys.texts[i], &seconds) && !timed.push(TimedKey{families[i], seconds}))
-      return false;
-  }
-  std::sort(timed.data(), timed.data() + timed.size(), [](const TimedKey &a, const TimedKey &b) {
-    const int order = std::strcmp(a.family, b.family);
-    return order != 0 ? order < 0 : a.seconds < b.seconds;
-  });
-  for (size_t i = 1; i < timed.size(); ++i)
-    if (std::strcmp(timed[i].family, timed[i - 1].family) == 0 && timed[i].seconds == timed[i - 1].seconds)
-      *repeated = true;
-  return true;
-}
-
 bool single_item(const QuorvelXPathResult *value) {
   return value->kind != QUORVEL_XPATH_NODESET || (value->value.nodes != nullptr && value->value.nodes->count == 1);
 }
@@ -171,7 +108,6 @@ QuorvelXPathResult *map_error(XPathEvalContext *ctx, const char *code, const cha
 QuorvelXPathResult *evaluate_map(XPathEvalContext *ctx, const XPathAstNode *node) {
   uint64_t pairs = node->child_count / 2;
   TextList keys, values;
-  qv::GrowableArray<const char *, 16> families;
   // A key or value whose evaluation fails with an error reads "".
   for (uint64_t i = 0; i < pairs; ++i) {
     bool hard = false;
@@ -180,30 +116,27 @@ QuorvelXPathResult *evaluate_map(XPathEvalContext *ctx, const XPathAstNode *node
       xpath_result_free(key);
       return map_error(ctx, "XPTY0004", "a map key is not one atomic value");
     }
-    if (!families.push(key != nullptr ? key_family(key) : "s")) keys.failed = true;
-    keys.push(key != nullptr ? xpath_value_text(ctx, key) : hard ? nullptr : qv::rt_strdup(""));
+    keys.push(key != nullptr ? xpath_map_key_text(ctx, key) : hard ? nullptr : qv::rt_strdup(""));
     xpath_result_free(key);
     QuorvelXPathResult *value = xpath_evaluate_operand(ctx, node->children[2 * i + 1], &hard);
     values.push(value != nullptr || !hard ? member_text(ctx, value) : nullptr);
     xpath_result_free(value);
   }
   if (keys.failed || values.failed) return nullptr;
-  // Sorted by key bytewise, a shorter key first on a tie; stable, so
-  // duplicate keys stay in constructor order. One map literal has few pairs.
+  // Sorted by key text bytewise, a shorter key first on a tie; stable.
+  // One map literal has few pairs.
   for (uint64_t i = 1; i < pairs; ++i)
     for (uint64_t j = i; j > 0 && std::string_view(keys.texts[j]) < std::string_view(keys.texts[j - 1]); --j) {
       std::swap(keys.texts[j], keys.texts[j - 1]);
       std::swap(values.texts[j], values.texts[j - 1]);
-      std::swap(families[j], families[j - 1]);
     }
-  // Two equal keys of one family are an error (XQDY0137).
-  for (uint64_t i = 1; i < pairs; ++i)
-    for (uint64_t j = i; j-- > 0 && std::strcmp(keys.texts[j], keys.texts[i]) == 0;)
-      if (std::strcmp(families[j], families[i]) == 0)
-        return map_error(ctx, "XQDY0137", "two entries of the map constructor have the same key");
-  bool repeated = false;
-  if (!same_instant_keys(keys, families, &repeated)) return nullptr;
-  if (repeated) return map_error(ctx, "XQDY0137", "two entries of the map constructor have the same key");
+  // Two keys that are the same key are an error (XQDY0137).
+  MapKeyIndex index;
+  for (uint64_t i = 0; i < pairs; ++i) {
+    size_t held = 0;
+    if (!index.insert(keys.texts[i], i, &held)) return nullptr;
+    if (held != i) return map_error(ctx, "XQDY0137", "two entries of the map constructor have the same key");
+  }
   std::string_view *key_views = views_of(keys);
   std::string_view *value_views = views_of(values);
   char *text = key_views != nullptr && value_views != nullptr
@@ -291,8 +224,17 @@ QuorvelXPathResult *stored_value_at(XPathEvalContext *ctx, const char *map, cons
   if (!found) return nullptr;
   bool ok = true;
   std::string_view field, value;
-  while (carrier_fields_next(&reader, &field, &value)) {
-    if (!field_reads_as(field, key)) continue;
+  int state = 0;
+  if (xpath_carrier_is_plain_map(map)) {
+    state = xpath_map_find_indexed(ctx, map, key, &value);
+  } else {
+    // Array members are keyed by their positions as written.
+    const char *position = carrier_text_value(key);
+    while (state == 0 && carrier_fields_next(&reader, &field, &value))
+      if (field_reads_as(field, position)) state = 1;
+  }
+  ok = state >= 0;
+  if (state == 1) {
     bool malformed = false;
     char *decoded = xpath_carrier_field_decode(value, &malformed);
     QuorvelXPathResult *item = !decoded                           ? nullptr
@@ -300,7 +242,6 @@ QuorvelXPathResult *stored_value_at(XPathEvalContext *ctx, const char *map, cons
                                                             : xpath_string_result_take(qv::rt_strdup(carrier_text_value(decoded)));
     qv::rt_free(decoded);
     ok = item != nullptr && append_items(ctx, found, item);
-    break;
   }
   if (!ok) {
     xpath_nodeset_free(found);
@@ -362,29 +303,37 @@ bool integer_key_item(const QuorvelNode *item) {
   return type != nullptr && std::strcmp(type, "xs:integer") == 0;
 }
 
-// The key texts of a lookup: the written name or number, NULL for `*`, or
-// the string values of the parenthesized key expression's items.
-// *non_integer tells that a key of the expression cannot be an array
-// position.
+// Whether a written lookup key is an integer literal.
+bool digits_only(const char *text) {
+  if (*text == '\0') return false;
+  for (; *text != '\0'; ++text)
+    if (*text < '0' || *text > '9') return false;
+  return true;
+}
+
+// The key item texts of a lookup: the written name (a string) or integer,
+// nothing for `*`, or the atomized items of the parenthesized key
+// expression. *non_integer tells that a key of the expression cannot be an
+// array position.
 bool lookup_keys(XPathEvalContext *ctx, const XPathAstNode *node, TextList *keys, bool *non_integer) {
   *non_integer = false;
   if (node->child_count < 2) {
-    if (std::strcmp(node->text, "*") != 0) keys->push(qv::rt_strdup(node->text));
+    if (std::strcmp(node->text, "*") != 0)
+      keys->push(digits_only(node->text) ? xpath_carrier_typed_text(kCarrierNumber, node->text)
+                                         : xpath_carrier_plain_text(node->text));
     return !keys->failed;
   }
   QuorvelXPathResult *value = evaluate_expr(ctx, node->children[1]);
   if (value == nullptr) return false;
   if (value->kind != QUORVEL_XPATH_NODESET) {
-    keys->push(xpath_value_text(ctx, value));
+    keys->push(xpath_map_key_text(ctx, value));
     *non_integer = !integer_key_value(value);
   } else if (value->value.nodes != nullptr) {
     for (uint64_t i = 0; i < value->value.nodes->count; ++i) {
       QuorvelNode *item = value->value.nodes->items[i];
       if (xpath_item_is_marker(item)) continue;
       if (!integer_key_item(item)) *non_integer = true;
-      char *text = xpath_node_item_text(item);
-      keys->push(text != nullptr ? qv::rt_strdup(carrier_text_value(text)) : nullptr);
-      qv::rt_free(text);
+      keys->push(xpath_map_key_item_text(item));
     }
   }
   xpath_result_free(value);
@@ -448,8 +397,8 @@ QuorvelXPathResult *evaluate_lookup(XPathEvalContext *ctx, const XPathAstNode *n
       continue;
     }
     for (uint64_t k = 0; ok && k < keys.count; ++k) {
-      if (xpath_carrier_is_array(map) && !array_holds(map, keys.texts[k])) {
-        xpath_context_error(ctx, "FOAY0001: array position %s is out of bounds", keys.texts[k]);
+      if (xpath_carrier_is_array(map) && !array_holds(map, carrier_text_value(keys.texts[k]))) {
+        xpath_context_error(ctx, "FOAY0001: array position %s is out of bounds", carrier_text_value(keys.texts[k]));
         std::memcpy(ctx->error_code, "FOAY0001", 9);
         ok = false;
         break;

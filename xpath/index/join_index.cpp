@@ -4,6 +4,7 @@
 // that an evaluation of the predicate becomes a binary search per wanted
 // string.
 #include "xpath/index/join_index.h"
+#include "xpath/index/map_index.h"
 
 #include <algorithm>
 #include <atomic>
@@ -92,6 +93,7 @@ struct XPathJoinCache {
   // joins in one loop body) keep their own sightings even when their
   // addresses hash alike.
   JoinSighting sightings[kSightingSlots];
+  XPathMapIndexCache *map_indexes;
 };
 
 namespace {
@@ -644,8 +646,14 @@ XPathJoinOutcome xpath_join_filter(XPathEvalContext *ctx, const XPathAstNode *pr
   return XPathJoinOutcome::kAnswered;
 }
 
+XPathMapIndexCache **xpath_join_cache_map_indexes(XPathEvalContext *ctx) {
+  XPathJoinCache *cache = cache_of(ctx);
+  return cache != nullptr ? &cache->map_indexes : nullptr;
+}
+
 void xpath_join_cache_free(XPathJoinCache *cache) {
   if (cache == nullptr) return;
+  xpath_map_index_cache_free(cache->map_indexes);
   for (uint64_t i = 0; i < cache->slot_count; ++i)
     if (cache->slots[i].predicate != nullptr) drop_table(&cache->slots[i].table);
   qv::rt_free(cache->slots);

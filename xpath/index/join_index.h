@@ -54,6 +54,11 @@ XPathJoinOutcome xpath_join_answer(XPathEvalContext *ctx, const XPathAstNode *st
 // ran out while answering (the set is then unchanged).
 XPathJoinOutcome xpath_join_filter(XPathEvalContext *ctx, const XPathAstNode *predicate, XPathNodeArray *set);
 
+// The slot of the context's map indexes (xpath/index/map_index.h) in its
+// join cache, which is made on first use; NULL when memory runs out.
+struct XPathMapIndexCache;
+XPathMapIndexCache **xpath_join_cache_map_indexes(XPathEvalContext *ctx);
+
 // Frees the context's join tables and clears its slot.
 void xpath_join_cache_release(XPathEvalContext *ctx);
 // Frees tables a caller kept across evaluations (see compiled_eval_context);

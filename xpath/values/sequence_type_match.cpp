@@ -110,34 +110,8 @@ bool text_matches_sequence_type(const char *text, string_view sequence_type) {
   return matched;
 }
 
-bool integer_text(string_view text) {
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-bool numeric_key_text(string_view text) {
-  bool digit = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= '0' && c <= '9') digit = true;
-    else if (!(c == '.' || c == 'e' || c == 'E' || ((c == '-' || c == '+') && (i == 0 || text[i - 1] == 'e' ||
-                                                                                 text[i - 1] == 'E'))))
-      return false;
-  }
-  return digit || text == "NaN" || text == "INF" || text == "-INF";
-}
-
-// Map keys are kept as their text, so a numeric key type is checked by the
-// key's lexical form.
+// Map keys are typed item texts: a key matches as the item it is.
 bool key_passes(const char *key, string_view key_type) {
-  if (carrier_letter(key) == 0) {
-    if (key_type == "xs:integer" || key_type == "xs:int" || key_type == "xs:long") return integer_text(key);
-    if (key_type == "xs:decimal" || key_type == "xs:double" || key_type == "xs:float" || key_type == "xs:numeric")
-      return numeric_key_text(key);
-  }
   XPathItemCarrier item{.kind = QUORVEL_NODE_ITEM, .text = const_cast<char *>(key)};
   return xpath_item_matches_type(reinterpret_cast<const QuorvelNode *>(&item), key_type);
 }

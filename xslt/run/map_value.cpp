@@ -1,7 +1,8 @@
 // The value of a variable whose content is one xsl:map, or one
-// xsl:map-entry: a map of string keys to string values.
+// xsl:map-entry: a map of typed keys to string values.
 #include "core/memory/alloc.h"
 #include "functions/carrier_helpers.h"
+#include "xpath/values/map_keys.h"
 #include "xslt/model/engine.h"
 
 namespace {
@@ -38,11 +39,13 @@ QuorvelXPathResult *eval_xsl_map(XsltTransformState *state, const XsltInstructio
   bool lone = map->opcode == kXsltMapEntry;
   for (const XsltInstruction *entry = lone ? map : map->body; entry; entry = lone ? nullptr : entry->next) {
     if (entry->opcode != kXsltMapEntry || !entry->test) continue;
-    char *key = string_of(state, entry->test, context);
+    QuorvelXPathResult *key_value = xslt_eval(state, entry->test, context);
+    char *key = key_value ? xpath_map_key_text(nullptr, key_value) : nullptr;
+    if (key_value) xslt_release_value(key_value);
     if (!key) continue;
     char *value = entry_value(state, entry, context);
     xpath_map_builder_add(builder, key, value ? value : "");
-    quorvel_free_string(key);
+    qv::rt_free(key);
     quorvel_free_string(value);
   }
   return xpath_map_builder_finish(builder);
