@@ -2267,7 +2267,12 @@ QUORVEL_API QuorvelXsd *quorvel_xsd_compile(const char *text, size_t length, int
  * directory; an absolute location is taken as it stands. Each document is
  * read once, and includes are followed 16 levels deep. */
 QUORVEL_API QuorvelXsd *quorvel_xsd_compile_file(const char *path, int *status);
-/* As quorvel_xsd_compile; version 11 reads every document as XML Schema 1.1 whatever its version attribute, 0 or 10 as the attribute says (other values: NULL, QUORVEL_ERROR_INVALID). */
+/* As quorvel_xsd_compile, read as the XML Schema version asked for: 11 reads every document as
+ * XML Schema 1.1 whatever its version attribute; 10 reads as the attribute says and refuses, at its
+ * line and column, an element only 1.1 has (xs:assert, xs:assertion, xs:override, xs:openContent,
+ * xs:defaultOpenContent, xs:alternative) that vc:minVersion does not take out; 0 (what
+ * quorvel_xsd_compile does) reads a document as 1.1 when its version attribute says "1.1" or it
+ * holds such an element, else as 1.0. Other values: NULL, QUORVEL_ERROR_INVALID. */
 QUORVEL_API QuorvelXsd *quorvel_xsd_compile_version(const char *text, size_t length, int version, int *status);
 /* As quorvel_xsd_compile_file, with the version as for quorvel_xsd_compile_version. */
 QUORVEL_API QuorvelXsd *quorvel_xsd_compile_file_version(const char *path, int version, int *status);
