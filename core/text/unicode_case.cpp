@@ -34,6 +34,43 @@ char32_t read_utf8(std::string_view text, size_t at, size_t *length) {
   return c;
 }
 
+// The final-sigma class of a character: 'I', 'C' or 0 (neither).
+char sigma_class(char32_t c) {
+  const UnicodeSigmaContextRange *begin = kUnicodeSigmaContext, *end = begin + kUnicodeSigmaContextCount;
+  const UnicodeSigmaContextRange *range = std::upper_bound(
+      begin, end, c, [](char32_t value, const UnicodeSigmaContextRange &r) { return value < r.first; });
+  return range != begin && c <= range[-1].last ? range[-1].kind : 0;
+}
+
+constexpr char32_t kCapitalSigma = 0x3A3;
+constexpr char32_t kFinalSigma = 0x3C2;
+
+// The class of the first character, going from `at` one way or the other,
+// that is not case-ignorable: 'C' when it is cased, 0 otherwise or when the
+// text ends first. Broken bytes count as a character of no case.
+char cased_beyond(std::string_view text, size_t at, bool forward) {
+  while (forward ? at < text.size() : at > 0) {
+    size_t start = at, length = 0;
+    if (!forward) {
+      // Back to the lead byte of the character before `at`.
+      start = at - 1;
+      while (start > 0 && at - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    }
+    const char32_t c = read_utf8(text, start, &length);
+    if (length == 0 || (!forward && start + length != at)) return 0;
+    const char kind = sigma_class(c);
+    if (kind != 'I') return kind;
+    at = forward ? start + length : start;
+  }
+  return 0;
+}
+
+// Whether the capital sigma at [at, at + 2) ends a word: a cased letter
+// before it and none after it, case-ignorable characters passed over.
+bool final_sigma(std::string_view text, size_t at) {
+  return cased_beyond(text, at, false) == 'C' && cased_beyond(text, at + 2, true) != 'C';
+}
+
 }  // namespace
 
 const UnicodeCaseRow *unicode_case_row(char32_t c, bool upper) {
@@ -59,6 +96,11 @@ size_t map_text(std::string_view text, bool upper, char *out) {
     size_t length = 0;
     const char32_t c = read_utf8(text, at, &length);
     const UnicodeCaseRow *row = length != 0 ? unicode_case_row(c, upper) : nullptr;
+    if (!upper && c == kCapitalSigma && length != 0 && final_sigma(text, at)) {
+      put(kFinalSigma);
+      at += length;
+      continue;
+    }
     if (row == nullptr) {
       // Unchanged: the bytes themselves (one byte of a broken sequence).
       const size_t take = length != 0 ? length : 1;

@@ -1,5 +1,6 @@
 // Full Unicode case mappings of UTF-8 text (upper-case and lower-case
-// without the language- or context-dependent rules).
+// without the language-dependent rules; a capital sigma that ends a word
+// lowers to the final sigma, as Unicode's Final_Sigma condition says).
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,14 @@ struct UnicodeCaseRow {
   char16_t more[2];
 };
 
+// A range of characters of one class for the final sigma: 'I' Case_Ignorable,
+// 'C' Cased and not ignorable.
+struct UnicodeSigmaContextRange {
+  char32_t first;
+  char32_t last;
+  char kind;
+};
+
 // Generated tables, in code point order (unicode_case_tables.cpp), and the
 // version of Unicode they were made from ("14.0.0").
 extern const char kUnicodeCaseVersion[];
@@ -23,6 +32,8 @@ extern const UnicodeCaseRow kUnicodeUpperRows[];
 extern const size_t kUnicodeUpperRowsCount;
 extern const UnicodeCaseRow kUnicodeLowerRows[];
 extern const size_t kUnicodeLowerRowsCount;
+extern const UnicodeSigmaContextRange kUnicodeSigmaContext[];
+extern const size_t kUnicodeSigmaContextCount;
 
 // The row that maps the character, NULL when it maps to itself.
 const UnicodeCaseRow *unicode_case_row(char32_t c, bool upper);

@@ -1,8 +1,9 @@
 // Upper- and lower-case mapping of every character, compared in the same
 // run with Python's str.upper() and str.lower() (full mappings, each
 // character mapped alone), run as a subprocess over every code point that
-// XML allows; and fn:upper-case / fn:lower-case on texts where the full
-// mappings change the length.
+// XML allows, and a capital sigma beside each of them (the final form);
+// and fn:upper-case / fn:lower-case on texts where the full mappings change
+// the length.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -90,6 +91,58 @@ TEST(UnicodeCaseOracle, EveryCharacterMapsAsPythonMapsIt) {
       ++differences;
       ADD_FAILURE() << "the chunk from U+" << std::hex << static_cast<uint32_t>(start) << " maps otherwise";
     }
+  }
+}
+
+// A capital sigma beside each character in turn, in the contexts that
+// decide its final form: after a capital alpha and the character, after
+// the character alone, and before it after "ΑΣ", each context between
+// spaces. Python's str.lower() applies Unicode's Final_Sigma condition to
+// the same texts.
+const char kSigmaOracle[] =
+    "/usr/bin/python3 -c '\n"
+    "import unicodedata\n"
+    "ok = lambda c: c in (9, 10, 13) or 0x20 <= c <= 0xD7FF or 0xE000 <= c <= 0xFFFD or 0x10000 <= c <= 0x10FFFF\n"
+    "print(unicodedata.unidata_version)\n"
+    "A, S = chr(0x391), chr(0x3A3)\n"
+    "for start in range(0, 0x110000, 512):\n"
+    "    s = [chr(c) for c in range(start, min(start + 512, 0x110000)) if ok(c)]\n"
+    "    t = \"\".join(A + x + S + \" \" + x + S + \" \" + A + S + x + \" \" + A + S + x + A + \" \" for x in s)\n"
+    "    print(t.lower().encode().hex())\n"
+    "'";
+
+std::string sigma_contexts(char32_t start) {
+  std::string out;
+  char bytes[4];
+  const auto put = [&](char32_t c) { out.append(bytes, qv::encode_utf8(c, bytes)); };
+  for (char32_t c = start; c < start + kChunk && c <= 0x10FFFF; ++c) {
+    if (!xml_char(c)) continue;
+    for (const char32_t *pattern : {U"AxS ", U"xS ", U"ASx ", U"ASxA "})
+      for (const char32_t *p = pattern; *p != 0; ++p) put(*p == 'A' ? 0x391 : *p == 'S' ? 0x3A3 : *p == 'x' ? c : *p);
+  }
+  return out;
+}
+
+TEST(UnicodeCaseOracle, FinalSigmaBesideEveryCharacterAsPython) {
+  FILE *pipe = popen(kSigmaOracle, "r");
+  if (pipe == nullptr) GTEST_SKIP() << "no python3 to compare with";
+  std::string output;
+  output.reserve(size_t{96} << 20);  // the answer is some 80 MB of hexadecimal
+  char buffer[1 << 16];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = output.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(output.substr(at, end - at));
+  if (pclose(pipe) != 0 || lines.empty()) GTEST_SKIP() << "python3 did not answer";
+  if (lines[0] != qv::kUnicodeCaseVersion)
+    GTEST_SKIP() << "python3 has Unicode " << lines[0] << ", the tables " << qv::kUnicodeCaseVersion;
+  ASSERT_EQ(lines.size(), 1 + 0x110000 / kChunk);
+  size_t differences = 0;
+  for (char32_t start = 0; start < 0x110000 && differences < 10; start += kChunk) {
+    if (hex(mapped(sigma_contexts(start), false)) == lines[1 + start / kChunk]) continue;
+    ++differences;
+    ADD_FAILURE() << "a sigma beside the chunk from U+" << std::hex << static_cast<uint32_t>(start)
+                  << " lowers otherwise";
   }
 }
 
