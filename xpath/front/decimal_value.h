@@ -26,6 +26,9 @@ bool xpath_decimal_parse_exact(std::string_view text, XPathDecimal *out);
 // The decimal nearest to a finite double, from its shortest round-trip
 // digits; false for NaN, the infinities and magnitudes beyond 1e38.
 bool xpath_decimal_from_double(double value, XPathDecimal *out);
+// The same, but false also when a digit of those would be rounded off
+// (1e-300 is no zero).
+bool xpath_decimal_from_double_whole(double value, XPathDecimal *out);
 // The canonical form: no '+', no leading zeros, no trailing fraction zeros,
 // no point for an integral value, "0" for zero. `out` holds at least 48
 // bytes; returns the length.

@@ -203,12 +203,29 @@ bool xpath_decimal_parse_exact(std::string_view text, XPathDecimal *out) {
   return parse_decimal(text, out, &rounded_off) && !rounded_off;
 }
 
-bool xpath_decimal_from_double(double value, XPathDecimal *out) {
+namespace {
+
+// The double's shortest form written without an exponent, read as a
+// decimal; *rounded_off tells whether digits were dropped on the way.
+bool decimal_of_double(double value, XPathDecimal *out, bool *rounded_off) {
+  *rounded_off = false;
   if (!std::isfinite(value) || std::fabs(value) >= 1e37) return false;
   char text[400];
   auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
   if (r.ec != std::errc()) return false;
-  return xpath_decimal_parse(std::string_view(text, static_cast<size_t>(r.ptr - text)), out);
+  return parse_decimal(std::string_view(text, static_cast<size_t>(r.ptr - text)), out, rounded_off);
+}
+
+}  // namespace
+
+bool xpath_decimal_from_double(double value, XPathDecimal *out) {
+  bool rounded_off = false;
+  return decimal_of_double(value, out, &rounded_off);
+}
+
+bool xpath_decimal_from_double_whole(double value, XPathDecimal *out) {
+  bool rounded_off = false;
+  return decimal_of_double(value, out, &rounded_off) && !rounded_off;
 }
 
 size_t xpath_decimal_format(const XPathDecimal &value, char *out) {

@@ -350,9 +350,10 @@ QuorvelXPathResult *xpath_cast_to_decimal(XPathEvalContext *ctx, const QuorvelXP
     return valid ? xpath_decimal_result(decimal) : nullptr;
   }
   double number = xpath_to_number(value);
-  if (xpath_decimal_from_double(number, &decimal)) return xpath_decimal_result(decimal);
+  if (xpath_decimal_from_double_whole(number, &decimal)) return xpath_decimal_result(decimal);
   if (std::isfinite(number)) {
-    // Beyond the 128-bit decimals: the exact value, digit by digit.
+    // Beyond the 128-bit decimals, above or below: the exact value, digit
+    // by digit.
     char *exact = xpath_double_exact_decimal_text(number);
     QuorvelXPathResult *result = exact != nullptr ? xpath_decimal_text_result(exact) : nullptr;
     qv::rt_free(exact);
