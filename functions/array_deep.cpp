@@ -60,15 +60,16 @@ class TextStack {
   size_t count_ = 0, capacity_ = 0;
 };
 
-// Pushes the items of a sequence text or the members of an array text;
-// false for other texts (*failed when memory ran out).
+// Pushes the items of a sequence text or the members of an array text,
+// each with its derived-type mark; false for other texts (*failed when
+// memory ran out).
 bool push_parts(TextStack *stack, const char *text, bool *failed) {
   char **parts = nullptr;
   size_t count = 0;
   if (xpath_carrier_is_sequence(text)) {
-    if (!xpath_carrier_sequence_items(text, &parts, &count)) return !(*failed = true);
+    if (!xpath_carrier_sequence_items_marked(text, &parts, &count)) return !(*failed = true);
   } else if (xpath_carrier_is_array(text)) {
-    if (!xpath_carrier_array_members(text, &parts, &count)) return !(*failed = true);
+    if (!xpath_carrier_array_members_marked(text, &parts, &count)) return !(*failed = true);
   } else {
     return false;
   }
@@ -80,7 +81,7 @@ bool push_parts(TextStack *stack, const char *text, bool *failed) {
 bool stack_argument(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, TextStack *stack) {
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
   if (!r) return false;
-  char *text = xpath_item_text_of(ctx, r);
+  char *text = xpath_item_text_typed_of(ctx, r);
   xpath_result_free(r);
   bool failed = text == nullptr;
   if (text && !push_parts(stack, text, &failed) && !failed) failed = !stack->push_copy(text);
@@ -148,7 +149,7 @@ XPATH_CORE_HANDLER(fn_map_find) {
     if (!push_parts(&stack, text, &failed) && !failed && xpath_carrier_is_map(text)) {
       char **keys = nullptr, **values = nullptr;
       size_t count = 0;
-      ok = xpath_carrier_map_entries(text, &keys, &values, &count) != 0;
+      ok = xpath_carrier_map_entries_marked(text, &keys, &values, &count) != 0;
       for (size_t i = 0; ok && i < count; ++i) {
         bool failed = false;
         if (xpath_map_keys_same(keys[i], key, &failed)) ok = found.add(qv::rt_strdup(values[i]));

@@ -76,6 +76,8 @@ bool atom_of(XPathEvalContext *ctx, const char *item, Atom *atom) {
 
 // The key of an item text (a single item or a sequence carrier).
 bool key_of(XPathEvalContext *ctx, const char *text, SortKey *key) {
+  // A derived type sorts as the type it is derived from.
+  if (carrier_derived_code(text) != 0) text += kCarrierDerivedMarkLength;
   char **items = nullptr;
   size_t count = 0;
   bool sequence = xpath_carrier_is_sequence(text);

@@ -1,13 +1,15 @@
 // deep-equal: two sequences compared item by item. Elements travel as
 // their serialized markup; markup that differs byte-wise is parsed again
 // and compared as trees, where attribute order, comments and processing
-// instructions do not count. Tree comparison walks with a heap stack, so
-// no depth of nesting costs call stack.
+// instructions do not count. Tree comparison walks with a heap stack, and
+// the values of maps (which may hold maps) wait on a heap list of pairs,
+// so no depth of nesting costs call stack.
 #include <cmath>
 #include <cstring>
 #include <string_view>
 
 #include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "functions/collation.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
@@ -167,9 +169,49 @@ int values_equal(std::string_view a, std::string_view b) {
   return 0;
 }
 
+// Two value texts of maps still to compare (owned).
+struct PendingPair {
+  char *first;
+  char *second;
+};
+
+// The value pairs a comparison of maps leaves to compare, deep-equal over
+// each: all must be equal for the maps to be.
+class PendingValues {
+ public:
+  PendingValues() = default;
+  ~PendingValues() {
+    for (size_t i = 0; i < pairs_.size(); ++i) release(pairs_[i]);
+  }
+  PendingValues(const PendingValues &) = delete;
+  PendingValues &operator=(const PendingValues &) = delete;
+
+  // Takes both texts over; false when memory runs out (both freed).
+  bool add(char *first, char *second) {
+    if (pairs_.push(PendingPair{first, second})) return true;
+    release(PendingPair{first, second});
+    return false;
+  }
+  bool empty() const { return pairs_.size() == 0; }
+  // The last pair, now the caller's.
+  PendingPair take() {
+    PendingPair pair = pairs_.back();
+    pairs_.pop();
+    return pair;
+  }
+  static void release(const PendingPair &pair) {
+    qv::rt_free(pair.first);
+    qv::rt_free(pair.second);
+  }
+
+ private:
+  qv::GrowableArray<PendingPair, 8> pairs_;
+};
+
 // Same size, and each key of one the same key (op:same-key) as a key of
-// the other, holding an equal value (byte-equal or equal markup).
-int de_map_equal(const char *p, const char *q) {
+// the other; the values under each key are left in `pending`, to be
+// compared as sequences by deep-equal.
+int de_map_equal(const char *p, const char *q, PendingValues *pending) {
   unsigned long failures_before = qv::failed_allocations();
   char **pk = nullptr, **pv = nullptr, **qk = nullptr, **qv_ = nullptr;
   size_t pn = 0, qn = 0;
@@ -184,7 +226,10 @@ int de_map_equal(const char *p, const char *q) {
   for (size_t i = 0; read && equal == 1 && i < pn; ++i) {
     bool failed = false;
     const size_t at = index.find(pk[i], &failed);
-    equal = failed ? -1 : at == MapKeyIndex::kAbsent ? 0 : values_equal(pv[i], qv_[at]);
+    equal = failed ? -1 : at == MapKeyIndex::kAbsent ? 0 : 1;
+    if (equal != 1 || std::strcmp(pv[i], qv_[at]) == 0) continue;
+    if (!pending->add(pv[i], qv_[at])) equal = -1;
+    pv[i] = qv_[at] = nullptr;
   }
   free_items(pk, pn);
   free_items(pv, pn);
@@ -344,20 +389,23 @@ int numbers_equal(const DeepEqualItem &a, const DeepEqualItem &b) {
   return x == y;
 }
 
-int strings_equal(const DeepEqualItem &a, const DeepEqualItem &b, const Collation &collation) {
+int strings_equal(const DeepEqualItem &a, const DeepEqualItem &b, const Collation &collation,
+                  PendingValues *pending) {
   const char *x = item_text(a), *y = item_text(b);
   bool sa = de_str_class(a.type_name), sb = de_str_class(b.type_name);
   if (!sa || !sb) return !sa && !sb && std::strcmp(a.type_name, b.type_name) == 0 && std::strcmp(x, y) == 0;
   if (collation.kind != Collation::Kind::Codepoint && carrier_letter(x) == 0 && carrier_letter(y) == 0)
     return collation_compare(collation, x, y) == 0;
-  // An xs:anyURI compares with a string or another xs:anyURI as a string.
+  // An xs:anyURI or xs:untypedAtomic compares with a string or another of
+  // them as a string.
   char lx = carrier_letter(x), ly = carrier_letter(y);
-  if ((lx == kCarrierAnyUri || ly == kCarrierAnyUri) && carrier_letter_is_string(lx) && carrier_letter_is_string(ly))
+  const auto string_like = [](char l) { return carrier_letter_is_string(l) || l == kCarrierUntypedAtomic; };
+  if ((lx != 0 || ly != 0) && string_like(lx) && string_like(ly))
     return collation.kind != Collation::Kind::Codepoint
                ? collation_compare(collation, carrier_text_value(x), carrier_text_value(y)) == 0
                : std::strcmp(carrier_text_value(x), carrier_text_value(y)) == 0;
   if (xpath_carrier_is_map(x) && xpath_carrier_is_map(y))
-    return xpath_carrier_is_array(x) == xpath_carrier_is_array(y) && de_map_equal(x, y);
+    return xpath_carrier_is_array(x) == xpath_carrier_is_array(y) && de_map_equal(x, y, pending);
   // Typed atomic values compare as eq does: dates as instants, QNames by
   // expanded name.
   if (typed_atomic(lx) && typed_atomic(ly)) return quorvel_atom_seq_eq_n(x, y, 1);
@@ -373,7 +421,8 @@ int attributes_equal(const DeepEqualItem &a, const DeepEqualItem &b) {
 }
 
 // 1 equal, 0 unequal, -1 no memory.
-int items_equal(const DeepEqualItem &a, const DeepEqualItem &b, const Collation &collation) {
+int items_equal(const DeepEqualItem &a, const DeepEqualItem &b, const Collation &collation,
+                PendingValues *pending) {
   if (a.kind != b.kind) return 0;
   switch (a.kind) {
     case kDeNode:
@@ -383,11 +432,37 @@ int items_equal(const DeepEqualItem &a, const DeepEqualItem &b, const Collation 
     case kDeBoolean:
       return a.number == b.number;
     case kDeString:
-      return strings_equal(a, b, collation);
+      return strings_equal(a, b, collation, pending);
     case kDeAttribute:
       return attributes_equal(a, b);
   }
   return 0;
+}
+
+// 1 when two sequences of collected items are equal item by item.
+int sequences_equal(const DeepEqualItem *a, size_t na, const DeepEqualItem *b, size_t nb, const Collation &collation,
+                    PendingValues *pending) {
+  int equal = na == nb ? 1 : 0;
+  for (size_t i = 0; equal == 1 && i < na; ++i) equal = items_equal(a[i], b[i], collation, pending);
+  return equal;
+}
+
+// Two values of maps (item texts: one item or a sequence), compared as
+// deep-equal compares its arguments: numbers by value (1 and 1.0 are
+// equal, NaN equals NaN), strings under the collation.
+int map_values_equal(XPathEvalContext *ctx, const PendingPair &pair, const Collation &collation,
+                     PendingValues *pending) {
+  QuorvelXPathResult *first = xpath_item_text_result(ctx, pair.first);
+  QuorvelXPathResult *second = first ? xpath_item_text_result(ctx, pair.second) : nullptr;
+  size_t na = 0, nb = 0;
+  DeepEqualItem *a = second ? de_collect(first, &na) : nullptr;
+  DeepEqualItem *b = a ? de_collect(second, &nb) : nullptr;
+  const int equal = b ? sequences_equal(a, na, b, nb, collation, pending) : -1;
+  if (a) free_collected(a, na);
+  if (b) free_collected(b, nb);
+  xpath_result_free(first);
+  xpath_result_free(second);
+  return equal;
 }
 
 }  // namespace
@@ -406,9 +481,13 @@ XPATH_CORE_HANDLER(fn_deep_equal) {
   DeepEqualItem *a = second ? de_collect(first, &na) : nullptr;
   DeepEqualItem *b = a ? de_collect(second, &nb) : nullptr;
   int equal = -1;
-  if (b) {  // items borrow texts and nodes from the results: free those last
-    equal = na == nb ? 1 : 0;
-    for (size_t i = 0; equal == 1 && i < na; ++i) equal = items_equal(a[i], b[i], collation);
+  PendingValues pending;
+  // Items borrow texts and nodes from the results: free those last.
+  if (b) equal = sequences_equal(a, na, b, nb, collation, &pending);
+  while (equal == 1 && !pending.empty()) {
+    const PendingPair pair = pending.take();
+    equal = map_values_equal(ctx, pair, collation, &pending);
+    PendingValues::release(pair);
   }
   if (a) free_collected(a, na);
   if (b) free_collected(b, nb);

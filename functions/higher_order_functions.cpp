@@ -18,19 +18,44 @@
 #include "xpath/eval/function_lookup.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/conversions.h"
+#include "xpath/values/item_texts.h"
 #include "xpath/eval/function_registry.h"
 #include "xpath/context/operators.h"
 
 namespace {
 
+// The text an item of a list is handed to a function item as: marked with
+// its derived type where it has one (xs:byte stays xs:byte in the call).
+class ArgumentText {
+ public:
+  ArgumentText() = default;
+  ~ArgumentText() { qv::rt_free(marked_); }
+  ArgumentText(const ArgumentText &) = delete;
+  ArgumentText &operator=(const ArgumentText &) = delete;
+
+  // The text of item i of the items (`derived` their codes, NULL for none);
+  // NULL when memory runs out.
+  char *of(char **items, const uint8_t *derived, size_t i) {
+    qv::rt_free(marked_);
+    marked_ = nullptr;
+    if (derived == nullptr || derived[i] == 0) return items[i];
+    return marked_ = xpath_item_text_marked(items[i], derived[i]);
+  }
+
+ private:
+  char *marked_ = nullptr;
+};
+
 // Calls the function with each item; `each` sees every result and returns
 // false to fail the call.
 template <typename Each>
-bool for_items(XPathEvalContext *ctx, const char *function, char **items, size_t count, Each each) {
-  for (size_t i = 0; i < count; ++i) {
-    QuorvelXPathResult *r = hof_call(ctx, function, &items[i], 1);
+bool for_items(XPathEvalContext *ctx, const char *function, const ItemList &list, Each each) {
+  ArgumentText argument;
+  for (size_t i = 0; i < list.count; ++i) {
+    char *text = argument.of(list.items, list.derived, i);
+    QuorvelXPathResult *r = text != nullptr ? hof_call(ctx, function, &text, 1) : nullptr;
     if (!r) return false;
-    bool ok = each(items[i], r);
+    bool ok = each(list.items[i], r);
     xpath_result_free(r);
     if (!ok) return false;
   }
@@ -40,20 +65,21 @@ bool for_items(XPathEvalContext *ctx, const char *function, char **items, size_t
 // The fold over items (with the accumulator first from the left, or the
 // item first from the right), starting from argument 1.
 QuorvelXPathResult *fold(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, char **items, size_t count,
-                         bool from_right) {
+                         bool from_right, const uint8_t *derived = nullptr) {
+  ArgumentText argument;
   char *function = nullptr;
   if (!hof_function_arg(ctx, args, nargs, 2, &function)) return nullptr;
   QuorvelXPathResult *zero = fn_eval_arg(ctx, args, nargs, 1);
-  char *acc = zero ? fn_item_arg_string(zero) : nullptr;
+  char *acc = zero ? xpath_item_text_typed_of(ctx, zero) : nullptr;
   xpath_result_free(zero);
   for (size_t k = 0; acc && function && k < count; ++k) {
     char *pair[2];
     size_t i = from_right ? count - 1 - k : k;
     pair[from_right ? 1 : 0] = acc;
-    pair[from_right ? 0 : 1] = items[i];
-    QuorvelXPathResult *r = hof_call(ctx, function, pair, 2);
+    pair[from_right ? 0 : 1] = argument.of(items, derived, i);
+    QuorvelXPathResult *r = pair[from_right ? 0 : 1] != nullptr ? hof_call(ctx, function, pair, 2) : nullptr;
     qv::rt_free(acc);
-    acc = r ? fn_item_arg_string(r) : nullptr;
+    acc = r ? xpath_item_text_typed_of(ctx, r) : nullptr;
     xpath_result_free(r);
   }
   qv::rt_free(function);
@@ -196,7 +222,7 @@ XPATH_CORE_HANDLER(fn_for_each) {
   QuorvelXPathResult *seq = nullptr;
   bool ok = hof_function_arg(ctx, args, nargs, 1, &function) && (seq = seq_new()) != nullptr;
   if (ok && function)
-    ok = for_items(ctx, function, items.items, items.count,
+    ok = for_items(ctx, function, items,
                    [&](const char *, QuorvelXPathResult *r) { return seq_push_result(ctx, seq, r); });
   qv::rt_free(function);
   item_list_free(&items);
@@ -212,7 +238,7 @@ XPATH_CORE_HANDLER(fn_filter) {
   bool ok = hof_function_arg(ctx, args, nargs, 1, &function) && (seq = seq_new()) != nullptr;
   size_t index = 0;
   if (ok && function)
-    ok = for_items(ctx, function, items.items, items.count, [&](const char *, QuorvelXPathResult *r) {
+    ok = for_items(ctx, function, items, [&](const char *, QuorvelXPathResult *r) {
       size_t i = index++;
       return !hof_truth(r) || seq_push_member(ctx, seq, &items, i);
     });
@@ -227,7 +253,7 @@ namespace {
 QuorvelXPathResult *fold_sequence(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, bool from_right) {
   ItemList items;
   if (!collect_items_raw(ctx, args, nargs, 0, &items)) return nullptr;
-  QuorvelXPathResult *r = fold(ctx, args, nargs, items.items, items.count, from_right);
+  QuorvelXPathResult *r = fold(ctx, args, nargs, items.items, items.count, from_right, items.derived);
   item_list_free(&items);
   return r;
 }
@@ -253,9 +279,10 @@ XPATH_CORE_HANDLER(fn_for_each_pair) {
   QuorvelXPathResult *seq = nullptr;
   ok = ok && hof_function_arg(ctx, args, nargs, 2, &function) && (seq = seq_new()) != nullptr;
   size_t n = first.count < second.count ? first.count : second.count;
+  ArgumentText one, other;
   for (size_t i = 0; ok && function && i < n; ++i) {
-    char *pair[2] = {first.items[i], second.items[i]};
-    QuorvelXPathResult *r = hof_call(ctx, function, pair, 2);
+    char *pair[2] = {one.of(first.items, first.derived, i), other.of(second.items, second.derived, i)};
+    QuorvelXPathResult *r = pair[0] != nullptr && pair[1] != nullptr ? hof_call(ctx, function, pair, 2) : nullptr;
     ok = r && seq_push_result(ctx, seq, r);
     xpath_result_free(r);
   }

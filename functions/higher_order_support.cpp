@@ -96,6 +96,7 @@ namespace {
 // a boolean as a boolean, anything else (typed atomics, nodes, maps,
 // arrays, function items, sequences) with its items and types.
 QuorvelXPathResult *fold_result_text(XPathEvalContext *ctx, const char *text) {
+  if (carrier_derived_code(text) != 0) return xpath_item_text_result(ctx, text);
   if (text[0] != kCarrierMark) return fn_string_result_copy(text[0] == kCarrierPlainMark ? text + 1 : text);
   if (text[1] == kCarrierBoolean) return fn_boolean_result(text[2] == 't');
   return xpath_item_text_result(ctx, text);

@@ -22,7 +22,7 @@ bool map_member_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, si
   *out = nullptr;
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
   if (!r) return false;
-  *out = xpath_item_text_of(ctx, r);
+  *out = xpath_item_text_typed_of(ctx, r);
   xpath_result_free(r);
   return *out != nullptr;
 }

@@ -26,7 +26,8 @@ enum class Found { Yes, No, NoMemory };
 // The value stored under `key` in a map text: the entry with the same key
 // (op:same-key) in a map, the position as written in an array; *value is a
 // new text when found.
-Found lookup(XPathEvalContext *ctx, const char *map_text, const char *key, char **value) {
+// `holder` is the carrier whose text the map is.
+Found lookup(XPathEvalContext *ctx, const QuorvelNode *holder, const char *map_text, const char *key, char **value) {
   *value = nullptr;
   CarrierFieldReader reader{};
   if (!map_text || !carrier_fields_begin(map_text, &reader)) return Found::No;
@@ -34,7 +35,7 @@ Found lookup(XPathEvalContext *ctx, const char *map_text, const char *key, char 
   bool malformed = false;
   int state = 0;
   if (xpath_carrier_is_plain_map(map_text)) {
-    state = xpath_map_find_indexed(ctx, map_text, key, &v);
+    state = xpath_map_find_indexed(ctx, holder, map_text, key, &v);
     if (state < 0) return Found::NoMemory;
   } else {
     while (state == 0 && carrier_fields_next(&reader, &k, &v)) {
@@ -45,7 +46,7 @@ Found lookup(XPathEvalContext *ctx, const char *map_text, const char *key, char 
     }
   }
   if (state == 0) return Found::No;
-  *value = xpath_carrier_field_decode(v, &malformed);
+  *value = xpath_carrier_field_decode_marked(v, &malformed);
   if (*value) return Found::Yes;
   return malformed ? Found::No : Found::NoMemory;
 }
@@ -58,7 +59,7 @@ bool value_by_key(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, cons
   *value = nullptr;
   const char *map_text = nullptr;
   QuorvelXPathResult *r = map_first_arg(ctx, args, nargs, 0, &map_text);
-  Found state = r ? lookup(ctx, map_text, key, value) : Found::NoMemory;
+  Found state = r ? lookup(ctx, fn_first_item(r), map_text, key, value) : Found::NoMemory;
   xpath_result_free(r);
   *found = state == Found::Yes;
   return r != nullptr && state != Found::NoMemory;
@@ -81,7 +82,8 @@ bool value_by_key_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, 
 QuorvelXPathResult *stored_value(XPathEvalContext *ctx, char *value, bool found) {
   QuorvelXPathResult *r = nullptr;
   if (!found) r = seq_new();
-  else if (value[0] != kCarrierMark) r = fn_string_result_copy(value[0] == kCarrierPlainMark ? value + 1 : value);
+  else if (value[0] != kCarrierMark && carrier_derived_code(value) == 0)
+    r = fn_string_result_copy(value[0] == kCarrierPlainMark ? value + 1 : value);
   else r = xpath_item_text_result(ctx, value);
   qv::rt_free(value);
   return r;

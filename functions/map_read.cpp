@@ -15,7 +15,8 @@
 bool map_entries_decode(XPathMapBuilder *builder, const char *map_text) {
   char **keys = nullptr, **values = nullptr;
   size_t count = 0;
-  if (!xpath_carrier_map_entries(map_text, &keys, &values, &count)) return false;
+  // The values keep their derived-type marks: a builder writes them again.
+  if (!xpath_carrier_map_entries_marked(map_text, &keys, &values, &count)) return false;
   bool ok = true;
   for (size_t i = 0; i < count && ok; ++i)
     ok = map_entries_push(builder, keys[i], std::strlen(keys[i]), values[i], std::strlen(values[i]));

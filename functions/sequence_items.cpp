@@ -333,6 +333,8 @@ QuorvelXPathResult *seq_new() {
 
 bool seq_push_str(XPathEvalContext *ctx, QuorvelXPathResult *seq, const char *text) {
   if (text == nullptr) text = "";
+  // A member kept with its derived type (carrier_format.h) keeps it here.
+  if (carrier_derived_code(text) != 0) return xpath_item_text_add(ctx, seq->value.nodes, text);
   if (is_node_ref(text)) {
     // The node itself, so that it keeps its identity, name and children.
     if (QuorvelNode *node = xpath_carrier_node_of(ctx->document, text))

@@ -125,6 +125,29 @@ TEST(MapKeyTypes, LargeMapsReadBack) {
             "6000 nsn0");
 }
 
+// Indexed maps are told apart by the map value, not by where or when they
+// were made: maps made from one another (map:put, map:remove) answer with
+// their own entries, more maps than the index keeps are looked up in turn,
+// and a map made afresh in each iteration (freed after it) never answers
+// with a former one's values.
+TEST(MapKeyTypes, IndexedMapsAnswerForThemselves) {
+  EvalDoc d("<r/>");
+  EXPECT_EQ(d.str("let $a := map:merge(for $i in 1 to 400 return map:entry($i, 'a' || $i)), "
+                  "$b := map:put($a, 7, 'b7'), $c := map:remove($b, 8), $d := map:put($c, 8, 'd8'), "
+                  "$e := map:merge(($d, map{9: 'e9'}), map{'duplicates': 'use-last'}), "
+                  "$f := map:put($e, 400, 'f400') "
+                  "return string-join(for $k in (7, 8, 9, 400) return "
+                  "($a($k), $b($k), $c($k), $d($k), $e($k), $f($k), $a($k), '|'), ' ')"),
+            "a7 b7 b7 b7 b7 b7 a7 | a8 a8 d8 d8 d8 a8 | a9 a9 a9 a9 e9 e9 a9 | "
+            "a400 a400 a400 a400 a400 f400 a400 |");
+  EXPECT_EQ(d.str("sum(for $i in 1 to 20 return "
+                  "let $m := map:merge(for $j in 1 to 300 return map:entry($j, $i * $j)) return $m(5))"),
+            "1050");
+  EXPECT_EQ(d.str("let $maps := for $i in 1 to 9 return map:merge(for $j in 1 to 300 return map:entry($j, $i)) "
+                  "return string-join(for $r in 1 to 3, $m in $maps return string($m(1 + $r)), '')"),
+            "123456789123456789123456789");
+}
+
 // A large map's lookups go through its index: every allocation failing in
 // turn either fails the evaluation or gives the same items as a run
 // without failures.
@@ -133,8 +156,11 @@ TEST(MapKeyTypes, IndexedLookupsUnderAllocationFailures) {
   const char *const exprs[] = {
       "let $m := map:merge(for $i in 1 to 250 return map:entry($i, $i * 3)) "
       "return ($m(7), $m('7'), $m(250.0), $m(251), map:get($m, 1e0), map:contains($m, xs:float(9)))",
+      "let $m := map:merge(for $i in 1 to 250 return map:entry($i, $i * 3)), $n := map:put($m, 7, 0) "
+      "return ($m(7), $n(7), $m(8), $n(8))",
   };
   EXPECT_EQ(qvtest::items(d, exprs[0]), "N:21|N:750|N:3|B:true");
+  EXPECT_EQ(qvtest::items(d, exprs[1]), "N:21|N:0|N:24|N:24");
   qvtest::check_items_under_alloc_failures(d, exprs);
 }
 

@@ -1,6 +1,8 @@
 // A value of a derived built-in type (xs:token, xs:NCName, xs:byte, ...)
 // keeps that type wherever it goes: bound to a variable, kept in a
-// sequence, filtered, reordered, passed to a function and returned. Every
+// sequence, filtered, reordered, passed to a function and returned, stored
+// in a map or an array and read back, handed to a higher-order function,
+// kept as a fold's accumulator. Every
 // type is tried in every place, and against a sibling type it must not
 // pass. Expected answers are those of XPath 3.1 (Saxon-HE gives the same).
 #include <gtest/gtest.h>
@@ -65,6 +67,33 @@ const char *const kPlaces[] = {
     "if (true()) then V else ()",
     "(V treat as xs:anyAtomicType)",
     "(V, 1) ! .[1]",
+    // Maps and arrays keep their values' types, through every way in and out.
+    "map{'k': V}?k",
+    "map{'k': V}('k')",
+    "map{'k': (V, 1)}?k[1]",
+    "map{'k': V}?*",
+    "map:get(map:entry('k', V), 'k')",
+    "map:merge((map:entry('k', V), map{'j': 1}))?k",
+    "map:put(map{'k': V}, 'j', 1)?k",
+    "map:remove(map{'k': V, 'j': 1}, 'j')?k",
+    "[V]?1",
+    "[(V, 1)]?1[1]",
+    "array{V, 1}?1",
+    "array:get([V, 2], 1)",
+    "array:append([1], V)?2",
+    "array:insert-before([1], 1, V)?1",
+    "array:reverse([V, 1])?2",
+    "array:sort([V])?1",
+    "array:flatten([[V]])",
+    "[V]?*",
+    // Higher-order functions hand each item over as it is.
+    "for-each(V, function($x) { $x })",
+    "filter((V, 1), function($x) { true() })[1]",
+    "fold-left(V, (), function($a, $x) { ($a, $x) })",
+    "fold-left(1, V, function($a, $x) { $a })",
+    "fold-right(V, (), function($x, $a) { ($x, $a) })",
+    "for-each-pair(V, 1, function($a, $b) { $a })",
+    "sort((V, V))[1]",
 };
 
 std::string place(const char *pattern, const char *value) {

@@ -26,7 +26,7 @@ QuorvelXPathResult *evaluate_lookup(XPathEvalContext *ctx, const XPathAstNode *n
 // The value a map or array carrier holds under the key text (a sequence,
 // empty when absent), or all its values for a NULL key; NULL when memory
 // runs out.
-QuorvelXPathResult *xpath_map_lookup(XPathEvalContext *ctx, const char *map, const char *key);
+QuorvelXPathResult *xpath_map_lookup(XPathEvalContext *ctx, const QuorvelNode *map_item, const char *key);
 QuorvelXPathResult *evaluate_constructor(XPathEvalContext *ctx, const XPathAstNode *node);
 
 QuorvelXPathResult *evaluate_try(XPathEvalContext *ctx, const XPathAstNode *node);

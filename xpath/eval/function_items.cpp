@@ -282,7 +282,8 @@ char *xpath_inline_function_text(const char *parameters, const XPathAstNode *bod
 
 // A map or array called as a function of its key: the value under the
 // key; an array index out of range is FOAY0001.
-QuorvelXPathResult *call_map(XPathEvalContext *ctx, const char *map, const XPathAstNode *node) {
+QuorvelXPathResult *call_map(XPathEvalContext *ctx, const QuorvelNode *map_item, const XPathAstNode *node) {
+  const char *map = as_carrier(map_item)->text;
   if (node->child_count != 2) {
     xpath_context_error(ctx, "XPTY0004: A map or array takes exactly one argument");
     std::memcpy(ctx->error_code, "XPTY0004", 9);
@@ -319,7 +320,7 @@ QuorvelXPathResult *call_map(XPathEvalContext *ctx, const char *map, const XPath
       return nullptr;
     }
   }
-  result = xpath_map_lookup(ctx, map, text);
+  result = xpath_map_lookup(ctx, map_item, text);
   qv::rt_free(text);
   return result;
 }
@@ -386,7 +387,7 @@ QuorvelXPathResult *evaluate_dynamic_call(XPathEvalContext *ctx, const XPathAstN
   }
   QuorvelXPathResult *result = nullptr;
   if (map != nullptr) {
-    result = call_map(ctx, map, node);
+    result = call_map(ctx, function->value.nodes->items[0], node);
   } else if (item != nullptr && starts_with(item, kReferencePrefix)) {
     char name[kMaxNameBytes + 1];
     if (reference_name(item, name)) result = call_named(ctx, name, node->children + 1, node->child_count - 1);

@@ -68,7 +68,7 @@ const char *first_map(const QuorvelXPathResult *value, bool alone) {
 // typed atomics and nodes read back as they were stored.
 char *member_text(XPathEvalContext *ctx, const QuorvelXPathResult *value) {
   if (const char *map = first_map(value, true)) return qv::rt_strdup(map);
-  return xpath_item_text_of(ctx, value);
+  return xpath_item_text_typed_of(ctx, value);
 }
 
 QuorvelXPathResult *carrier_result(char *text) {
@@ -166,12 +166,12 @@ QuorvelXPathResult *evaluate_curly_array(XPathEvalContext *ctx, const XPathAstNo
     if (hard) return nullptr;
     if (value == nullptr) continue;  // a child failing with an error adds nothing
     if (value->kind != QUORVEL_XPATH_NODESET) {
-      members.push(xpath_item_text_of(ctx, value));
+      members.push(xpath_item_text_typed_of(ctx, value));
     } else if (value->value.nodes != nullptr) {
       for (uint64_t k = 0; k < value->value.nodes->count; ++k) {
         QuorvelNode *item = value->value.nodes->items[k];
         if (xpath_item_is_marker(item)) continue;
-        members.push(xpath_node_item_text(item));  // each item a member of its own
+        members.push(xpath_node_item_text_typed(item));  // each item a member of its own
       }
     }
     xpath_result_free(value);
@@ -215,10 +215,19 @@ bool field_reads_as(std::string_view escaped, std::string_view key) {
   return at == key.size();
 }
 
+// The value a stored item text stands for: a plain text as a string,
+// anything else (typed, marked with a derived type, a sequence) with its
+// items and types. NULL when memory runs out.
+QuorvelXPathResult *stored_item(XPathEvalContext *ctx, const char *text) {
+  if (text[0] == kCarrierMark || carrier_derived_code(text) != 0) return xpath_item_text_result(ctx, text);
+  return xpath_string_result_take(qv::rt_strdup(carrier_text_value(text)));
+}
+
 // The value a map stores at the key (the empty sequence when none): the
 // fields are walked as written and only the value found is decoded, so a
 // lookup in a map of thousands of entries copies no other entry.
-QuorvelXPathResult *stored_value_at(XPathEvalContext *ctx, const char *map, const char *key) {
+QuorvelXPathResult *stored_value_at(XPathEvalContext *ctx, const QuorvelNode *holder, const char *map,
+                                    const char *key) {
   CarrierFieldReader reader{};
   XPathNodeArray *found = carrier_fields_begin(map, &reader) ? xpath_nodeset_new() : nullptr;
   if (!found) return nullptr;
@@ -226,7 +235,7 @@ QuorvelXPathResult *stored_value_at(XPathEvalContext *ctx, const char *map, cons
   std::string_view field, value;
   int state = 0;
   if (xpath_carrier_is_plain_map(map)) {
-    state = xpath_map_find_indexed(ctx, map, key, &value);
+    state = xpath_map_find_indexed(ctx, holder, map, key, &value);
   } else {
     // Array members are keyed by their positions as written.
     const char *position = carrier_text_value(key);
@@ -236,10 +245,8 @@ QuorvelXPathResult *stored_value_at(XPathEvalContext *ctx, const char *map, cons
   ok = state >= 0;
   if (state == 1) {
     bool malformed = false;
-    char *decoded = xpath_carrier_field_decode(value, &malformed);
-    QuorvelXPathResult *item = !decoded                           ? nullptr
-                               : decoded[0] == kCarrierMark ? xpath_item_text_result(ctx, decoded)
-                                                            : xpath_string_result_take(qv::rt_strdup(carrier_text_value(decoded)));
+    char *decoded = xpath_carrier_field_decode_marked(value, &malformed);
+    QuorvelXPathResult *item = decoded != nullptr ? stored_item(ctx, decoded) : nullptr;
     qv::rt_free(decoded);
     ok = item != nullptr && append_items(ctx, found, item);
   }
@@ -251,20 +258,19 @@ QuorvelXPathResult *stored_value_at(XPathEvalContext *ctx, const char *map, cons
   return xpath_nodeset_result(found);
 }
 
-QuorvelXPathResult *stored_values(XPathEvalContext *ctx, const char *map, const char *key) {
-  if (key != nullptr) return stored_value_at(ctx, map, key);
+// `holder` is the carrier whose text `map` is.
+QuorvelXPathResult *stored_values(XPathEvalContext *ctx, const QuorvelNode *holder, const char *map, const char *key) {
+  if (key != nullptr) return stored_value_at(ctx, holder, map, key);
   char **keys = nullptr, **values = nullptr;
   size_t count = 0;
   // The engine writes well-formed maps only, so a map that cannot be read
   // means memory ran out, not that the key is missing.
-  if (!xpath_carrier_map_entries(map, &keys, &values, &count)) return nullptr;
+  if (!xpath_carrier_map_entries_marked(map, &keys, &values, &count)) return nullptr;
   XPathNodeArray *found = xpath_nodeset_new();
   bool ok = found != nullptr;
   for (size_t i = 0; ok && i < count; ++i) {
     if (key != nullptr && std::strcmp(keys[i], key) != 0) continue;
-    QuorvelXPathResult *value = values[i][0] == kCarrierMark
-                                    ? xpath_item_text_result(ctx, values[i])
-                                    : xpath_string_result_take(qv::rt_strdup(carrier_text_value(values[i])));
+    QuorvelXPathResult *value = stored_item(ctx, values[i]);
     ok = value != nullptr && append_items(ctx, found, value);
     if (key != nullptr) break;
   }
@@ -353,8 +359,8 @@ bool array_holds(const char *array, const char *key) {
 
 }  // namespace
 
-QuorvelXPathResult *xpath_map_lookup(XPathEvalContext *ctx, const char *map, const char *key) {
-  return stored_values(ctx, map, key);
+QuorvelXPathResult *xpath_map_lookup(XPathEvalContext *ctx, const QuorvelNode *map_item, const char *key) {
+  return stored_values(ctx, map_item, as_carrier(map_item)->text, key);
 }
 
 QuorvelXPathResult *evaluate_lookup(XPathEvalContext *ctx, const XPathAstNode *node) {
@@ -392,7 +398,7 @@ QuorvelXPathResult *evaluate_lookup(XPathEvalContext *ctx, const XPathAstNode *n
       break;
     }
     if (every) {
-      QuorvelXPathResult *values = stored_values(ctx, map, nullptr);
+      QuorvelXPathResult *values = stored_values(ctx, item, map, nullptr);
       ok = values != nullptr && append_items(ctx, found, values);
       continue;
     }
@@ -403,7 +409,7 @@ QuorvelXPathResult *evaluate_lookup(XPathEvalContext *ctx, const XPathAstNode *n
         ok = false;
         break;
       }
-      QuorvelXPathResult *values = stored_values(ctx, map, keys.texts[k]);
+      QuorvelXPathResult *values = stored_values(ctx, item, map, keys.texts[k]);
       ok = values != nullptr && append_items(ctx, found, values);
     }
   }

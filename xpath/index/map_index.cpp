@@ -1,5 +1,5 @@
-// The map index cache: a few indexed maps per context, found again by
-// length and content.
+// The map index cache: a few indexed maps per context, each holding the
+// shared text it indexes and found again by that text's address.
 #include "xpath/index/map_index.h"
 
 #include <cstring>
@@ -10,12 +10,14 @@
 #include "xpath/values/carrier_fields.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/map_keys.h"
+#include "xpath/values/pseudo_node.h"
 
 namespace map_index_slots {
 
 // Maps shorter than this are read entry by entry: the scan costs less than
-// comparing the text with a cached copy.
+// building an index.
 constexpr size_t kIndexedLength = 2048;
+static_assert(kIndexedLength >= kSharedTextFrom, "an indexed map is always a shared text");
 constexpr size_t kCachedMaps = 4;
 
 struct ValueSpan {
@@ -24,21 +26,16 @@ struct ValueSpan {
 };
 
 struct IndexedMap {
-  char *text = nullptr;        // a copy of the map text; NULL in a free slot
-  size_t length = 0;
+  XPathSharedText *text = nullptr;  // held; NULL in a free slot
   MapKeyIndex keys;
   qv::GrowableArray<ValueSpan, 16> values;
 };
 
-// Builds the index of a map text into a fresh slot. False when memory runs
+// Indexes the keys of a map text into a fresh slot. False when memory runs
 // out or the text is malformed.
-bool build(IndexedMap *slot, const char *map, size_t length) {
-  slot->text = static_cast<char *>(qv::rt_alloc(length + 1));
-  if (slot->text == nullptr) return false;
-  std::memcpy(slot->text, map, length + 1);
-  slot->length = length;
+bool index_keys(IndexedMap *slot, const char *map) {
   CarrierFieldReader reader{};
-  if (!carrier_fields_begin(slot->text, &reader)) return false;
+  if (!carrier_fields_begin(map, &reader)) return false;
   std::string_view field, value;
   while (carrier_fields_next(&reader, &field, &value)) {
     char *decoded = nullptr;
@@ -55,11 +52,17 @@ bool build(IndexedMap *slot, const char *map, size_t length) {
     qv::rt_free(decoded);
     if (!added) return false;
     // The first entry of a key answers, as the scan does.
-    if (held == entry && !slot->values.push(ValueSpan{static_cast<size_t>(value.data() - slot->text), value.size()}))
-      return false;
-    if (held != entry && !slot->values.push(ValueSpan{0, 0})) return false;
+    const ValueSpan span = held == entry ? ValueSpan{static_cast<size_t>(value.data() - map), value.size()}
+                                         : ValueSpan{0, 0};
+    if (!slot->values.push(span)) return false;
   }
   return true;
+}
+
+void clear_slot(IndexedMap *slot) {
+  xpath_shared_text_release(slot->text);
+  slot->~IndexedMap();
+  new (slot) IndexedMap();
 }
 
 }  // namespace map_index_slots
@@ -71,47 +74,52 @@ struct XPathMapIndexCache {
   size_t next = 0;             // the slot the next new map replaces
 };
 
-namespace map_index_slots {
-
-void clear_slot(IndexedMap *slot) {
-  qv::rt_free(slot->text);
-  slot->~IndexedMap();
-  new (slot) IndexedMap();
-}
-
-}  // namespace map_index_slots
-
 void xpath_map_index_cache_free(XPathMapIndexCache *cache) {
   if (cache == nullptr) return;
-  for (IndexedMap &slot : cache->slots) qv::rt_free(slot.text);
+  for (IndexedMap &slot : cache->slots) xpath_shared_text_release(slot.text);
   cache->~XPathMapIndexCache();
   qv::rt_free(cache);
 }
 
-int xpath_map_find_indexed(XPathEvalContext *ctx, const char *map, std::string_view key,
-                           std::string_view *value_field) {
-  const size_t length = std::strlen(map);
-  if (length < kIndexedLength) return xpath_carrier_map_find(map, key, value_field);
+namespace {
+
+// The slot indexing the shared text, built on first sight; NULL when it
+// cannot be had (the caller then scans).
+IndexedMap *slot_for(XPathEvalContext *ctx, XPathSharedText *shared, const char *map) {
   XPathMapIndexCache **home = xpath_join_cache_map_indexes(ctx);
-  if (home == nullptr) return xpath_carrier_map_find(map, key, value_field);
+  if (home == nullptr) return nullptr;
   if (*home == nullptr) {
     void *memory = qv::rt_alloc(sizeof(XPathMapIndexCache));
-    if (memory == nullptr) return xpath_carrier_map_find(map, key, value_field);
+    if (memory == nullptr) return nullptr;
     *home = new (memory) XPathMapIndexCache();
   }
   XPathMapIndexCache *cache = *home;
-  IndexedMap *found = nullptr;
+  // The cache holds each text it indexes, so an address seen here is the
+  // same unchanged text and no other.
   for (IndexedMap &slot : cache->slots)
-    if (slot.text != nullptr && slot.length == length && std::memcmp(slot.text, map, length) == 0) found = &slot;
-  if (found == nullptr) {
-    found = &cache->slots[cache->next];
-    cache->next = (cache->next + 1) % kCachedMaps;
-    clear_slot(found);
-    if (!build(found, map, length)) {
-      clear_slot(found);
-      return xpath_carrier_map_find(map, key, value_field);
-    }
+    if (slot.text == shared) return &slot;
+  IndexedMap *slot = &cache->slots[cache->next];
+  cache->next = (cache->next + 1) % kCachedMaps;
+  clear_slot(slot);
+  if (!index_keys(slot, map)) {
+    clear_slot(slot);
+    return nullptr;
   }
+  xpath_shared_text_hold(shared);
+  slot->text = shared;
+  return slot;
+}
+
+}  // namespace
+
+int xpath_map_find_indexed(XPathEvalContext *ctx, const QuorvelNode *holder, const char *map, std::string_view key,
+                           std::string_view *value_field) {
+  XPathSharedText *shared = xpath_carrier_shared_text(holder);
+  size_t length = 0;
+  if (shared == nullptr || xpath_shared_text_chars(shared, &length) != map || length < kIndexedLength)
+    return xpath_carrier_map_find(map, key, value_field);
+  IndexedMap *found = slot_for(ctx, shared, map);
+  if (found == nullptr) return xpath_carrier_map_find(map, key, value_field);
   bool failed = false;
   const size_t entry = found->keys.find(key, &failed);
   if (failed) return -1;

@@ -87,7 +87,7 @@ char **new_items(size_t n) { return static_cast<char **>(qv::rt_calloc(n ? n : 1
 // keys into `keys` when given), each at its array position with
 // `by_position`. On failure every string made and `values` are freed (the
 // caller frees `keys`).
-bool decode_fields(const char *text, char **keys, char **values, size_t n, bool by_position) {
+bool decode_fields(const char *text, char **keys, char **values, size_t n, bool by_position, bool marked = false) {
   if (n == 0) return true;
   CarrierFieldReader reader{};
   carrier_fields_begin(text, &reader);
@@ -96,7 +96,8 @@ bool decode_fields(const char *text, char **keys, char **values, size_t n, bool 
   for (size_t i = 0; carrier_fields_next(&reader, &k, &v); ++i) {
     size_t slot = by_position ? key_position(k, n) - 1 : i;
     if (keys && !(keys[slot] = xpath_carrier_field_decode(k, &malformed))) break;
-    if (!(values[slot] = xpath_carrier_field_decode(v, &malformed))) break;
+    values[slot] = marked ? xpath_carrier_field_decode_marked(v, &malformed) : xpath_carrier_field_decode(v, &malformed);
+    if (!values[slot]) break;
     if (i + 1 == n) return true;
   }
   if (keys)
@@ -186,6 +187,15 @@ bool carrier_fields_next(CarrierFieldReader *reader, std::string_view *key, std:
 }
 
 char *xpath_carrier_field_decode(std::string_view escaped, bool *malformed) {
+  char *text = xpath_carrier_field_decode_marked(escaped, malformed);
+  if (carrier_derived_code(text) != 0) {
+    const size_t rest = std::strlen(text + kCarrierDerivedMarkLength);
+    std::memmove(text, text + kCarrierDerivedMarkLength, rest + 1);
+  }
+  return text;
+}
+
+char *xpath_carrier_field_decode_marked(std::string_view escaped, bool *malformed) {
   *malformed = false;
   auto *out = static_cast<char *>(qv::rt_alloc(escaped.size() + 1));
   if (!out) return nullptr;
@@ -245,13 +255,13 @@ bool xpath_carrier_is_array(const char *text) {
 namespace {
 
 // The members of an array or the items of a sequence, decoded.
-int decode_list(const char *text, bool array, char ***out, size_t *count) {
+int decode_list(const char *text, bool array, char ***out, size_t *count, bool marked) {
   *out = nullptr;
   *count = 0;
   if (array ? !xpath_carrier_is_array(text) : !xpath_carrier_is_sequence(text)) return 0;
   size_t n = count_fields(text);
   char **items = new_items(n);
-  if (!items || !decode_fields(text, nullptr, items, n, array)) return 0;
+  if (!items || !decode_fields(text, nullptr, items, n, array, marked)) return 0;
   *out = items;
   *count = n;
   return 1;
@@ -260,14 +270,24 @@ int decode_list(const char *text, bool array, char ***out, size_t *count) {
 }  // namespace
 
 int xpath_carrier_array_members(const char *text, char ***members, size_t *count) {
-  return decode_list(text, true, members, count);
+  return decode_list(text, true, members, count, false);
 }
 
 int xpath_carrier_sequence_items(const char *text, char ***items, size_t *count) {
-  return decode_list(text, false, items, count);
+  return decode_list(text, false, items, count, false);
 }
 
-int xpath_carrier_map_entries(const char *text, char ***keys, char ***values, size_t *count) {
+int xpath_carrier_array_members_marked(const char *text, char ***members, size_t *count) {
+  return decode_list(text, true, members, count, true);
+}
+
+int xpath_carrier_sequence_items_marked(const char *text, char ***items, size_t *count) {
+  return decode_list(text, false, items, count, true);
+}
+
+namespace {
+
+int map_entries(const char *text, char ***keys, char ***values, size_t *count, bool marked) {
   *keys = *values = nullptr;
   *count = 0;
   if (!xpath_carrier_is_map(text)) return 0;
@@ -278,7 +298,7 @@ int xpath_carrier_map_entries(const char *text, char ***keys, char ***values, si
     qv::rt_free(vs);
     return 0;
   }
-  if (!decode_fields(text, ks, vs, n, false)) {
+  if (!decode_fields(text, ks, vs, n, false, marked)) {
     qv::rt_free(ks);
     return 0;
   }
@@ -286,4 +306,14 @@ int xpath_carrier_map_entries(const char *text, char ***keys, char ***values, si
   *values = vs;
   *count = n;
   return 1;
+}
+
+}  // namespace
+
+int xpath_carrier_map_entries(const char *text, char ***keys, char ***values, size_t *count) {
+  return map_entries(text, keys, values, count, false);
+}
+
+int xpath_carrier_map_entries_marked(const char *text, char ***keys, char ***values, size_t *count) {
+  return map_entries(text, keys, values, count, true);
 }

@@ -28,9 +28,13 @@ struct CarrierFieldReader {
 bool carrier_fields_begin(const char *text, CarrierFieldReader *reader);
 bool carrier_fields_next(CarrierFieldReader *reader, std::string_view *key, std::string_view *value);
 
-// Undoes the field escape into a new heap string; NULL when memory runs out
-// or the escape is malformed (*malformed tells which).
+// Undoes the field escape into a new heap string, without the derived-type
+// mark of the item (carrier_format.h); NULL when memory runs out or the
+// escape is malformed (*malformed tells which).
 char *xpath_carrier_field_decode(std::string_view escaped, bool *malformed);
+// The same with the derived-type mark kept, for readers that make items of
+// the text (xpath_item_text_add reads the mark).
+char *xpath_carrier_field_decode_marked(std::string_view escaped, bool *malformed);
 
 // Decoded fields as new heap strings (free with free_items): the members of
 // an array in position order, the items of a sequence, or the keys and
@@ -38,5 +42,9 @@ char *xpath_carrier_field_decode(std::string_view escaped, bool *malformed);
 // escape is malformed or memory runs out (outputs NULL and 0).
 int xpath_carrier_array_members(const char *text, char ***members, size_t *count);
 int xpath_carrier_sequence_items(const char *text, char ***items, size_t *count);
+// The same with the derived-type marks of the values kept.
+int xpath_carrier_map_entries_marked(const char *text, char ***keys, char ***values, size_t *count);
+int xpath_carrier_array_members_marked(const char *text, char ***members, size_t *count);
+int xpath_carrier_sequence_items_marked(const char *text, char ***items, size_t *count);
 int xpath_carrier_map_entries(const char *text, char ***keys, char ***values, size_t *count);
 void free_items(char **items, size_t count);

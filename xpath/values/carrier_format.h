@@ -14,8 +14,17 @@
 // Inside a key, value or item the bytes 0x01, 0x02 and 0x0E are written as
 // 0x0E followed by '1', '2' or 'E', so that a field may itself be a map, an
 // array or a sequence and reads back whole at any depth.
+//
+// A value or item of a type derived from the one its text shows (xs:byte
+// on an integer, xs:token on a string) is stored in a map, an array or a
+// sequence with a mark before its item text: 0x0E 'T' and the type's code
+// (xpath_atomic_type_code) in two hexadecimal digits. Field readers drop
+// the mark unless asked to keep it; a plain text that would begin with
+// 0x0E is written with a leading 0x0F, as one beginning with 0x03 is.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 inline constexpr char kCarrierMark = '\x03';
@@ -60,6 +69,18 @@ inline constexpr std::string_view kCarrierArrayPrefix = "\x03" "MAR";
 inline constexpr std::string_view kCarrierSequencePrefix = "\x03" "SEQ";
 // Node references: "\x03P" and 16 lower-case hexadecimal digits.
 inline constexpr size_t kCarrierNodeRefLength = 18;
+
+inline constexpr char kCarrierDerivedMark = '\x0E';
+inline constexpr size_t kCarrierDerivedMarkLength = 4;
+
+// The type code a derived-type mark at the start of an item text gives; 0
+// for an unmarked text.
+inline uint8_t carrier_derived_code(const char *text) {
+  if (text == nullptr || text[0] != kCarrierDerivedMark || text[1] != 'T') return 0;
+  const auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+  const int high = hex(text[2]), low = high < 0 ? -1 : hex(text[3]);
+  return low < 0 ? 0 : static_cast<uint8_t>(high * 16 + low);
+}
 
 // The kind letter of a typed carrier text, 0 for a plain text.
 inline char carrier_letter(const char *text) { return text && text[0] == kCarrierMark ? text[1] : 0; }

@@ -92,7 +92,7 @@ CarriedQName xpath_carried_qname(std::string_view carried) {
 }
 
 char *xpath_carrier_plain_text(std::string_view text) {
-  bool mark = !text.empty() && (text[0] == kCarrierMark || text[0] == kCarrierPlainMark);
+  bool mark = !text.empty() && (text[0] == kCarrierMark || text[0] == kCarrierPlainMark || text[0] == kCarrierDerivedMark);
   auto *out = static_cast<char *>(qv::rt_alloc(text.size() + (mark ? 2 : 1)));
   if (!out) return nullptr;
   size_t at = 0;

@@ -17,6 +17,24 @@ namespace {
 
 char *copy_view(std::string_view text) { return qv::rt_strndup(text.data(), text.size()); }
 
+// The text with a derived-type mark before it (the text is freed); the
+// text itself for code 0. NULL when memory runs out.
+char *with_derived_mark(char *text, uint8_t code) {
+  if (text == nullptr || code == 0) return text;
+  const size_t length = std::strlen(text);
+  auto *marked = static_cast<char *>(qv::rt_alloc(length + kCarrierDerivedMarkLength + 1));
+  if (marked != nullptr) {
+    constexpr char kHex[] = "0123456789abcdef";
+    marked[0] = kCarrierDerivedMark;
+    marked[1] = 'T';
+    marked[2] = kHex[code >> 4];
+    marked[3] = kHex[code & 15];
+    std::memcpy(marked + kCarrierDerivedMarkLength, text, length + 1);
+  }
+  qv::rt_free(text);
+  return marked;
+}
+
 }  // namespace
 
 char *xpath_node_item_text(const QuorvelNode *item) {
@@ -32,9 +50,24 @@ char *xpath_node_item_text(const QuorvelNode *item) {
   return copy_view(std::string_view(ref, kCarrierNodeRefLength));
 }
 
+char *xpath_item_text_marked(const char *text, uint8_t code) {
+  return with_derived_mark(qv::rt_strdup(text != nullptr ? text : ""), code);
+}
+
+char *xpath_node_item_text_typed(const QuorvelNode *item) {
+  char *text = xpath_node_item_text(item);
+  return item->kind == QUORVEL_NODE_ITEM ? with_derived_mark(text, as_carrier(item)->derived_type) : text;
+}
+
 namespace {
 
-char *set_item_text(const XPathNodeArray *set) {
+// The item text of one item of a set, marked with its derived type when
+// `marked` asks for it.
+char *member_text(const QuorvelNode *item, bool marked) {
+  return marked ? xpath_node_item_text_typed(item) : xpath_node_item_text(item);
+}
+
+char *set_item_text(const XPathNodeArray *set, bool marked) {
   size_t n = 0;
   for (uint64_t i = 0; i < set->count; ++i) n += xpath_item_is_marker(set->items[i]) ? 0 : 1;
   if (n == 0) return copy_view(kCarrierEmptySequence);
@@ -44,7 +77,7 @@ char *set_item_text(const XPathNodeArray *set) {
   size_t at = 0;
   for (uint64_t i = 0; ok && i < set->count; ++i) {
     if (xpath_item_is_marker(set->items[i])) continue;
-    texts[at] = xpath_node_item_text(set->items[i]);
+    texts[at] = member_text(set->items[i], marked);
     ok = texts[at] != nullptr;
     if (ok) views[at] = texts[at];
     ++at;
@@ -58,9 +91,12 @@ char *set_item_text(const XPathNodeArray *set) {
 }
 
 bool add_one(XPathEvalContext *ctx, XPathNodeArray *set, const char *item) {
+  const uint8_t derived = carrier_derived_code(item);
+  if (derived != 0) item += kCarrierDerivedMarkLength;
   if (carrier_letter(item) == kCarrierNodeRef && std::strlen(item) == kCarrierNodeRefLength && ctx != nullptr)
     if (QuorvelNode *node = xpath_carrier_node_of(ctx->document, item)) return xpath_nodeset_add(set, node) == QUORVEL_OK;
   QuorvelNode *carrier = as_segment_node(item, std::strlen(item));
+  if (carrier != nullptr) as_carrier(carrier)->derived_type = derived;
   if (carrier != nullptr && xpath_nodeset_add(set, carrier) == QUORVEL_OK) {
     set->owns_carriers = 1;
     return true;
@@ -74,13 +110,22 @@ bool add_one(XPathEvalContext *ctx, XPathNodeArray *set, const char *item) {
 char *xpath_item_text_of(const XPathEvalContext *ctx, const QuorvelXPathResult *value) {
   if (value == nullptr) return copy_view(kCarrierEmptySequence);
   if (value->kind == QUORVEL_XPATH_NODESET)
-    return value->value.nodes != nullptr ? set_item_text(value->value.nodes) : copy_view(kCarrierEmptySequence);
+    return value->value.nodes != nullptr ? set_item_text(value->value.nodes, false) : copy_view(kCarrierEmptySequence);
   QuorvelNode *carrier = xpath_value_carrier(ctx, value);
   if (carrier == nullptr) return nullptr;
+  // A text of the carrier's own is taken over; a shared one is copied.
   char *text = as_carrier(carrier)->text;
-  as_carrier(carrier)->text = nullptr;
+  if (as_carrier(carrier)->text_shared) text = qv::rt_strdup(text);
+  else as_carrier(carrier)->text = nullptr;
   xpath_nodeset_dispose_node(carrier);
   return text;
+}
+
+char *xpath_item_text_typed_of(const XPathEvalContext *ctx, const QuorvelXPathResult *value) {
+  if (value != nullptr && value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr)
+    return set_item_text(value->value.nodes, true);
+  char *text = xpath_item_text_of(ctx, value);
+  return value != nullptr ? with_derived_mark(text, xq_derived_type_code(text, value->type_name)) : text;
 }
 
 bool xpath_item_text_add(XPathEvalContext *ctx, XPathNodeArray *set, const char *text) {
@@ -88,7 +133,7 @@ bool xpath_item_text_add(XPathEvalContext *ctx, XPathNodeArray *set, const char 
   if (!xpath_carrier_is_sequence(text)) return add_one(ctx, set, text);
   char **items = nullptr;
   size_t count = 0;
-  if (xpath_carrier_sequence_items(text, &items, &count) != 1) return false;
+  if (xpath_carrier_sequence_items_marked(text, &items, &count) != 1) return false;
   bool ok = true;
   for (size_t i = 0; ok && i < count; ++i) ok = add_one(ctx, set, items[i]);
   free_items(items, count);

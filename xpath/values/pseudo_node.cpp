@@ -1,7 +1,9 @@
 // Making, copying and disposing of pseudo-nodes.
 #include "xpath/values/pseudo_node.h"
 
+#include <atomic>
 #include <cstring>
+#include <new>
 
 #include "core/memory/alloc.h"
 #include "xpath/values/carrier_format.h"
@@ -72,6 +74,59 @@ struct ShownCarrier {
 
 }  // namespace
 
+// The head of a shared text block; the text follows it.
+struct XPathSharedText {
+  std::atomic<uint32_t> holders;
+  size_t length;
+};
+
+namespace {
+
+// A new block holding a copy of the bytes, with one holder; NULL when
+// memory runs out.
+XPathSharedText *shared_text_new(const char *bytes, size_t length) {
+  void *block = qv::rt_alloc(sizeof(XPathSharedText) + length + 1);
+  if (!block) return nullptr;
+  auto *shared = new (block) XPathSharedText{{1}, length};
+  char *text = reinterpret_cast<char *>(shared + 1);
+  std::memcpy(text, bytes, length);
+  text[length] = '\0';
+  return shared;
+}
+
+XPathSharedText *shared_text_of(const char *text) {
+  return reinterpret_cast<XPathSharedText *>(const_cast<char *>(text)) - 1;
+}
+
+// A carrier record with no text yet; NULL when memory runs out.
+XPathItemCarrier *carrier_record() {
+  auto *record = static_cast<ShownCarrier *>(qv::rt_calloc(1, sizeof(ShownCarrier)));
+  if (!record) return nullptr;
+  record->carrier.kind = QUORVEL_NODE_ITEM;
+  return &record->carrier;
+}
+
+}  // namespace
+
+XPathSharedText *xpath_carrier_shared_text(const QuorvelNode *item) {
+  if (item == nullptr || item->kind != QUORVEL_NODE_ITEM) return nullptr;
+  const XPathItemCarrier *c = as_carrier(item);
+  return c->text_shared && c->text != nullptr ? shared_text_of(c->text) : nullptr;
+}
+
+void xpath_shared_text_hold(XPathSharedText *shared) { shared->holders.fetch_add(1, std::memory_order_relaxed); }
+
+void xpath_shared_text_release(XPathSharedText *shared) {
+  if (shared == nullptr || shared->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  shared->~XPathSharedText();
+  qv::rt_free(shared);
+}
+
+const char *xpath_shared_text_chars(const XPathSharedText *shared, size_t *length) {
+  *length = shared->length;
+  return reinterpret_cast<const char *>(shared + 1);
+}
+
 char **xpath_carrier_shown_slot(const QuorvelNode *carrier) {
   return &reinterpret_cast<ShownCarrier *>(const_cast<QuorvelNode *>(carrier))->shown;
 }
@@ -90,13 +145,18 @@ bool xpath_set_holds_non_node(const XPathNodeArray *set) {
 }
 
 QuorvelNode *as_segment_node(const char *bytes, size_t length) {
-  auto *record = static_cast<ShownCarrier *>(qv::rt_calloc(1, sizeof(ShownCarrier)));
-  if (!record) return nullptr;
-  XPathItemCarrier *c = &record->carrier;
-  c->kind = QUORVEL_NODE_ITEM;
-  c->text = qv::rt_strndup(bytes ? bytes : "", bytes ? length : 0);
+  XPathItemCarrier *c = carrier_record();
+  if (!c) return nullptr;
+  length = bytes ? strnlen(bytes, length) : 0;
+  if (length >= kSharedTextFrom) {
+    XPathSharedText *shared = shared_text_new(bytes, length);
+    c->text = shared ? reinterpret_cast<char *>(shared + 1) : nullptr;
+    c->text_shared = 1;
+  } else {
+    c->text = qv::rt_strndup(bytes ? bytes : "", length);
+  }
   if (!c->text) {
-    qv::rt_free(record);
+    qv::rt_free(c);
     return nullptr;
   }
   return reinterpret_cast<QuorvelNode *>(c);
@@ -142,7 +202,18 @@ QuorvelNode *xpath_pseudo_node_copy(const QuorvelNode *node) {
     case QUORVEL_NODE_ITEM: {
       const XPathItemCarrier *c = as_carrier(node);
       const char *text = c->text ? c->text : "";
-      QuorvelNode *copy = as_segment_node(text, std::strlen(text));
+      QuorvelNode *copy = nullptr;
+      if (XPathSharedText *shared = xpath_carrier_shared_text(node)) {
+        XPathItemCarrier *record = carrier_record();
+        if (record) {
+          xpath_shared_text_hold(shared);
+          record->text = c->text;
+          record->text_shared = 1;
+          copy = reinterpret_cast<QuorvelNode *>(record);
+        }
+      } else {
+        copy = as_segment_node(text, std::strlen(text));
+      }
       if (copy) {
         as_carrier(copy)->anchor = c->anchor;
         as_carrier(copy)->derived_type = c->derived_type;
@@ -169,7 +240,8 @@ void xpath_nodeset_dispose_node(QuorvelNode *item) {
       return;
     }
     case QUORVEL_NODE_ITEM:
-      qv::rt_free(as_carrier(item)->text);
+      if (XPathSharedText *shared = xpath_carrier_shared_text(item)) xpath_shared_text_release(shared);
+      else qv::rt_free(as_carrier(item)->text);
       qv::rt_free(*xpath_carrier_shown_slot(item));
       break;
     default:

@@ -27,7 +27,10 @@ struct XPathNamespaceNode {
 
 struct XPathItemCarrier {
   uint32_t kind;               // QUORVEL_NODE_ITEM
-  uint8_t spare[3] = {};
+  // 1 when `text` lies in a shared block (see XPathSharedText) rather
+  // than being the carrier's own heap string.
+  uint8_t text_shared = 0;
+  uint8_t spare[2] = {};
   // The code (xpath_atomic_type_code) of a type derived from the one the
   // text shows (xs:token on a plain text, xs:byte on an integer); 0 when
   // the text's own type is the item's type.
@@ -62,8 +65,25 @@ bool xpath_item_is_node(const QuorvelNode *item);
 // rules.
 bool xpath_set_holds_non_node(const XPathNodeArray *set);
 
-// New carrier owning a NUL-terminated copy of the bytes, no anchor; NULL
-// when memory runs out. The bytes are stored as given: they are either a
+// A long carrier text (a map, an array, a sequence of many items) is kept
+// in a block that counts its holders: a copy of the carrier holds the same
+// block instead of copying the text, and an index built over the text may
+// hold it too, so that the block's address names the text for as long as
+// the index keeps it. A held text never changes.
+struct XPathSharedText;
+// Texts of this many bytes or more are shared.
+inline constexpr size_t kSharedTextFrom = 1024;
+// The shared block of a carrier's text; NULL for a text of its own.
+XPathSharedText *xpath_carrier_shared_text(const QuorvelNode *item);
+// One more holder of the block.
+void xpath_shared_text_hold(XPathSharedText *shared);
+// One holder less; the last frees the block. NULL is ignored.
+void xpath_shared_text_release(XPathSharedText *shared);
+// The text of a block and its length in bytes.
+const char *xpath_shared_text_chars(const XPathSharedText *shared, size_t *length);
+
+// New carrier owning a NUL-terminated copy of the bytes (shared from
+// kSharedTextFrom bytes on), no anchor; NULL when memory runs out. The bytes are stored as given: they are either a
 // carrier text made by a carrier writer or an untyped text already passed
 // through xpath_carrier_plain_text.
 QuorvelNode *as_segment_node(const char *bytes, size_t length);
