@@ -82,20 +82,20 @@ struct XPathSharedText {
 
 namespace {
 
-// A new block holding a copy of the bytes, with one holder; NULL when
-// memory runs out.
-XPathSharedText *shared_text_new(const char *bytes, size_t length) {
-  void *block = qv::rt_alloc(sizeof(XPathSharedText) + length + 1);
+// The text of a new block holding a copy of the bytes, with one holder;
+// NULL when memory runs out. The block's head lies just before the text.
+char *shared_text_new(const char *bytes, size_t length) {
+  auto *block = static_cast<char *>(qv::rt_alloc(sizeof(XPathSharedText) + length + 1));
   if (!block) return nullptr;
-  auto *shared = new (block) XPathSharedText{{1}, length};
-  char *text = reinterpret_cast<char *>(shared + 1);
+  new (block) XPathSharedText{{1}, length};
+  char *text = block + sizeof(XPathSharedText);
   std::memcpy(text, bytes, length);
   text[length] = '\0';
-  return shared;
+  return text;
 }
 
 XPathSharedText *shared_text_of(const char *text) {
-  return reinterpret_cast<XPathSharedText *>(const_cast<char *>(text)) - 1;
+  return reinterpret_cast<XPathSharedText *>(const_cast<char *>(text) - sizeof(XPathSharedText));
 }
 
 // A carrier record with no text yet; NULL when memory runs out.
@@ -104,6 +104,27 @@ XPathItemCarrier *carrier_record() {
   if (!record) return nullptr;
   record->carrier.kind = QUORVEL_NODE_ITEM;
   return &record->carrier;
+}
+
+}  // namespace
+
+namespace {
+
+// A new carrier holding the same shared text as `c`; NULL when memory runs
+// out.
+QuorvelNode *share_carrier(const XPathItemCarrier *c) {
+  XPathItemCarrier *record = carrier_record();
+  if (!record) return nullptr;
+  shared_text_of(c->text)->holders.fetch_add(1, std::memory_order_relaxed);
+  record->text = c->text;
+  record->text_shared = 1;
+  return reinterpret_cast<QuorvelNode *>(record);
+}
+
+// A new carrier with its own copy of the text (NULL: the empty text).
+QuorvelNode *own_copy(const char *text) {
+  if (text == nullptr) return as_segment_node("", 0);
+  return as_segment_node(text, std::strlen(text));
 }
 
 }  // namespace
@@ -124,7 +145,7 @@ void xpath_shared_text_release(XPathSharedText *shared) {
 
 const char *xpath_shared_text_chars(const XPathSharedText *shared, size_t *length) {
   *length = shared->length;
-  return reinterpret_cast<const char *>(shared + 1);
+  return reinterpret_cast<const char *>(shared) + sizeof(XPathSharedText);
 }
 
 char **xpath_carrier_shown_slot(const QuorvelNode *carrier) {
@@ -149,8 +170,7 @@ QuorvelNode *as_segment_node(const char *bytes, size_t length) {
   if (!c) return nullptr;
   length = bytes ? strnlen(bytes, length) : 0;
   if (length >= kSharedTextFrom) {
-    XPathSharedText *shared = shared_text_new(bytes, length);
-    c->text = shared ? reinterpret_cast<char *>(shared + 1) : nullptr;
+    c->text = shared_text_new(bytes, length);
     c->text_shared = 1;
   } else {
     c->text = qv::rt_strndup(bytes ? bytes : "", length);
@@ -201,19 +221,7 @@ QuorvelNode *xpath_pseudo_node_copy(const QuorvelNode *node) {
     }
     case QUORVEL_NODE_ITEM: {
       const XPathItemCarrier *c = as_carrier(node);
-      const char *text = c->text ? c->text : "";
-      QuorvelNode *copy = nullptr;
-      if (XPathSharedText *shared = xpath_carrier_shared_text(node)) {
-        XPathItemCarrier *record = carrier_record();
-        if (record) {
-          xpath_shared_text_hold(shared);
-          record->text = c->text;
-          record->text_shared = 1;
-          copy = reinterpret_cast<QuorvelNode *>(record);
-        }
-      } else {
-        copy = as_segment_node(text, std::strlen(text));
-      }
+      QuorvelNode *copy = c->text_shared ? share_carrier(c) : own_copy(c->text);
       if (copy) {
         as_carrier(copy)->anchor = c->anchor;
         as_carrier(copy)->derived_type = c->derived_type;
