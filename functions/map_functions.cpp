@@ -292,7 +292,7 @@ char *combined_value(const char *first, const char *second) {
   char *single[2] = {nullptr, nullptr};
   for (int i = 0; i < 2; ++i) {
     if (xpath_carrier_is_sequence(values[i])) {
-      if (!xpath_carrier_sequence_items(values[i], &items[i], &counts[i])) counts[i] = 0;
+      if (!xpath_carrier_sequence_items_marked(values[i], &items[i], &counts[i])) counts[i] = 0;
     } else if (values[i][0] != '\0' && std::strcmp(values[i], "\x03" "E") != 0) {
       single[i] = const_cast<char *>(values[i]);
       items[i] = &single[i];

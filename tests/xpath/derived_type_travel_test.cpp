@@ -76,6 +76,7 @@ const char *const kPlaces[] = {
     "map:merge((map:entry('k', V), map{'j': 1}))?k",
     "map:put(map{'k': V}, 'j', 1)?k",
     "map:remove(map{'k': V, 'j': 1}, 'j')?k",
+    "map:merge((map{'k': (V, 1)}, map{'k': 2}), map{'duplicates': 'combine'})?k[1]",
     "[V]?1",
     "[(V, 1)]?1[1]",
     "array{V, 1}?1",
