@@ -136,8 +136,13 @@ void *rt_realloc(void *block, size_t size) {
   // to a block of the size's class.
   // A large block is not trimmed in place: its bytes move and the block is
   // kept for the next large request.
-  if (block && held >= size && held <= kBlockCacheMostUsable)
-    return held / 2 > class_size ? counted(std::realloc(block, size)) : block;
+  // A block trimmed to a small size moves its bytes too: trimmed in place,
+  // it would leave its class for a smaller one on every such run, and the
+  // small-block cache would fill with blocks of the classes trimmed to.
+  if (block && held >= size && held <= kBlockCacheMostUsable) {
+    if (held / 2 <= class_size) return block;
+    if (!small_block_class_size(size)) return counted(std::realloc(block, size));
+  }
   void *moved = cached_take(size);
   if (!moved && !(moved = counted(std::malloc(class_size)))) return nullptr;
   if (block) {

@@ -152,6 +152,29 @@ TEST_F(SmallBlockCacheTest, ReallocKeepsTheBytesAcrossTheSmallAndMiddleRanges) {
   qv::rt_free(block);
 }
 
+// A block trimmed to a smaller class moves to a block of that class, so
+// that a loop that grows, trims and frees keeps a fixed number of blocks
+// (a block trimmed in place would join the smaller class on every round
+// and the cache would fill up to its bounds).
+TEST_F(SmallBlockCacheTest, TrimmingLoopsKeepAFixedNumberOfBlocks) {
+  const struct {
+    size_t from, to;
+  } cases[] = {{500, 20}, {1016, 100}, {4000, 200}, {300, 1}};
+  for (const auto &c : cases) {
+    qv::small_block_release_thread();
+    for (int round = 0; round < 1000; ++round) {
+      auto *block = static_cast<char *>(qv::rt_alloc(c.from));
+      ASSERT_NE(block, nullptr);
+      std::memset(block, 'a' + round % 26, c.from);
+      block = static_cast<char *>(qv::rt_realloc(block, c.to));
+      ASSERT_NE(block, nullptr);
+      ASSERT_EQ(block[c.to - 1], 'a' + round % 26);
+      qv::rt_free(block);
+    }
+    EXPECT_LE(qv::small_block_kept_count(), 2u) << c.from << " to " << c.to;
+  }
+}
+
 // What a thread keeps is bounded in blocks per class and in bytes; the
 // blocks past either bound go back to the C allocator.
 TEST_F(SmallBlockCacheTest, AThreadKeepsNoMoreThanItsBounds) {
