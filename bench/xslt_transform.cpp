@@ -21,9 +21,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "bench/corpus.h"
 #include "bench/xslt_run.h"
+#include "bench/xslt_sheets.h"
 #include "quorvel.h"
 
 #ifdef QUORVEL_HAVE_LIBXSLT
@@ -35,10 +37,7 @@
 
 namespace {
 
-constexpr char kIdentity[] =
-    "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-    "<xsl:template match=\"@*|node()\"><xsl:copy><xsl:apply-templates select=\"@*|node()\"/></xsl:copy>"
-    "</xsl:template></xsl:stylesheet>";
+using qvbench::kIdentity;
 
 const std::string &source_text() {
   static const std::string text = qvbench::load_corpus("xmark-12mb.xml");
@@ -115,9 +114,9 @@ BENCHMARK(BM_QuorvelIdentityAllIn)->Unit(benchmark::kMillisecond)->Repetitions(5
 // One source parsed per run, then `before()` (both untimed), then the
 // timed apply and serialize.
 template <typename Before>
-void quorvel_identity_to_string(benchmark::State &state, bool ready, Before before) {
+void quorvel_to_string(benchmark::State &state, std::string_view sheet, bool ready, Before before) {
   const std::string &text = source_text();
-  QuorvelXslt *xslt = ready ? identity_stylesheet() : nullptr;
+  QuorvelXslt *xslt = ready ? quorvel_xslt_parse(sheet.data(), sheet.size()) : nullptr;
   if (!xslt) state.SkipWithError("the stylesheet did not compile");
   for (auto _ : state) {
     if (!xslt) break;
@@ -137,17 +136,19 @@ void quorvel_identity_to_string(benchmark::State &state, bool ready, Before befo
 }
 
 void BM_QuorvelIdentityToString(benchmark::State &state) {
-  quorvel_identity_to_string(state, true, [] {});
+  quorvel_to_string(state, kIdentity, true, [] {});
 }
 BENCHMARK(BM_QuorvelIdentityToString)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 #ifdef QUORVEL_HAVE_LIBXSLT
-xsltStylesheetPtr libxslt_identity() {
-  xmlDocPtr doc = xmlReadMemory(kIdentity, sizeof kIdentity - 1, "identity.xsl", nullptr, 0);
+// libxslt's compiled stylesheet, NULL when it does not compile.
+xsltStylesheetPtr libxslt_sheet(std::string_view text) {
+  xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "sheet.xsl", nullptr, 0);
   xsltStylesheetPtr sheet = doc ? xsltParseStylesheetDoc(doc) : nullptr;
   if (!sheet) xmlFreeDoc(doc);
   return sheet;
 }
+xsltStylesheetPtr libxslt_identity() { return libxslt_sheet(kIdentity); }
 
 xmlDocPtr libxml_source() {
   const std::string &text = source_text();
@@ -198,8 +199,9 @@ void BM_LibxsltIdentityTransform(benchmark::State &state) {
 }
 BENCHMARK(BM_LibxsltIdentityTransform)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_LibxsltIdentityToString(benchmark::State &state) {
-  xsltStylesheetPtr sheet = libxslt_identity();
+// libxslt's string row: apply and serialize over a source parsed afresh
+// for each run (the parse untimed); the stylesheet is taken and freed.
+void libxslt_to_string(benchmark::State &state, xsltStylesheetPtr sheet) {
   if (!sheet) state.SkipWithError("libxslt did not compile the stylesheet");
   for (auto _ : state) {
     if (!sheet) break;
@@ -218,6 +220,7 @@ void BM_LibxsltIdentityToString(benchmark::State &state) {
   if (sheet) xsltFreeStylesheet(sheet);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source_text().size()));
 }
+void BM_LibxsltIdentityToString(benchmark::State &state) { libxslt_to_string(state, libxslt_identity()); }
 BENCHMARK(BM_LibxsltIdentityToString)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The string row of this library when the process also runs libxslt: each
@@ -228,7 +231,7 @@ BENCHMARK(BM_LibxsltIdentityToString)->Unit(benchmark::kMillisecond)->Repetition
 // allocates from.
 void BM_QuorvelIdentityToStringAfterLibxslt(benchmark::State &state) {
   xsltStylesheetPtr sheet = libxslt_identity();
-  quorvel_identity_to_string(state, sheet != nullptr, [sheet] { libxslt_whole_run(sheet); });
+  quorvel_to_string(state, kIdentity, sheet != nullptr, [sheet] { libxslt_whole_run(sheet); });
   if (sheet) xsltFreeStylesheet(sheet);
 }
 BENCHMARK(BM_QuorvelIdentityToStringAfterLibxslt)
@@ -240,16 +243,18 @@ BENCHMARK(BM_QuorvelIdentityToStringAfterLibxslt)
 // output file, all timed (the stylesheet compiled once, untimed); alone,
 // after libxslt's whole run in the same process (untimed, as above), and
 // libxslt doing the same from file to file.
+bool identity_output(const std::string &text) { return round_trips(text.c_str()); }
 std::string corpus_path() { return std::string(QUORVEL_CORPUS_DIR) + "/xmark-12mb.xml"; }
 std::string output_path(const char *who) { return std::string("/tmp/qv-bench-") + who + "-" + std::to_string(getpid()) + ".xml"; }
 
-template <typename Before>
-void quorvel_identity_file(benchmark::State &state, bool ready, Before before) {
-  QuorvelXslt *xslt = ready ? identity_stylesheet() : nullptr;
+// `check` tells whether the output file's text is the expected result.
+template <typename Before, typename Check>
+void quorvel_file(benchmark::State &state, std::string_view sheet, bool ready, Before before, Check check) {
+  QuorvelXslt *xslt = ready ? quorvel_xslt_parse(sheet.data(), sheet.size()) : nullptr;
   const std::string source = corpus_path(), output = output_path("quorvel");
   if (!xslt || quorvel_xslt_transform_file(xslt, source.c_str(), output.c_str(), nullptr, 0) != QUORVEL_OK ||
-      !round_trips(qvbench::read_file(output).c_str()))
-    state.SkipWithError("the file transform does not reproduce the input");
+      !check(qvbench::read_file(output)))
+    state.SkipWithError("the file transform does not give the expected result");
   for (auto _ : state) {
     if (!xslt) break;
     state.PauseTiming();
@@ -266,19 +271,19 @@ void quorvel_identity_file(benchmark::State &state, bool ready, Before before) {
 }
 
 void BM_QuorvelIdentityFile(benchmark::State &state) {
-  quorvel_identity_file(state, true, [] {});
+  quorvel_file(state, kIdentity, true, [] {}, identity_output);
 }
 BENCHMARK(BM_QuorvelIdentityFile)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_QuorvelIdentityFileAfterLibxslt(benchmark::State &state) {
   xsltStylesheetPtr sheet = libxslt_identity();
-  quorvel_identity_file(state, sheet != nullptr, [sheet] { libxslt_whole_run(sheet); });
+  quorvel_file(state, kIdentity, sheet != nullptr, [sheet] { libxslt_whole_run(sheet); }, identity_output);
   if (sheet) xsltFreeStylesheet(sheet);
 }
 BENCHMARK(BM_QuorvelIdentityFileAfterLibxslt)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
-void BM_LibxsltIdentityFile(benchmark::State &state) {
-  xsltStylesheetPtr sheet = libxslt_identity();
+// libxslt from file to file; the stylesheet is taken and freed.
+void libxslt_file(benchmark::State &state, xsltStylesheetPtr sheet) {
   const std::string source = corpus_path(), output = output_path("libxslt");
   if (!sheet) state.SkipWithError("libxslt did not compile the stylesheet");
   for (auto _ : state) {
@@ -297,6 +302,7 @@ void BM_LibxsltIdentityFile(benchmark::State &state) {
   if (sheet) xsltFreeStylesheet(sheet);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source_text().size()));
 }
+void BM_LibxsltIdentityFile(benchmark::State &state) { libxslt_file(state, libxslt_identity()); }
 BENCHMARK(BM_LibxsltIdentityFile)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_LibxsltIdentityAllIn(benchmark::State &state) {
@@ -335,31 +341,7 @@ BENCHMARK(BM_LibxsltIdentityAllIn)->Unit(benchmark::kMillisecond)->Repetitions(5
 // results of both processors are parsed and compared without the
 // indentation.
 
-constexpr char kMuenchian[] = R"xsl(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
-<xsl:output method="xml" indent="yes"/>
-<xsl:key name="by-region" match="item" use="name(..)"/>
-<xsl:key name="by-location" match="item" use="concat(name(..), '|', translate(location, ' ', '_'))"/>
-<xsl:template match="/">
-  <regions>
-    <xsl:for-each select="site/regions/*/item[generate-id(.) = generate-id(key('by-region', name(..))[1])]">
-      <xsl:sort select="count(key('by-region', name(..)))" data-type="number" order="descending"/>
-      <xsl:variable name="region" select="name(..)"/>
-      <region name="{$region}" count="{count(key('by-region', $region))}">
-        <xsl:for-each select="key('by-region', $region)[generate-id(.) = generate-id(key('by-location', concat($region, '|', translate(location, ' ', '_')))[1])]">
-          <xsl:sort select="count(key('by-location', concat($region, '|', translate(location, ' ', '_'))))" data-type="number" order="descending"/>
-          <xsl:sort select="location"/>
-          <location name="{location}">
-            <xsl:for-each select="key('by-location', concat($region, '|', translate(location, ' ', '_')))">
-              <xsl:sort select="name"/>
-              <item id="{@id}"><xsl:value-of select="name"/></item>
-            </xsl:for-each>
-          </location>
-        </xsl:for-each>
-      </region>
-    </xsl:for-each>
-  </regions>
-</xsl:template>
-</xsl:stylesheet>)xsl";
+using qvbench::kMuenchian;
 
 // The same stylesheet with each test "generate-id(.) = generate-id(K)"
 // spelled "count(. | K) = 1".
@@ -560,6 +542,37 @@ void BM_QuorvelMuenchianAfterLibxslt(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_QuorvelMuenchianAfterLibxslt)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// Both public entry points over the Muenchian grouping, as the identity
+// rows above: to a string over a source parsed afresh for each run (the
+// parse untimed) and from file to file (all timed), each alone and after
+// libxslt's whole run of the same stylesheet (untimed); libxslt beside
+// them doing the same.
+bool muenchian_output(const std::string &text) {
+  return !quorvel_grouping_result().empty() && canonical_unindented(text.c_str()) == quorvel_grouping_result();
+}
+void BM_QuorvelMuenchianToString(benchmark::State &state) { quorvel_to_string(state, kMuenchian, true, [] {}); }
+void BM_QuorvelMuenchianToStringAfterLibxslt(benchmark::State &state) {
+  xsltStylesheetPtr sheet = libxslt_sheet(kMuenchian);
+  quorvel_to_string(state, kMuenchian, sheet != nullptr, [sheet] { libxslt_whole_run(sheet); });
+  if (sheet) xsltFreeStylesheet(sheet);
+}
+void BM_QuorvelMuenchianFile(benchmark::State &state) {
+  quorvel_file(state, kMuenchian, true, [] {}, muenchian_output);
+}
+void BM_QuorvelMuenchianFileAfterLibxslt(benchmark::State &state) {
+  xsltStylesheetPtr sheet = libxslt_sheet(kMuenchian);
+  quorvel_file(state, kMuenchian, sheet != nullptr, [sheet] { libxslt_whole_run(sheet); }, muenchian_output);
+  if (sheet) xsltFreeStylesheet(sheet);
+}
+void BM_LibxsltMuenchianToString(benchmark::State &state) { libxslt_to_string(state, libxslt_sheet(kMuenchian)); }
+void BM_LibxsltMuenchianFile(benchmark::State &state) { libxslt_file(state, libxslt_sheet(kMuenchian)); }
+BENCHMARK(BM_QuorvelMuenchianToString)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_QuorvelMuenchianToStringAfterLibxslt)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LibxsltMuenchianToString)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_QuorvelMuenchianFile)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_QuorvelMuenchianFileAfterLibxslt)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LibxsltMuenchianFile)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 BENCHMARK(BM_LibxsltMuenchianTransform)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LibxsltMuenchianCountTransform)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

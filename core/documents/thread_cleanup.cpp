@@ -2,6 +2,7 @@
 #include "core/records/compact_link.h"
 #include "core/memory/block_cache.h"
 #include "core/memory/pool.h"
+#include "core/memory/small_block_cache.h"
 #include "core/tree/root_registry.h"
 #include "core/documents/xpath_caches.h"
 
@@ -14,6 +15,7 @@ void quorvel_thread_cleanup(void) {
   retain_release_thread_blocks();
   retain_release_process_blocks();
   qv::block_cache_release_thread();
+  qv::small_block_release_thread();
 }
 
 void quorvel_explicit_cleanup(void) { quorvel_compact_cleanup(); }

@@ -8,6 +8,7 @@
 #include "core/memory/block_cache.h"
 #include "core/memory/pool.h"
 #include "core/memory/settings.h"
+#include "core/memory/small_block_cache.h"
 #include "core/memory/thread_state.h"
 
 namespace qv {
@@ -79,13 +80,21 @@ void *kept_large(size_t size) {
   return retain_take_fitting(size, size * 2, nullptr);
 }
 
-// A middle-sized request is served by the thread's block cache, or
-// allocated at its class's size so that it can serve the class later; a
-// large one by a kept large block.
+// The size a request either per-thread cache serves is allocated at, or
+// 0 past both ranges; and a kept block for such a request.
+size_t cached_class_size(size_t size) {
+  const size_t small_size = small_block_class_size(size);
+  return small_size ? small_size : block_cache_class_size(size);
+}
+void *cached_take(size_t size) { return small_block_class_size(size) ? small_block_take(size) : block_cache_take(size); }
+
+// A small or middle-sized request is served by the thread's cache of its
+// size, or allocated at its class's size so that it can serve the class
+// later; a large one by a kept large block.
 void *rt_alloc(size_t size) {
   if (fault_now()) return counted(nullptr);
-  if (const size_t class_size = block_cache_class_size(size)) {
-    void *block = block_cache_take(size);
+  if (const size_t class_size = cached_class_size(size)) {
+    void *block = cached_take(size);
     return block ? block : counted(std::malloc(class_size));
   }
   if (void *block = kept_large(size)) return block;
@@ -97,8 +106,8 @@ void *rt_calloc(size_t count, size_t size) {
   if (count == 0 || size == 0) return counted(std::calloc(1, 1));
   size_t total = 0;
   if (__builtin_mul_overflow(count, size, &total)) return counted(nullptr);
-  const size_t class_size = block_cache_class_size(total);
-  void *block = class_size ? block_cache_take(total) : kept_large(total);
+  const size_t class_size = cached_class_size(total);
+  void *block = class_size ? cached_take(total) : kept_large(total);
   if (!block && !class_size) return counted(std::calloc(count, size));
   if (!block) block = counted(std::malloc(class_size));
   return block ? std::memset(block, 0, total) : nullptr;
@@ -106,7 +115,7 @@ void *rt_calloc(size_t count, size_t size) {
 
 void *rt_realloc(void *block, size_t size) {
   if (fault_now()) return counted(nullptr);
-  const size_t class_size = block_cache_class_size(size);
+  const size_t class_size = cached_class_size(size);
   if (!class_size && size <= kBlockCacheMostUsable) return counted(std::realloc(block, size ? size : 1));
   const size_t held = block ? malloc_usable_size(block) : 0;
   if (!class_size) {
@@ -122,14 +131,19 @@ void *rt_realloc(void *block, size_t size) {
     }
     return kept;
   }
-  // Within the cached range: a block that already holds the size stays
+  // Within the cached ranges: a block that already holds the size stays
   // (one more than twice the class's size is trimmed), else the bytes move
   // to a block of the size's class.
   // A large block is not trimmed in place: its bytes move and the block is
   // kept for the next large request.
-  if (block && held >= size && held <= kBlockCacheMostUsable)
-    return held / 2 > class_size ? counted(std::realloc(block, size)) : block;
-  void *moved = block_cache_take(size);
+  // A block trimmed to a small size moves its bytes too: trimmed in place,
+  // it would leave its class for a smaller one on every such run, and the
+  // small-block cache would fill with blocks of the classes trimmed to.
+  if (block && held >= size && held <= kBlockCacheMostUsable) {
+    if (held / 2 <= class_size) return block;
+    if (!small_block_class_size(size)) return counted(std::realloc(block, size));
+  }
+  void *moved = cached_take(size);
   if (!moved && !(moved = counted(std::malloc(class_size)))) return nullptr;
   if (block) {
     std::memcpy(moved, block, held < size ? held : size);
@@ -138,14 +152,14 @@ void *rt_realloc(void *block, size_t size) {
   return moved;
 }
 
-// A middle-sized block goes to the block cache, a large one is kept for
-// the next large request (neither while a hook is set: a kept block is
-// then never taken again).
+// A small block goes to the small-block cache, a middle-sized one to the
+// block cache, a large one is kept for the next large request (not while a
+// hook is set: a kept block is then never taken again).
 void rt_free(void *block) {
   if (!block) return;
   const size_t usable = malloc_usable_size(block);
   if (usable <= kBlockCacheMostUsable) {
-    if (!block_cache_give(block, usable)) std::free(block);
+    if (!small_block_give(block, usable) && !block_cache_give(block, usable)) std::free(block);
   } else if (!hooks_active()) {
     retain_give(block, usable, nullptr);
   } else {
