@@ -175,6 +175,55 @@ QuorvelXPathCompiled *axis_if_matched(const XsltKeyDeclarations &decls, bool Xsl
   return nullptr;
 }
 
+void candidates_free(XsltKeyCandidates *candidates) {
+  if (!candidates) return;
+  xpath_nodeset_free(candidates->nodes);
+  qv::rt_free(candidates);
+}
+
+bool candidates_list(const XsltKeyCandidates *candidates, uint8_t length, uint16_t hash) {
+  for (uint32_t n = 0; n < candidates->name_count; ++n)
+    if (candidates->lengths[n] == length && candidates->hashes[n] == hash) return true;
+  return false;
+}
+
+// The kept candidates of the document when they hold every element the
+// declarations may match; NULL otherwise.
+XsltKeyCandidates *candidates_covering(XsltTransformState *state, const QuorvelDocument *doc,
+                                       const XsltKeyDeclarations &decls) {
+  XsltKeyCandidates *kept = state->key_candidates;
+  if (!kept || kept->document != doc) return nullptr;
+  bool covered = decls.each_name([&](uint8_t length, uint16_t hash) { return candidates_list(kept, length, hash); });
+  return covered ? kept : nullptr;
+}
+
+// An empty candidate list for the declarations' names; NULL when they list
+// too many names or memory runs out (the build then keeps no list).
+XsltKeyCandidates *candidates_new(QuorvelDocument *doc, const XsltKeyDeclarations &decls) {
+  auto *candidates = static_cast<XsltKeyCandidates *>(qv::rt_calloc(1, sizeof(XsltKeyCandidates)));
+  if (!candidates) return nullptr;
+  candidates->document = doc;
+  bool fits = decls.each_name([&](uint8_t length, uint16_t hash) {
+    if (candidates_list(candidates, length, hash)) return true;
+    if (candidates->name_count == kXsltCandidateNamesMax) return false;
+    candidates->lengths[candidates->name_count] = length;
+    candidates->hashes[candidates->name_count++] = hash;
+    return true;
+  });
+  candidates->nodes = fits ? xpath_nodeset_new() : nullptr;
+  if (!candidates->nodes) {
+    qv::rt_free(candidates);
+    return nullptr;
+  }
+  return candidates;
+}
+
+// Makes the candidates the state's kept list, releasing any earlier one.
+void candidates_keep(XsltTransformState *state, XsltKeyCandidates *candidates) {
+  if (state->key_candidates != candidates) candidates_free(state->key_candidates);
+  state->key_candidates = candidates;
+}
+
 // Builds the index over its document. False when memory ran out: a
 // partial index would answer wrongly, so it is never used.
 bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
@@ -190,10 +239,11 @@ bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
   QuorvelXPathCompiled *all_namespaces =
       axis_if_matched(decls, &XsltKeyDecl::may_match_namespaces, "namespace::*", &failed);
   bool stored = !failed;
-  for (QuorvelNode *node = tree_next_preorder(document_node, document_node); stored && node && !state->failed;
-       node = tree_next_preorder(node, document_node)) {
+  auto visit = [&](QuorvelNode *node) {
+    bool candidate = false;
     for (size_t d = 0; stored && d < decls.count(); ++d) {
       if (!decls.may_match(d, node)) continue;
+      candidate = true;
       const XsltKeyDecl *decl = decls.decl(d);
       if (declaration_matches(state, decl, node, doc) && !index_node(state, index, decl, node)) stored = false;
     }
@@ -202,6 +252,32 @@ bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
       stored = index_pseudo_nodes(state, index, decls, all_namespaces, &XsltKeyDecl::may_match_namespaces, node);
     if (stored && all_attributes && node->kind == QUORVEL_NODE_ELEMENT)
       stored = index_pseudo_nodes(state, index, decls, all_attributes, &XsltKeyDecl::may_match_attributes, node);
+    return candidate;
+  };
+  // Keys that match elements by name alone share one walk of the document:
+  // the first lists the elements it visits, the later ones visit those.
+  const bool by_name = stored && !all_attributes && !all_namespaces && decls.names_only();
+  if (XsltKeyCandidates *kept = by_name ? candidates_covering(state, doc, decls) : nullptr) {
+    // Held apart while in use: a use expression may build another key.
+    state->key_candidates = nullptr;
+    const XPathNodeArray *nodes = kept->nodes;
+    for (size_t i = 0; stored && i < nodes->count && !state->failed; ++i) visit(nodes->items[i]);
+    if (state->key_candidates) candidates_free(kept);
+    else state->key_candidates = kept;
+  } else {
+    XsltKeyCandidates *listed = by_name ? candidates_new(doc, decls) : nullptr;
+    QuorvelNode *node = tree_next_preorder(document_node, document_node);
+    for (; stored && node && !state->failed; node = tree_next_preorder(node, document_node))
+      if (visit(node) && listed && xpath_nodeset_add_fast(listed->nodes, node) != QUORVEL_OK) {
+        candidates_free(listed);
+        listed = nullptr;
+      }
+    // Only a list of the whole document is kept.
+    if (listed && (node || !stored || state->failed)) {
+      candidates_free(listed);
+      listed = nullptr;
+    }
+    if (listed) candidates_keep(state, listed);
   }
   quorvel_xpath_compiled_free(all_attributes);
   quorvel_xpath_compiled_free(all_namespaces);
@@ -347,6 +423,8 @@ void xslt_keys_free(XsltTransformState *state) {
     index = next;
   }
   state->key_indexes = nullptr;
+  candidates_free(state->key_candidates);
+  state->key_candidates = nullptr;
 }
 
 QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, void *user_data, int,
