@@ -5,7 +5,8 @@
 // lookups with node-set values, keys nothing matches, and keys over a second
 // document read by document(). Muenchian grouping runs in its generate-id
 // and count spellings, and also spelled so that no shortcut can recognise
-// it. Generated documents; every result is compared with xsltproc's.
+// it; key names are written as literals with and without a prefix and
+// computed. Generated documents; every result is compared with xsltproc's.
 //
 // Kept difference: for a lookup with several values, libxslt leaves key()'s
 // nodes in the order of the values rather than in document order, so a
@@ -75,6 +76,12 @@ const std::vector<SheetRow> &sheet_rows() {
        "count(key('loc', .)))\"/>,</xsl:for-each>|<xsl:for-each select=\"//item[FIRST('loc', loc[1])]\">"
        "<xsl:value-of select='@n'/>,</xsl:for-each>|<xsl:value-of select=\"count(key('loc', //loc))\"/>|"
        "<xsl:for-each select=\"key('loc', //item[@g='1']/loc)\"><xsl:value-of select='@n'/>,</xsl:for-each>"},
+      {"key names prefixed, unprefixed and computed",
+       "<xsl:key name='p:g' match='item' use='@h'/><xsl:key name='g' match='item' use='@g'/>",
+       "<xsl:for-each select=\"//item[FIRST('p:g', @h)]\"><xsl:value-of select=\"concat(@n, ':', "
+       "count(key('p:g', @h)), ':', count(key('g', @g)), ':', count(key(concat('p:', 'g'), @h)), ':', "
+       "count(key(substring('pg', 2), @g)))\"/>,</xsl:for-each>|<xsl:for-each select=\"//item[FIRST('g', @g)]\">"
+       "<xsl:value-of select=\"concat(count(key('g', @g)), count(key('p:g', @g)))\"/>,</xsl:for-each>"},
       {"keys over the source and a second document",
        "<xsl:key name='g' match='item' use='@g'/><xsl:key name='h' match='item' use='@h'/>",
        "<xsl:for-each select=\"document('other.xml')//item[FIRST('g', @g)]\"><xsl:value-of select=\"concat(@n, "
@@ -117,7 +124,8 @@ std::string with_first_test(std::string body, const std::string &test) {
 }
 
 std::string stylesheet(const SheetRow &row, const std::string &test) {
-  return std::string("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+  return std::string("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' "
+                     "xmlns:p='urn:p'>"
                      "<xsl:output method='text'/>") +
          row.keys + "<xsl:template match='/'>" + with_first_test(row.body, test) +
          "</xsl:template></xsl:stylesheet>";

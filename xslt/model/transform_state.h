@@ -260,6 +260,10 @@ struct XsltTransformState {
 
   XsltKeyIndex *key_indexes;
   XsltKeyCandidates *key_candidates;  // the elements the last name-filtered key build visited
+  // The last key() call that named its key with a literal without a
+  // prefix: that text (owned) and the index it found.
+  char *key_last_written;
+  XsltKeyIndex *key_last_index;
   XsltAccumulatorValues *accumulator_values;
   XsltAccumulatorCopy *accumulator_copies;  // copies keeping their originals' accumulator values
   XsltLoadedDocument *loaded_documents;

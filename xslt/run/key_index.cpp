@@ -11,6 +11,7 @@
 #include "core/tree/tree_walk.h"
 #include "functions/handler_support.h"
 #include "core/records/document.h"
+#include "xpath/front/ast.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/conversions.h"
 #include "xpath/index/doc_order.h"
@@ -425,26 +426,60 @@ void xslt_keys_free(XsltTransformState *state) {
   state->key_indexes = nullptr;
   candidates_free(state->key_candidates);
   state->key_candidates = nullptr;
+  qv::rt_free(state->key_last_written);
+  state->key_last_written = nullptr;
+  state->key_last_index = nullptr;
 }
+
+namespace {
+
+// The key name written as a literal without a prefix (whose expanded name
+// the namespaces in scope do not change); NULL for any other argument.
+const char *unprefixed_literal(XPathAstNode **args, size_t nargs) {
+  const XPathAstNode *arg = nargs > 0 ? args[0] : nullptr;
+  if (arg == nullptr || arg->kind != XPATH_AST_STRING || arg->text == nullptr) return nullptr;
+  return std::strpbrk(arg->text, ":{") == nullptr ? arg->text : nullptr;
+}
+
+// Remembers the index the literal found, for the next call that writes it.
+void remember_lookup(XsltTransformState *state, const char *literal, XsltKeyIndex *index) {
+  if (!state->key_last_written || std::strcmp(state->key_last_written, literal) != 0) {
+    qv::rt_free(state->key_last_written);
+    state->key_last_written = qv::rt_strdup(literal);
+  }
+  state->key_last_index = state->key_last_written ? index : nullptr;
+}
+
+}  // namespace
 
 QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, void *user_data, int,
                                 int) {
   XsltTransformState *state = state_of(ctx, user_data);
   if (!state) return fn_nodeset_result(nullptr);
-  char *written = nullptr;
-  if (!fn_eval_string(ctx, args, nargs, 0, &written)) return nullptr;
-  char *name = xslt_expanded_name_in(ctx->namespaces, written);
-  qv::rt_free(written);
-  if (!name) {
-    xpath_context_error(ctx, "key(): out of memory");
-    return nullptr;
+  // The name of the last call's literal is known to be declared and
+  // expanded already: a run of calls naming the same key skips both.
+  const char *literal = unprefixed_literal(args, nargs);
+  XsltKeyIndex *remembered = literal && state->key_last_index && std::strcmp(state->key_last_written, literal) == 0
+                                 ? state->key_last_index
+                                 : nullptr;
+  char *name = nullptr;
+  if (!remembered) {
+    char *written = nullptr;
+    if (!fn_eval_string(ctx, args, nargs, 0, &written)) return nullptr;
+    name = xslt_expanded_name_in(ctx->namespaces, written);
+    qv::rt_free(written);
+    if (!name) {
+      xpath_context_error(ctx, "key(): out of memory");
+      return nullptr;
+    }
+    if (!key_declared(state, name)) {
+      xpath_context_error(ctx, "XTDE1260: key(): no xsl:key is named \"%s\"", name);
+      std::memcpy(ctx->error_code, "XTDE1260", 9);
+      qv::rt_free(name);
+      return nullptr;
+    }
   }
-  if (!key_declared(state, name)) {
-    xpath_context_error(ctx, "XTDE1260: key(): no xsl:key is named \"%s\"", name);
-    std::memcpy(ctx->error_code, "XTDE1260", 9);
-    qv::rt_free(name);
-    return nullptr;
-  }
+  const char *expanded = remembered ? remembered->name : name;
   if (nargs < 3 && ctx->context_node == nullptr) {
     // Without $top the context node's tree is searched: there must be one.
     xpath_context_error(ctx, "XTDE1270: key(): there is no context node to search from");
@@ -465,17 +500,20 @@ QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size
   // The document of the context node (or of $top): key() in a for-each
   // over a document read by document() looks there.
   QuorvelDocument *document = xslt_node_document(top ? top : ctx->context_node, state->source_document);
-  XsltKeyIndex *index = *name ? index_for(state, name, document, &memory_out) : nullptr;
+  XsltKeyIndex *index = remembered && remembered->document == document ? remembered
+                        : *expanded                                   ? index_for(state, expanded, document, &memory_out)
+                                                                      : nullptr;
   if (index && index->building) {
     // The key's own match or use, or a global variable they read, asks
     // for the key while it is being built.
-    xslt_fail(state, "XTDE0640: key(): the key \"%s\" is needed to build itself", name);
+    xslt_fail(state, "XTDE0640: key(): the key \"%s\" is needed to build itself", expanded);
     xpath_context_error(ctx, "%s", state->message);
     std::memcpy(ctx->error_code, "XTDE0640", 9);
     qv::rt_free(name);
     xpath_result_free(top_argument);
     return nullptr;
   }
+  if (index && literal) remember_lookup(state, literal, index);
   qv::rt_free(name);
   if (memory_out) {
     xpath_result_free(top_argument);
