@@ -4,8 +4,9 @@
 // elements with zero to three such children among text, comments,
 // processing instructions, other elements, nested markup and elements of
 // the same local name in a namespace; each row is also computed through
-// string(), which takes the whole node-set, and every result is compared
-// with xsltproc's.
+// string(), which takes the whole node-set, and the step alone is written
+// as xsl:value-of and as xsl:sort keys. Every result is compared with
+// xsltproc's.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -41,6 +42,10 @@ std::string stylesheet() {
         through_string.replace(at, 4, std::string("string(") + step + ")");
       rows += "<xsl:value-of select=\"" + text + "\"/>=<xsl:value-of select=\"" + through_string + "\"/>;";
     }
+  // The step alone as xsl:value-of and as a sort key of the elements.
+  for (const char *step : kSteps)
+    rows += std::string("v<xsl:value-of select='") + step + "'/>;s<xsl:for-each select='../*'><xsl:sort select='" +
+            step + "'/><xsl:sort select='" + step + "' order='descending'/><xsl:value-of select='@n'/>,</xsl:for-each>;";
   return "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' xmlns:p='urn:p'>"
          "<xsl:output method='text'/><xsl:template match='/'><xsl:for-each select='//*'>[" +
          rows + "]</xsl:for-each></xsl:template></xsl:stylesheet>";
