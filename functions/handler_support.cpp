@@ -14,7 +14,9 @@
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/conversions.h"
+#include "xpath/context/axes.h"
 #include "xpath/context/language_rules.h"
+#include "xpath/eval/tree_cursor.h"
 #include "xpath/values/number_text.h"
 #include "xpath/values/numeric_argument.h"
 #include "xpath/values/numeric_promotion.h"
@@ -132,8 +134,29 @@ char *fn_result_text(XPathEvalContext *ctx, const QuorvelXPathResult *result) {
   return result_to_string(result);
 }
 
+bool fn_child_step_text(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out) {
+  const XPathAstNode *step = index < nargs ? args[index] : nullptr;
+  if (step == nullptr || step->kind != XPATH_AST_STEP || step->child_count != 1 || xpath_typed_rules(ctx)) return false;
+  const XPathAstNode *test = step->children[0];
+  if (test == nullptr || test->kind != XPATH_AST_NAME_TEST || test->prefix != nullptr || test->axis != XPATH_AXIS_CHILD ||
+      (step->text != nullptr && std::strcmp(step->text, "child") != 0))
+    return false;
+  const QuorvelNode *context = ctx->context_node;
+  if (context == nullptr || context->kind != QUORVEL_NODE_ELEMENT) return false;
+  NamePrefilter names(test);
+  for (QuorvelNode *c = element_first_child(reinterpret_cast<const QuorvelElement *>(context)); c != nullptr;
+       c = walk_next_sibling(c))
+    if (names.may_pass(c) && matches_node_test(ctx, c, test)) {
+      *out = get_node_text(c);
+      return true;
+    }
+  *out = qv::rt_strdup("");
+  return true;
+}
+
 bool fn_eval_string(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out) {
   *out = nullptr;
+  if (fn_child_step_text(ctx, args, nargs, index, out)) return *out != nullptr;
   QuorvelXPathResult *r = fn_eval_atomized_arg(ctx, args, nargs, index);
   if (!r) return false;
   *out = fn_result_text(ctx, r);
@@ -182,6 +205,7 @@ bool fn_string_argument_refused(XPathEvalContext *ctx, const QuorvelXPathResult 
 bool fn_eval_string_param(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, bool required,
                           char **out) {
   *out = nullptr;
+  if (fn_child_step_text(ctx, args, nargs, index, out)) return *out != nullptr;
   QuorvelXPathResult *r = fn_eval_atomized_arg(ctx, args, nargs, index);
   if (!r) return false;
   if (fn_string_argument_refused(ctx, r, required)) {

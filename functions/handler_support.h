@@ -42,6 +42,12 @@ char *fn_result_text(XPathEvalContext *ctx, const QuorvelXPathResult *result);
 // The XPath number value of a result (number()'s rule for texts).
 double result_to_number(const QuorvelXPathResult *result);
 
+// The string value of an argument that is one child step with an unprefixed
+// name test and no predicates (`location`), at an element, under the XPath
+// 1.0 rules: the text of the first such child, found without listing the
+// others; "" when there is none. False when the argument or the rules are
+// not of that kind (*out untouched); true with *out NULL when memory ran out.
+bool fn_child_step_text(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out);
 // Evaluates an argument and takes its string value. False when the call
 // must fail (evaluation failed, or memory ran out); *out is then NULL.
 bool fn_eval_string(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out);

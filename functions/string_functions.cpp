@@ -42,6 +42,7 @@ bool text_or_context(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, c
 // rules more than one item is XPTY0004.
 bool concat_part(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out) {
   *out = nullptr;
+  if (fn_child_step_text(ctx, args, nargs, index, out)) return *out != nullptr;
   QuorvelXPathResult *r = fn_eval_atomized_arg(ctx, args, nargs, index);
   if (!r) return false;
   if (xpath_typed_rules(ctx) && r->kind == QUORVEL_XPATH_NODESET && r->value.nodes != nullptr &&

@@ -35,6 +35,21 @@ class XsltKeyDeclarations {
       if (element->name_length == entry.lengths[n] && element->name_hash == entry.hashes[n]) return true;
     return false;
   }
+  // True when every declaration matches only elements of listed names.
+  bool names_only() const {
+    for (size_t i = 0; i < count(); ++i)
+      if (entries_[i].name_count == 0) return false;
+    return count() > 0;
+  }
+  // Hands `each` the length and hash of every listed element name; false
+  // as soon as it returns false.
+  template <typename Each>
+  bool each_name(Each each) const {
+    for (size_t i = 0; i < count(); ++i)
+      for (uint32_t n = 0; n < entries_[i].name_count; ++n)
+        if (!each(entries_[i].lengths[n], entries_[i].hashes[n])) return false;
+    return true;
+  }
 
  private:
   static constexpr size_t kNamesMax = 4;

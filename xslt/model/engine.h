@@ -328,6 +328,14 @@ void xslt_copy_of_value(XsltTransformState *state, QuorvelXPathResult *value);
 int result_ns_in_scope(QuorvelElement *element, const char *prefix, const char *uri);
 // A new heap string, NULL when memory runs out.
 char *value_of_string(XsltTransformState *state, const QuorvelXPathResult *result);
+// In a stylesheet of version 1.0, the string value of an expression that is
+// one child step with an unprefixed name test and no predicates (`name`)
+// at an element: the text of the first such child in no namespace, "" when
+// there is none, found without evaluating the expression. False when the
+// shortcut does not apply (*out untouched); true with *out NULL when memory
+// ran out.
+bool xslt_child_step_text(const XsltTransformState *state, const QuorvelXPathCompiled *expression,
+                          const QuorvelNode *context, char **out);
 // Every item's value joined by the separator (xsl:value-of separator="...").
 char *value_of_string_joined(const QuorvelXPathResult *result, const char *separator);
 // The items of simple content joined by the separator: zero-length text

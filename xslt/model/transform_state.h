@@ -23,6 +23,7 @@ struct QuorvelXPathResult;
 // documents, function bindings, generated identifiers, merge groups). Each
 // stage defines its record in its own header; the state only holds them.
 struct XsltKeyIndex;
+struct XsltKeyCandidates;
 struct XsltAccumulatorValues;
 struct XsltAccumulatorCopy;
 struct XsltLoadedDocument;
@@ -258,6 +259,11 @@ struct XsltTransformState {
   uint32_t selection_generation;
 
   XsltKeyIndex *key_indexes;
+  XsltKeyCandidates *key_candidates;  // the elements the last name-filtered key build visited
+  // The last key() call that named its key with a literal without a
+  // prefix: that text (owned) and the index it found.
+  char *key_last_written;
+  XsltKeyIndex *key_last_index;
   XsltAccumulatorValues *accumulator_values;
   XsltAccumulatorCopy *accumulator_copies;  // copies keeping their originals' accumulator values
   XsltLoadedDocument *loaded_documents;

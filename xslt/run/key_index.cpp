@@ -11,6 +11,7 @@
 #include "core/tree/tree_walk.h"
 #include "functions/handler_support.h"
 #include "core/records/document.h"
+#include "xpath/front/ast.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/conversions.h"
 #include "xpath/index/doc_order.h"
@@ -175,6 +176,55 @@ QuorvelXPathCompiled *axis_if_matched(const XsltKeyDeclarations &decls, bool Xsl
   return nullptr;
 }
 
+void candidates_free(XsltKeyCandidates *candidates) {
+  if (!candidates) return;
+  xpath_nodeset_free(candidates->nodes);
+  qv::rt_free(candidates);
+}
+
+bool candidates_list(const XsltKeyCandidates *candidates, uint8_t length, uint16_t hash) {
+  for (uint32_t n = 0; n < candidates->name_count; ++n)
+    if (candidates->lengths[n] == length && candidates->hashes[n] == hash) return true;
+  return false;
+}
+
+// The kept candidates of the document when they hold every element the
+// declarations may match; NULL otherwise.
+XsltKeyCandidates *candidates_covering(XsltTransformState *state, const QuorvelDocument *doc,
+                                       const XsltKeyDeclarations &decls) {
+  XsltKeyCandidates *kept = state->key_candidates;
+  if (!kept || kept->document != doc) return nullptr;
+  bool covered = decls.each_name([&](uint8_t length, uint16_t hash) { return candidates_list(kept, length, hash); });
+  return covered ? kept : nullptr;
+}
+
+// An empty candidate list for the declarations' names; NULL when they list
+// too many names or memory runs out (the build then keeps no list).
+XsltKeyCandidates *candidates_new(QuorvelDocument *doc, const XsltKeyDeclarations &decls) {
+  auto *candidates = static_cast<XsltKeyCandidates *>(qv::rt_calloc(1, sizeof(XsltKeyCandidates)));
+  if (!candidates) return nullptr;
+  candidates->document = doc;
+  bool fits = decls.each_name([&](uint8_t length, uint16_t hash) {
+    if (candidates_list(candidates, length, hash)) return true;
+    if (candidates->name_count == kXsltCandidateNamesMax) return false;
+    candidates->lengths[candidates->name_count] = length;
+    candidates->hashes[candidates->name_count++] = hash;
+    return true;
+  });
+  candidates->nodes = fits ? xpath_nodeset_new() : nullptr;
+  if (!candidates->nodes) {
+    qv::rt_free(candidates);
+    return nullptr;
+  }
+  return candidates;
+}
+
+// Makes the candidates the state's kept list, releasing any earlier one.
+void candidates_keep(XsltTransformState *state, XsltKeyCandidates *candidates) {
+  if (state->key_candidates != candidates) candidates_free(state->key_candidates);
+  state->key_candidates = candidates;
+}
+
 // Builds the index over its document. False when memory ran out: a
 // partial index would answer wrongly, so it is never used.
 bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
@@ -190,10 +240,11 @@ bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
   QuorvelXPathCompiled *all_namespaces =
       axis_if_matched(decls, &XsltKeyDecl::may_match_namespaces, "namespace::*", &failed);
   bool stored = !failed;
-  for (QuorvelNode *node = tree_next_preorder(document_node, document_node); stored && node && !state->failed;
-       node = tree_next_preorder(node, document_node)) {
+  auto visit = [&](QuorvelNode *node) {
+    bool candidate = false;
     for (size_t d = 0; stored && d < decls.count(); ++d) {
       if (!decls.may_match(d, node)) continue;
+      candidate = true;
       const XsltKeyDecl *decl = decls.decl(d);
       if (declaration_matches(state, decl, node, doc) && !index_node(state, index, decl, node)) stored = false;
     }
@@ -202,6 +253,32 @@ bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
       stored = index_pseudo_nodes(state, index, decls, all_namespaces, &XsltKeyDecl::may_match_namespaces, node);
     if (stored && all_attributes && node->kind == QUORVEL_NODE_ELEMENT)
       stored = index_pseudo_nodes(state, index, decls, all_attributes, &XsltKeyDecl::may_match_attributes, node);
+    return candidate;
+  };
+  // Keys that match elements by name alone share one walk of the document:
+  // the first lists the elements it visits, the later ones visit those.
+  const bool by_name = stored && !all_attributes && !all_namespaces && decls.names_only();
+  if (XsltKeyCandidates *kept = by_name ? candidates_covering(state, doc, decls) : nullptr) {
+    // Held apart while in use: a use expression may build another key.
+    state->key_candidates = nullptr;
+    const XPathNodeArray *nodes = kept->nodes;
+    for (size_t i = 0; stored && i < nodes->count && !state->failed; ++i) visit(nodes->items[i]);
+    if (state->key_candidates) candidates_free(kept);
+    else state->key_candidates = kept;
+  } else {
+    XsltKeyCandidates *listed = by_name ? candidates_new(doc, decls) : nullptr;
+    QuorvelNode *node = tree_next_preorder(document_node, document_node);
+    for (; stored && node && !state->failed; node = tree_next_preorder(node, document_node))
+      if (visit(node) && listed && xpath_nodeset_add_fast(listed->nodes, node) != QUORVEL_OK) {
+        candidates_free(listed);
+        listed = nullptr;
+      }
+    // Only a list of the whole document is kept.
+    if (listed && (node || !stored || state->failed)) {
+      candidates_free(listed);
+      listed = nullptr;
+    }
+    if (listed) candidates_keep(state, listed);
   }
   quorvel_xpath_compiled_free(all_attributes);
   quorvel_xpath_compiled_free(all_namespaces);
@@ -347,26 +424,62 @@ void xslt_keys_free(XsltTransformState *state) {
     index = next;
   }
   state->key_indexes = nullptr;
+  candidates_free(state->key_candidates);
+  state->key_candidates = nullptr;
+  qv::rt_free(state->key_last_written);
+  state->key_last_written = nullptr;
+  state->key_last_index = nullptr;
 }
+
+namespace {
+
+// The key name written as a literal without a prefix (whose expanded name
+// the namespaces in scope do not change); NULL for any other argument.
+const char *unprefixed_literal(XPathAstNode **args, size_t nargs) {
+  const XPathAstNode *arg = nargs > 0 ? args[0] : nullptr;
+  if (arg == nullptr || arg->kind != XPATH_AST_STRING || arg->text == nullptr) return nullptr;
+  return std::strpbrk(arg->text, ":{") == nullptr ? arg->text : nullptr;
+}
+
+// Remembers the index the literal found, for the next call that writes it.
+void remember_lookup(XsltTransformState *state, const char *literal, XsltKeyIndex *index) {
+  if (!state->key_last_written || std::strcmp(state->key_last_written, literal) != 0) {
+    qv::rt_free(state->key_last_written);
+    state->key_last_written = qv::rt_strdup(literal);
+  }
+  state->key_last_index = state->key_last_written ? index : nullptr;
+}
+
+}  // namespace
 
 QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, void *user_data, int,
                                 int) {
   XsltTransformState *state = state_of(ctx, user_data);
   if (!state) return fn_nodeset_result(nullptr);
-  char *written = nullptr;
-  if (!fn_eval_string(ctx, args, nargs, 0, &written)) return nullptr;
-  char *name = xslt_expanded_name_in(ctx->namespaces, written);
-  qv::rt_free(written);
-  if (!name) {
-    xpath_context_error(ctx, "key(): out of memory");
-    return nullptr;
+  // The name of the last call's literal is known to be declared and
+  // expanded already: a run of calls naming the same key skips both.
+  const char *literal = unprefixed_literal(args, nargs);
+  XsltKeyIndex *remembered = literal && state->key_last_index && std::strcmp(state->key_last_written, literal) == 0
+                                 ? state->key_last_index
+                                 : nullptr;
+  char *name = nullptr;
+  if (!remembered) {
+    char *written = nullptr;
+    if (!fn_eval_string(ctx, args, nargs, 0, &written)) return nullptr;
+    name = xslt_expanded_name_in(ctx->namespaces, written);
+    qv::rt_free(written);
+    if (!name) {
+      xpath_context_error(ctx, "key(): out of memory");
+      return nullptr;
+    }
+    if (!key_declared(state, name)) {
+      xpath_context_error(ctx, "XTDE1260: key(): no xsl:key is named \"%s\"", name);
+      std::memcpy(ctx->error_code, "XTDE1260", 9);
+      qv::rt_free(name);
+      return nullptr;
+    }
   }
-  if (!key_declared(state, name)) {
-    xpath_context_error(ctx, "XTDE1260: key(): no xsl:key is named \"%s\"", name);
-    std::memcpy(ctx->error_code, "XTDE1260", 9);
-    qv::rt_free(name);
-    return nullptr;
-  }
+  const char *expanded = remembered ? remembered->name : name;
   if (nargs < 3 && ctx->context_node == nullptr) {
     // Without $top the context node's tree is searched: there must be one.
     xpath_context_error(ctx, "XTDE1270: key(): there is no context node to search from");
@@ -387,17 +500,20 @@ QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size
   // The document of the context node (or of $top): key() in a for-each
   // over a document read by document() looks there.
   QuorvelDocument *document = xslt_node_document(top ? top : ctx->context_node, state->source_document);
-  XsltKeyIndex *index = *name ? index_for(state, name, document, &memory_out) : nullptr;
+  XsltKeyIndex *index = remembered && remembered->document == document ? remembered
+                        : *expanded                                   ? index_for(state, expanded, document, &memory_out)
+                                                                      : nullptr;
   if (index && index->building) {
     // The key's own match or use, or a global variable they read, asks
     // for the key while it is being built.
-    xslt_fail(state, "XTDE0640: key(): the key \"%s\" is needed to build itself", name);
+    xslt_fail(state, "XTDE0640: key(): the key \"%s\" is needed to build itself", expanded);
     xpath_context_error(ctx, "%s", state->message);
     std::memcpy(ctx->error_code, "XTDE0640", 9);
     qv::rt_free(name);
     xpath_result_free(top_argument);
     return nullptr;
   }
+  if (index && literal) remember_lookup(state, literal, index);
   qv::rt_free(name);
   if (memory_out) {
     xpath_result_free(top_argument);

@@ -39,8 +39,23 @@ struct XsltKeyIndex {
   XsltKeyIndex *next;
 };
 
+// The elements one index build visited for a key whose declarations match
+// only elements of a few listed names (by name length and hash), in
+// document order: the build of another such key over the same document
+// whose names are all listed here visits these instead of walking the tree.
+inline constexpr size_t kXsltCandidateNamesMax = 16;
+
+struct XsltKeyCandidates {
+  QuorvelDocument *document;  // borrowed, like the indexes' documents
+  uint32_t name_count;
+  uint8_t lengths[kXsltCandidateNamesMax];
+  uint16_t hashes[kXsltCandidateNamesMax];
+  XPathNodeArray *nodes;  // owned array of borrowed elements
+};
+
 // Adds the node under the value, making the entry when the value is new;
 // false when memory runs out.
 bool key_index_put(XsltKeyIndex *index, const char *value, QuorvelNode *node);
-// Releases every key index of the state and clears the list; NULL is ignored.
+// Releases every key index of the state (and the kept candidates) and
+// clears the list; NULL is ignored.
 void xslt_keys_free(XsltTransformState *state);

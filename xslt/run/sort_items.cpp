@@ -242,6 +242,10 @@ class SortTable {
 
   // The key's text; with `typed`, whether its value is a number, and which.
   static char *key_text(XsltTransformState *state, const XsltSortKey *key, QuorvelNode *item, SortValue *typed) {
+    char *child_text = nullptr;
+    if (key->select && !typed && key->backwards_compatible &&
+        xslt_child_step_text(state, key->select, item, &child_text))
+      return child_text;
     if (key->select || key->body) {
       // Content gives the atomized items it makes.
       QuorvelXPathResult *result = key->select ? xslt_eval(state, key->select, item)

@@ -49,6 +49,8 @@ QUORVEL_XSLT_HANDLER(op_value_of) {
     QuorvelElement *element = quorvel_node_as_element(context);
     value = element ? quorvel_element_attribute(element, instruction->select_attribute) : nullptr;
     if (!value) value = "";
+  } else if (!instruction->value_separator && xslt_child_step_text(state, instruction->select, context, &owned)) {
+    value = owned;
   } else {
     QuorvelXPathResult *result = xslt_eval(state, instruction->select, context);
     if (!result) return 0;
