@@ -57,7 +57,7 @@ inline constexpr int kAccelSlotCount = 99;
   FN(38, quorvel_xpath_ns_set_free)                                                                            \
   FN(39, quorvel_xpath_ns_set_add)                                                                             \
   FN(40, quorvel_xpath_eval_ns)                                                                                \
-  NONE(41)                                                                                                     \
+  FN(41, quorvel_element_append_child_after)                                                                   \
   FN(42, quorvel_element_serialize_into)                                                                       \
   FN(43, quorvel_document_serialize)                                                                           \
   FN(44, quorvel_parse_string)                                                                                 \

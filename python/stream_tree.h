@@ -11,10 +11,13 @@
 
 namespace qv_accel {
 
-// One open element: the element and the number of namespace declarations
-// written on its start tag (end-ns events at its end).
+// One open element: the element, the child the builder appended to it
+// last (a hint the library checks, so edits by the caller cost nothing but
+// a search), and the number of namespace declarations written on its
+// start tag (end-ns events at its end).
 struct OpenElement {
   QuorvelElement *element;
+  QuorvelNode *last;
   size_t declarations;
 };
 

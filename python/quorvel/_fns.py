@@ -44,7 +44,7 @@ FNS = (
     'quorvel_xpath_ns_set_free',
     'quorvel_xpath_ns_set_add',
     'quorvel_xpath_eval_ns',
-    None,
+    'quorvel_element_append_child_after',
     'quorvel_element_serialize_into',
     'quorvel_document_serialize',
     'quorvel_parse_string',

@@ -34,7 +34,7 @@ FNS = [
     "quorvel_xpath_result_count", "quorvel_xpath_result_get_nodes", "quorvel_xpath_result_free",
     "quorvel_xpath_result_number", "quorvel_xpath_result_boolean", "quorvel_xpath_result_string",
     "quorvel_free_string", "quorvel_xpath_ns_set_new", "quorvel_xpath_ns_set_free",
-    "quorvel_xpath_ns_set_add", "quorvel_xpath_eval_ns", None,
+    "quorvel_xpath_ns_set_add", "quorvel_xpath_eval_ns", "quorvel_element_append_child_after",
     "quorvel_element_serialize_into", "quorvel_document_serialize", "quorvel_parse_string",
     "quorvel_parse_string_ex", "quorvel_parse_file", "quorvel_document_root",
     "quorvel_document_free", "quorvel_xpath_compiled_eval", "quorvel_xpath_compiled_eval_ns",
