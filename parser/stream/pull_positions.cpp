@@ -21,11 +21,22 @@ void count_to(QuorvelPull *p, size_t to) {
   if (p->at_start && to >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0) i = 3;
   p->at_start = 0;
   if (i < to) {
-    size_t ends = (s[i] == '\r') + (s[i] == '\n' && !p->after_cr);
-    for (size_t k = i + 1; k < to; ++k)
-      ends += static_cast<size_t>(s[k] == '\r') + static_cast<size_t>(s[k] == '\n' && s[k - 1] != '\r');
-    size_t last = to;
-    while (last > i && s[last - 1] != '\n' && s[last - 1] != '\r') --last;
+    size_t ends = 0;
+    size_t last = i;  // just past the last line end, i when there is none
+    if (!std::memchr(s + i, '\r', to - i)) {
+      // The usual input: LF alone, found a line at a time.
+      const char *q = s + i;
+      while ((q = static_cast<const char *>(std::memchr(q, '\n', static_cast<size_t>(s + to - q))))) {
+        ends += !(q == s + i && p->after_cr);
+        last = static_cast<size_t>(++q - s);
+      }
+    } else {
+      ends = (s[i] == '\r') + (s[i] == '\n' && !p->after_cr);
+      for (size_t k = i + 1; k < to; ++k)
+        ends += static_cast<size_t>(s[k] == '\r') + static_cast<size_t>(s[k] == '\n' && s[k - 1] != '\r');
+      last = to;
+      while (last > i && s[last - 1] != '\n' && s[last - 1] != '\r') --last;
+    }
     p->line += static_cast<int32_t>(ends);
     if (last > i) {
       p->column = static_cast<int32_t>(1 + (to - last));
