@@ -86,12 +86,36 @@ bool append_node(StreamTree *tree, QuorvelNode *node) {
   return true;
 }
 
-// The pending character data becomes a text node of the open element
-// (character data ends at a NUL, which no XML text holds).
+// The run of character data of the open element: its first piece becomes
+// a text node at once, read from the event in place; a run that goes on
+// (text cut at a reference or next to a CDATA section) is gathered in the
+// buffer and given to that node once it ends.
+bool take_text(StreamTree *tree, const char *text, size_t length) {
+  if (text == nullptr || length == 0 || tree->depth == 0) return true;
+  if (tree->run == nullptr) {
+    // Event strings end at a NUL, which no XML text holds.
+    if (!append_node(tree, fns.quorvel_text_node_create(tree->doc, text))) return false;
+    tree->run = tree->open[tree->depth - 1].last;
+    return true;
+  }
+  if (tree->text_length == 0) {
+    const char *had = fns.quorvel_text_node_get_content(tree->run);
+    if (!add_text(tree, had, had ? std::strlen(had) : 0)) return false;
+  }
+  return add_text(tree, text, length);
+}
+
+// Ends the run of character data.
 bool flush_text(StreamTree *tree) {
+  QuorvelNode *run = tree->run;
+  tree->run = nullptr;
   if (tree->text_length == 0) return true;
   tree->text_length = 0;
-  return append_node(tree, fns.quorvel_text_node_create(tree->doc, tree->text));
+  if (fns.quorvel_text_node_set_content(run, tree->text) != QUORVEL_OK) {
+    PyErr_NoMemory();
+    return false;
+  }
+  return true;
 }
 
 bool is_declaration(const char *name) {
@@ -195,7 +219,7 @@ bool take(StreamTree *tree, const QuorvelPullEvent *event, PyObject *batch, PyOb
   switch (event->kind) {
     case kCharacters:
     case kCData:
-      return add_text(tree, event->value, event->value_len);
+      return take_text(tree, event->value, event->value_len);
     case kStartMapping: {
       PyObject *pair = Py_BuildValue("(ss)", event->name ? event->name : "", event->value ? event->value : "");
       if (pair == nullptr) return false;
