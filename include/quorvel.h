@@ -555,6 +555,14 @@ QUORVEL_API QuorvelStatus quorvel_element_add_child_addr(QuorvelElement *parent,
  * was appended: the node itself or its copy. */
 QUORVEL_API QuorvelStatus quorvel_element_add_child_addr_installed(QuorvelElement *parent, QuorvelNode *node,
                                                                    QuorvelNode **out);
+/* As quorvel_element_append_child, for builders that append many children
+ * in a row: `last` is the node the caller appended to this parent last
+ * (NULL when it appended none). A `last` that is still the parent's last
+ * child places the node behind it at once; any other (moved, removed,
+ * followed by nodes added since, NULL) is ignored and the last child is
+ * found as quorvel_element_append_child finds it. Same status codes. */
+QUORVEL_API QuorvelStatus quorvel_element_append_child_after(QuorvelElement *parent, QuorvelNode *node,
+                                                             QuorvelNode *last);
 
 
 

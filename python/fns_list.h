@@ -57,7 +57,7 @@ inline constexpr int kAccelSlotCount = 99;
   FN(38, quorvel_xpath_ns_set_free)                                                                            \
   FN(39, quorvel_xpath_ns_set_add)                                                                             \
   FN(40, quorvel_xpath_eval_ns)                                                                                \
-  NONE(41)                                                                                                     \
+  FN(41, quorvel_element_append_child_after)                                                                   \
   FN(42, quorvel_element_serialize_into)                                                                       \
   FN(43, quorvel_document_serialize)                                                                           \
   FN(44, quorvel_parse_string)                                                                                 \
@@ -88,7 +88,7 @@ inline constexpr int kAccelSlotCount = 99;
   FN(69, quorvel_plan_value_int)                                                                               \
   FN(70, quorvel_plan_value_float)                                                                             \
   FN(71, quorvel_plan_value_bool)                                                                              \
-  NONE(72)                                                                                                     \
+  FN(72, quorvel_text_node_set_content)                                                                        \
   FN(73, quorvel_xpath_eval_with_vars_context)                                                                 \
   FN(74, quorvel_sax_recorder_records)                                                                         \
   FN(75, quorvel_sax_recorder_arena)                                                                           \

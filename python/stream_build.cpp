@@ -68,20 +68,54 @@ bool add_text(StreamTree *tree, const char *text, size_t length) {
   return true;
 }
 
+// Appends a node to the innermost open element, behind the child appended
+// there last.
 bool append_node(StreamTree *tree, QuorvelNode *node) {
-  if (node == nullptr || fns.quorvel_element_append_child(tree->open[tree->depth - 1].element, node) != QUORVEL_OK) {
+  OpenElement &parent = tree->open[tree->depth - 1];
+  // A library bound without the hinted append still builds the tree.
+  const QuorvelStatus status =
+      node == nullptr ? QUORVEL_ERROR_NULL
+      : fns.quorvel_element_append_child_after != nullptr
+          ? fns.quorvel_element_append_child_after(parent.element, node, parent.last)
+          : fns.quorvel_element_append_child(parent.element, node);
+  if (status != QUORVEL_OK) {
+    PyErr_NoMemory();
+    return false;
+  }
+  parent.last = node;
+  return true;
+}
+
+// The run of character data of the open element: its first piece becomes
+// a text node at once, read from the event in place; a run that goes on
+// (text cut at a reference or next to a CDATA section) is gathered in the
+// buffer and given to that node once it ends.
+bool take_text(StreamTree *tree, const char *text, size_t length) {
+  if (text == nullptr || length == 0 || tree->depth == 0) return true;
+  if (tree->run == nullptr) {
+    // Event strings end at a NUL, which no XML text holds.
+    if (!append_node(tree, fns.quorvel_text_node_create(tree->doc, text))) return false;
+    tree->run = tree->open[tree->depth - 1].last;
+    return true;
+  }
+  if (tree->text_length == 0) {
+    const char *had = fns.quorvel_text_node_get_content(tree->run);
+    if (!add_text(tree, had, had ? std::strlen(had) : 0)) return false;
+  }
+  return add_text(tree, text, length);
+}
+
+// Ends the run of character data.
+bool flush_text(StreamTree *tree) {
+  QuorvelNode *run = tree->run;
+  tree->run = nullptr;
+  if (tree->text_length == 0) return true;
+  tree->text_length = 0;
+  if (fns.quorvel_text_node_set_content(run, tree->text) != QUORVEL_OK) {
     PyErr_NoMemory();
     return false;
   }
   return true;
-}
-
-// The pending character data becomes a text node of the open element
-// (character data ends at a NUL, which no XML text holds).
-bool flush_text(StreamTree *tree) {
-  if (tree->text_length == 0) return true;
-  tree->text_length = 0;
-  return append_node(tree, fns.quorvel_text_node_create(tree->doc, tree->text));
 }
 
 bool is_declaration(const char *name) {
@@ -99,7 +133,7 @@ bool push_open(StreamTree *tree, QuorvelElement *element, size_t declarations) {
     tree->open = static_cast<OpenElement *>(grown);
     tree->open_capacity = capacity;
   }
-  tree->open[tree->depth++] = OpenElement{element, declarations};
+  tree->open[tree->depth++] = OpenElement{element, nullptr, declarations};
   return true;
 }
 
@@ -126,11 +160,12 @@ QuorvelElement *start_element(StreamTree *tree, const QuorvelPullEvent *event) {
       return nullptr;
     }
   }
-  QuorvelStatus placed = tree->depth == 0 ? fns.quorvel_document_set_root(tree->doc, element)
-                                          : fns.quorvel_element_append_child(tree->open[tree->depth - 1].element,
-                                                                             fns.quorvel_element_as_node(element));
-  if (placed != QUORVEL_OK) {
-    PyErr_NoMemory();
+  if (tree->depth == 0) {
+    if (fns.quorvel_document_set_root(tree->doc, element) != QUORVEL_OK) {
+      PyErr_NoMemory();
+      return nullptr;
+    }
+  } else if (!append_node(tree, fns.quorvel_element_as_node(element))) {
     return nullptr;
   }
   for (size_t i = 0; event->attrs != nullptr && i < event->attr_count; ++i) {
@@ -184,7 +219,7 @@ bool take(StreamTree *tree, const QuorvelPullEvent *event, PyObject *batch, PyOb
   switch (event->kind) {
     case kCharacters:
     case kCData:
-      return add_text(tree, event->value, event->value_len);
+      return take_text(tree, event->value, event->value_len);
     case kStartMapping: {
       PyObject *pair = Py_BuildValue("(ss)", event->name ? event->name : "", event->value ? event->value : "");
       if (pair == nullptr) return false;
@@ -203,7 +238,9 @@ bool take(StreamTree *tree, const QuorvelPullEvent *event, PyObject *batch, PyOb
       QuorvelElement *element = start_element(tree, event);
       if (element == nullptr) return false;
       tree->root_seen = true;
-      if (PyList_SetSlice(tree->pending_ns, 0, PyList_GET_SIZE(tree->pending_ns), nullptr) < 0) return false;
+      if (PyList_GET_SIZE(tree->pending_ns) > 0 &&
+          PyList_SetSlice(tree->pending_ns, 0, PyList_GET_SIZE(tree->pending_ns), nullptr) < 0)
+        return false;
       if ((mask & kWantStart) && passes(element, local, uri) && !emit(batch, "start", wrap(tree, element, document)))
         return false;
       if (tree->doc_elements >= tree->next_check) return stream_tree_maybe_compact(tree, document);

@@ -128,7 +128,9 @@ bool stream_tree_maybe_compact(StreamTree *tree, PyObject *document) {
   }
   Py_DECREF(address);
   // Nothing below can fail: every element that is moved has its copy.
-  for (size_t i = 0; i < tree->depth; ++i) tree->open[i].element = moved(moves, tree->open[i].element);
+  // The copies' last children are found again by the first append.
+  for (size_t i = 0; i < tree->depth; ++i) tree->open[i] = {moved(moves, tree->open[i].element), nullptr,
+                                                            tree->open[i].declarations};
   for (ElementObject *wrapper = registry->first; wrapper != nullptr; wrapper = wrapper->next) {
     if (wrapper->raw == 0 || is_poisoned(wrapper)) continue;
     wrapper->raw = reinterpret_cast<uintptr_t>(moved(moves, element_of(wrapper)));

@@ -11,10 +11,13 @@
 
 namespace qv_accel {
 
-// One open element: the element and the number of namespace declarations
-// written on its start tag (end-ns events at its end).
+// One open element: the element, the child the builder appended to it
+// last (a hint the library checks, so edits by the caller cost nothing but
+// a search), and the number of namespace declarations written on its
+// start tag (end-ns events at its end).
 struct OpenElement {
   QuorvelElement *element;
+  QuorvelNode *last;
   size_t declarations;
 };
 
@@ -26,7 +29,8 @@ struct StreamTree {
   OpenElement *open;             // PyMem array, `depth` of `open_capacity` used
   size_t depth;
   size_t open_capacity;
-  char *text;                    // pending character data, NUL-terminated
+  QuorvelNode *run;              // the text node of the character data read last, else null
+  char *text;                    // that run's text once it came in pieces, NUL-terminated
   size_t text_length;
   size_t text_capacity;
   PyObject *pending_ns;          // owned list of (prefix, uri) before the next start tag

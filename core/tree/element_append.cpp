@@ -48,7 +48,8 @@ void element_record_child_change(QuorvelElement *parent, QuorvelDocument *doc) {
 
 extern "C" {
 
-QUORVEL_API QuorvelStatus quorvel_element_append_child(QuorvelElement *parent, QuorvelNode *node) {
+QUORVEL_API QuorvelStatus quorvel_element_append_child_after(QuorvelElement *parent, QuorvelNode *node,
+                                                             QuorvelNode *last) {
   if (!parent || !node) return QUORVEL_ERROR_NULL;
   if (QuorvelStatus status = check_append(parent, node); status != QUORVEL_OK) return status;
   QuorvelDocument *doc = quorvel_element_get_document(parent);
@@ -60,10 +61,15 @@ QUORVEL_API QuorvelStatus quorvel_element_append_child(QuorvelElement *parent, Q
   // Out of its old place first: a parent's children, or a document's top
   // level (the fast append below knows parents only).
   splice_detach(node);
-  quorvel_element_append_child_hint_doc(parent, node, doc, nullptr);
+  // The hint is checked there: a stale one only costs the usual search.
+  quorvel_element_append_child_hint_doc(parent, node, doc, last != node ? last : nullptr);
   if (node_get_parent(node) != &parent->header) return QUORVEL_ERROR_MEMORY;
   element_record_child_change(parent, doc);
   return QUORVEL_OK;
+}
+
+QUORVEL_API QuorvelStatus quorvel_element_append_child(QuorvelElement *parent, QuorvelNode *node) {
+  return quorvel_element_append_child_after(parent, node, nullptr);
 }
 
 QUORVEL_API QuorvelStatus quorvel_element_add_child_addr(QuorvelElement *parent, QuorvelNode *node) {

@@ -9,22 +9,41 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Counts lines and columns from where the last count stopped to `to`.
+// Counts lines and columns from where the last count stopped to `to`. A
+// line ends at every CR and at every LF that does not follow a CR; the
+// column counts the bytes after the last line end. The count of line ends
+// runs over byte pairs without branches, so that it vectorises; the
+// column needs only the stretch after the last one.
 void count_to(QuorvelPull *p, size_t to) {
   const char *s = p->text;
   size_t i = p->counted;
   // A byte-order mark is no character.
   if (p->at_start && to >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0) i = 3;
   p->at_start = 0;
-  for (; i < to; ++i) {
-    const bool cr = s[i] == '\r';
-    if (cr || (s[i] == '\n' && !p->after_cr)) {
-      ++p->line;
-      p->column = 1;
-    } else if (s[i] != '\n') {
-      ++p->column;
+  if (i < to) {
+    size_t ends = 0;
+    size_t last = i;  // just past the last line end, i when there is none
+    if (!std::memchr(s + i, '\r', to - i)) {
+      // The usual input: LF alone, found a line at a time.
+      const char *q = s + i;
+      while ((q = static_cast<const char *>(std::memchr(q, '\n', static_cast<size_t>(s + to - q))))) {
+        ends += !(q == s + i && p->after_cr);
+        last = static_cast<size_t>(++q - s);
+      }
+    } else {
+      ends = (s[i] == '\r') + (s[i] == '\n' && !p->after_cr);
+      for (size_t k = i + 1; k < to; ++k)
+        ends += static_cast<size_t>(s[k] == '\r') + static_cast<size_t>(s[k] == '\n' && s[k - 1] != '\r');
+      last = to;
+      while (last > i && s[last - 1] != '\n' && s[last - 1] != '\r') --last;
     }
-    p->after_cr = cr;
+    p->line += static_cast<int32_t>(ends);
+    if (last > i) {
+      p->column = static_cast<int32_t>(1 + (to - last));
+    } else {
+      p->column += static_cast<int32_t>(to - i);
+    }
+    p->after_cr = s[to - 1] == '\r';
   }
   if (to > p->counted) p->counted = to;
 }

@@ -28,8 +28,7 @@ const char *deliverable_end(const char *start, const char *stop) {
 // Reports text; runs with references are decoded (the raw bytes are kept
 // when a reference cannot be decoded, or when the run holds a NUL byte the
 // decoder would stop at). False when memory runs out.
-bool deliver_text(QuorvelSaxParser *p, const char *text, size_t length) {
-  if (!length || !p->handlers || !p->handlers->characters) return true;
+bool deliver_decoded(QuorvelSaxParser *p, const char *text, size_t length) {
   if (!std::memchr(text, '&', length) || std::memchr(text, '\0', length)) {
     p->handlers->characters(p->user_data, text, length);
     return true;
@@ -45,6 +44,18 @@ bool deliver_text(QuorvelSaxParser *p, const char *text, size_t length) {
   p->handlers->characters(p->user_data, decoded, std::strlen(decoded));
   quorvel_free_string(decoded);
   return true;
+}
+
+// Reports a run of text read from the input, its line ends made LF before
+// its references are decoded (a CR from a character reference stays). The
+// replacement text of an entity had its line ends handled when it was
+// declared.
+bool deliver_text(QuorvelSaxParser *p, const char *text, size_t length) {
+  if (!length || !p->handlers || !p->handlers->characters) return true;
+  if (p->entity_depth || !std::memchr(text, '\r', length)) return deliver_decoded(p, text, length);
+  char *copy = sxs_scratch_append(p, text, length);
+  if (!copy) return false;
+  return deliver_decoded(p, copy, sxs_normalize_line_ends(copy, length));
 }
 
 // Reads on in the replacement text of the reference [amp, after): the text
@@ -121,6 +132,9 @@ SxsStep sxs_step_text(QuorvelSaxParser *p) {
   const char *lt = static_cast<const char *>(std::memchr(start, '<', static_cast<size_t>(p->end - start)));
   const char *stop = lt ? lt : p->end;
   const char *deliver_end = lt || p->is_final || p->entity_depth ? stop : deliverable_end(start, stop);
+  // A CR at the end of the piece may be the first half of a CR LF pair.
+  if (!lt && !p->is_final && !p->entity_depth && deliver_end > start && deliver_end == stop && stop[-1] == '\r')
+    --deliver_end;
   const char *text = nullptr, *after = nullptr;
   size_t text_length = 0;
   if (const char *amp = sxs_declared_reference(p, start, deliver_end, &text, &text_length, &after))

@@ -45,7 +45,10 @@ SxsStep read_text_construct(QuorvelSaxParser *p, const char *body, const char *m
   if (!terminator) return sxs_wait_or_fail(p, unterminated);
   const size_t length = static_cast<size_t>(terminator - body);
   if (length && p->handlers && p->handlers->*slot) {
-    if (const char *copy = sxs_scratch_append(p, body, length)) (p->handlers->*slot)(p->user_data, copy);
+    if (char *copy = sxs_scratch_append(p, body, length)) {
+      copy[sxs_normalize_line_ends(copy, length)] = '\0';
+      (p->handlers->*slot)(p->user_data, copy);
+    }
   }
   return finish(p, terminator + 3);
 }
@@ -69,8 +72,10 @@ SxsStep sxs_read_pi(QuorvelSaxParser *p, const char *body) {
   while (data < terminator && is_space_byte(static_cast<unsigned char>(*data))) ++data;
   if (p->handlers && p->handlers->processing_instruction) {
     const char *target = sxs_scratch_append(p, body, static_cast<size_t>(target_end - body));
-    const char *data_copy = target ? sxs_scratch_append(p, data, static_cast<size_t>(terminator - data)) : nullptr;
+    const size_t data_length = static_cast<size_t>(terminator - data);
+    char *data_copy = target ? sxs_scratch_append(p, data, data_length) : nullptr;
     if (!data_copy) return SxsStep::kFail;
+    data_copy[sxs_normalize_line_ends(data_copy, data_length)] = '\0';
     p->handlers->processing_instruction(p->user_data, target, data_copy);
   }
   return finish(p, terminator + 2);

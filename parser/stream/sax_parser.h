@@ -198,6 +198,9 @@ const char *sxs_expanded_value(QuorvelSaxParser *p, const char *bytes, size_t le
 // Scratch strings (NUL-terminated copies that live until the parser is
 // freed or recycled); NULL when memory runs out.
 char *sxs_scratch_append(QuorvelSaxParser *p, const char *bytes, size_t length);
+// XML line-end handling over bytes read from the input: each CR LF pair
+// and each CR alone becomes one LF, in place. Returns the new length.
+size_t sxs_normalize_line_ends(char *text, size_t length);
 // Room for `count` pointers in scratch; NULL when memory runs out.
 const char **sxs_scratch_pointers(QuorvelSaxParser *p, size_t count);
 void sxs_scratch_free(QuorvelSaxParser *p);

@@ -421,7 +421,9 @@ def tag_filter(tag):
         return "*", tag[3:]
     if tag == "*":
         return "*", "*"
-    return split_tag(tag)
+    uri, local = split_tag(tag)
+    # "{}name", as in lxml, is the name in no namespace.
+    return (uri or None), local
 
 
 def matches(element, filters):

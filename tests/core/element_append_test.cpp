@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/records/document.h"
 #include "core/records/element.h"
 #include "core/records/leaf.h"
 #include "core/records/node.h"
 #include "core/tree/root_registry.h"
+#include "support/seeded_rng.h"
 #include "support/tree_builder.h"
 
 namespace {
@@ -142,6 +144,113 @@ TEST(ElementAppend, AParentWithoutDocumentTakesTheNodeItself) {
   EXPECT_EQ(quorvel_element_append_child(parent, node(child)), QUORVEL_OK);
   EXPECT_EQ(element_first_child(parent), node(child));
   quorvel_pool_destroy(pool);
+}
+
+// The children of `parent` in order.
+std::vector<QuorvelNode *> children_of(QuorvelElement *parent) {
+  std::vector<QuorvelNode *> out;
+  for (QuorvelNode *c = element_first_child(parent); c; c = quorvel_node_get_next_sibling(c)) out.push_back(c);
+  return out;
+}
+
+// A builder appending with its own record of each parent's last child,
+// while other edits go behind its back: plain appends, removals of that
+// child, moves of it to another parent, prepends, a hint of another
+// document or of the node itself. Every list must match the model, and
+// the counts and parent links must stay right, whatever the hint was worth.
+TEST(ElementAppend, AppendAfterAHintMatchesPlainAppendsWhateverTheHintIsWorth) {
+  Tree t;
+  Tree other;
+  QuorvelNode *foreign = quorvel_text_node_create(other.doc.get(), "elsewhere");
+  ASSERT_EQ(quorvel_element_append_child(other.root, foreign), QUORVEL_OK);
+  constexpr int kParents = 4;
+  QuorvelElement *parents[kParents];
+  std::vector<QuorvelNode *> model[kParents];
+  QuorvelNode *hints[kParents] = {};
+  for (auto &p : parents) p = t.child(t.root, "p");
+  qv_test::Rng rng{82};
+  for (int step = 0; step < 4000; ++step) {
+    const size_t i = rng.below(kParents);
+    QuorvelElement *parent = parents[i];
+    QuorvelNode *made = rng.below(3) == 0 ? quorvel_text_node_create(t.doc.get(), "t")
+                                          : node(quorvel_element_create(t.doc.get(), "c"));
+    ASSERT_NE(made, nullptr);
+    switch (rng.below(10)) {
+      case 0:  // an append that the builder does not see
+        ASSERT_EQ(quorvel_element_append_child(parent, made), QUORVEL_OK);
+        model[i].push_back(made);
+        continue;
+      case 1:  // the hinted child leaves
+        if (!model[i].empty()) {
+          ASSERT_EQ(quorvel_node_unlink(model[i].back()), QUORVEL_OK);
+          model[i].pop_back();
+        }
+        break;
+      case 2: {  // the hinted child moves to the end of another parent
+        const size_t j = (i + 1) % kParents;
+        if (!model[i].empty()) {
+          QuorvelNode *moving = model[i].back();
+          ASSERT_EQ(quorvel_element_append_child(parents[j], moving), QUORVEL_OK);
+          model[i].pop_back();
+          model[j].push_back(moving);
+        }
+        break;
+      }
+      case 3:  // a node is put in front
+        ASSERT_EQ(quorvel_element_append_child(parent, made), QUORVEL_OK);
+        ASSERT_EQ(quorvel_node_unlink(made), QUORVEL_OK);
+        quorvel_element_prepend_child_internal(parent, made);
+        model[i].insert(model[i].begin(), made);
+        made = quorvel_text_node_create(t.doc.get(), "u");
+        break;
+      case 4:
+        hints[i] = foreign;
+        break;
+      case 5:
+        hints[i] = made;
+        break;
+      default:
+        break;
+    }
+    ASSERT_EQ(quorvel_element_append_child_after(parent, made, hints[i]), QUORVEL_OK) << "step " << step;
+    hints[i] = made;
+    model[i].push_back(made);
+  }
+  for (int i = 0; i < kParents; ++i) {
+    EXPECT_EQ(children_of(parents[i]), model[i]) << "parent " << i;
+    uint32_t elements = 0;
+    for (QuorvelNode *c : model[i]) {
+      EXPECT_EQ(node_get_parent(c), node(parents[i]));
+      elements += c->kind == QUORVEL_NODE_ELEMENT;
+    }
+    EXPECT_EQ(parents[i]->child_count, elements);
+    // A plain append after all that still lands at the end.
+    QuorvelNode *last = node(quorvel_element_create(t.doc.get(), "z"));
+    ASSERT_EQ(quorvel_element_append_child(parents[i], last), QUORVEL_OK);
+    EXPECT_EQ(quorvel_elem_last_child(parents[i]), last);
+  }
+  EXPECT_EQ(element_first_child(other.root), foreign);
+  EXPECT_EQ(quorvel_node_get_next_sibling(foreign), nullptr);
+}
+
+TEST(ElementAppend, AppendAfterRefusesWhatAppendRefusesAndCopiesForeignNodes) {
+  Tree t;
+  Tree source;
+  QuorvelElement *a = t.child(t.root, "a");
+  QuorvelElement *b = t.child(a, "b");
+  EXPECT_EQ(quorvel_element_append_child_after(nullptr, node(a), nullptr), QUORVEL_ERROR_NULL);
+  EXPECT_EQ(quorvel_element_append_child_after(a, nullptr, node(b)), QUORVEL_ERROR_NULL);
+  // A right hint does not let a cycle through.
+  EXPECT_EQ(quorvel_element_append_child_after(b, node(a), nullptr), QUORVEL_ERROR_INVALID);
+  EXPECT_EQ(quorvel_element_append_child_after(a, node(t.root), node(b)), QUORVEL_ERROR_INVALID);
+  EXPECT_EQ(element_parent(a), t.root);
+  QuorvelNode *text = quorvel_text_node_create(source.doc.get(), "copied");
+  ASSERT_EQ(quorvel_element_append_child_after(a, text, node(b)), QUORVEL_OK);
+  QuorvelNode *copy = quorvel_node_get_next_sibling(node(b));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, text);
+  EXPECT_STREQ(quorvel_text_node_get_content(copy), "copied");
+  EXPECT_EQ(node_public_document(copy), t.doc.get());
 }
 
 }  // namespace

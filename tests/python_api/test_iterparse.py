@@ -124,6 +124,167 @@ class BesideLxml(unittest.TestCase):
         self.assertGreater(len(ours), 2000)
 
 
+def rich(seed, depth=30):
+    """A random document with every kind of content the builder takes:
+    elements in no, a default, a prefixed and a redeclared namespace,
+    namespaced attributes, text with entity and character references,
+    CDATA sections, comments and instructions between texts, CR, LF and
+    CRLF line ends, multi-byte text, empty elements, nesting to `depth`."""
+    rng = random.Random(seed)
+    names = ["a", "b", "item", "p:item", "p:x", "c"]
+    texts = ["t", "x &amp; y", "&#233;&#x4e2d;", "caf\u00e9 \u4e2d", "<![CDATA[<raw> & ]]>", "\r\n", "\r", "\n  ",
+             "<!-- note -->", "<?pi data?>", "a<!--m-->b", "", "&lt;&gt;&quot;&apos;"]
+    parts = ["<root xmlns:p='urn:p' a='1'>"]
+    open_names = ["root"]
+    for _ in range(rng.randrange(10, 120)):
+        parts.append(rng.choice(texts))
+        if len(open_names) > 1 and (rng.random() < 0.35 or len(open_names) > depth):
+            parts.append(f"</{open_names.pop()}>")
+            continue
+        name = rng.choice(names)
+        attributes = ""
+        if rng.random() < 0.2:
+            attributes += " xmlns='urn:d'" if rng.random() < 0.5 else " xmlns:p='urn:p2'"
+        if rng.random() < 0.5:
+            attributes += f" id='{rng.randrange(100)}'"
+        if rng.random() < 0.2:
+            attributes += " p:k='v&amp;w'"
+        if rng.random() < 0.25:
+            parts.append(f"<{name}{attributes}/>")
+        else:
+            parts.append(f"<{name}{attributes}>")
+            open_names.append(name)
+    while open_names:
+        parts.append(rng.choice(texts))
+        parts.append(f"</{open_names.pop()}>")
+    return "".join(parts).encode()
+
+
+def shape(element):
+    """The element's subtree without recursion: tag, attributes, its own
+    text nodes and its string value for each element in document order."""
+    out = []
+    stack = [element]
+    while stack:
+        at = stack.pop()
+        out.append((at.tag, sorted(at.items()), "".join(at.xpath("text()")), at.xpath("string(.)")))
+        stack.extend(reversed([child for child in at if isinstance(child.tag, str)]))
+    return out
+
+
+def root_of(element):
+    while element.getparent() is not None:
+        element = element.getparent()
+    return element
+
+
+def run_with_edits(module, source, events, tag, seed):
+    """The pairs an iterparse hands out with what each element holds at its
+    end, clearing some elements on the way (the same choices for both
+    libraries), then the whole tree left."""
+    rng = random.Random(seed)
+    out = []
+    root = None
+    for event, value in module.iterparse(source, events=events, tag=tag):
+        if event not in ("start", "end"):
+            out.append((event, value))
+            continue
+        root = root_of(value)
+        if event == "start":
+            out.append((event, value.tag, sorted(value.items())))
+            continue
+        out.append((event, shape(value)))
+        choice = rng.random()
+        if choice < 0.15:
+            # The tail stays: how much of it has been read at the end event
+            # depends on how far each parser reads ahead.
+            value.clear(keep_tail=True)
+    return out, shape(root) if root is not None else None
+
+
+class TreesBesideLxml(unittest.TestCase):
+    """Everything the elements hold, at their end and in the tree left after
+    the loop, against lxml over the same events: every event combination,
+    every form of tag filter, namespaced content, any depth, bytes, paths and
+    file objects, with clear() on the way (deleting earlier siblings is
+    compared over records without comments in FlatMemory). Kept
+    differences: lxml counts comments and instructions as children, the
+    package iterates elements only (so only elements are compared; their
+    text runs up to the first child element in both, see docs/python.md)."""
+
+    TAG_FORMS = [None, "item", "{urn:p}item", "{urn:p2}item", "{*}item", "*", "{urn:d}*", ["a", "{urn:p}x", "c"],
+                 ("b",), "{}item"]
+
+    def test_rich_documents_every_event_set_and_filter(self):
+        for seed in range(40):
+            text = rich(seed)
+            for events in EVENT_SETS:
+                for tag in self.TAG_FORMS:
+                    with self.subTest(seed=seed, events=events, tag=tag):
+                        self.assertEqual(run_with_edits(quorvel, text, events, tag, seed),
+                                         run_with_edits(etree, io.BytesIO(text), events, tag, seed))
+
+    def test_paths_and_file_objects_give_what_bytes_give(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for seed in range(8):
+                text = rich(seed + 100)
+                path = os.path.join(folder, f"d{seed}.xml")
+                with open(path, "wb") as file:
+                    file.write(text)
+                events = ("start", "end", "start-ns", "end-ns")
+                expected = run_with_edits(etree, path, events, None, seed)
+                with self.subTest(seed=seed):
+                    self.assertEqual(run_with_edits(quorvel, path, events, None, seed), expected)
+                    with open(path, "rb") as stream:
+                        self.assertEqual(run_with_edits(quorvel, stream, events, None, seed), expected)
+                    self.assertEqual(run_with_edits(quorvel, text, events, None, seed), expected)
+
+    def test_long_sibling_runs_and_deep_nesting(self):
+        # Many children under one parent (the builder appends each behind the
+        # last) and a chain as deep as the streaming parser takes.
+        wide = b"<r>" + b"".join(b"<c n='%d'>%d<!--c-->x</c>tail" % (i, i) for i in range(20000)) + b"</r>"
+        # Read once the loop is over: how far a tail is read at an element's
+        # end depends on how far each parser reads ahead.
+        ours = [e for _, e in quorvel.iterparse(wide, tag="c")]
+        theirs = [e for _, e in etree.iterparse(io.BytesIO(wide), tag="c")]
+        self.assertEqual([(e.get("n"), e.text, e.tail) for e in ours], [(e.get("n"), e.text, e.tail) for e in theirs])
+        last = None
+        for _, last in quorvel.iterparse(wide, tag="r"):
+            pass
+        self.assertEqual(len(last), 20000)
+        self.assertEqual([c.get("n") for c in last[-3:]], ["19997", "19998", "19999"])
+        depth = 250  # the streaming parser's limit, as libxml2's, is 256
+        deep = b"<d>" * depth + b"x" + b"</d>" * depth
+        count = 0
+        for _, element in quorvel.iterparse(deep):
+            count += 1
+            if count == 1:
+                self.assertEqual(element.text, "x")
+        self.assertEqual(count, depth)
+        self.assertEqual(element.getparent(), None)
+
+    def test_errors_give_lxml_line_at_any_depth(self):
+        cases = [b"<r>\n<a>\n<b>\n</a></r>", b"<r>\r\n<a x='1'\r\n x='2'/></r>", b"<r>\n\n  <a>&nope;</a></r>",
+                 b"<r>" + b"<a>\n" * 50 + b"<b></c>", b"<r>\n<a>\n</a>\n</r>\n<again/>", b"<r>\n<1/></r>",
+                 b"<p:r/>", b"\n\n"]
+        for text in cases:
+            with self.subTest(text=text[:40]):
+                with self.assertRaises(etree.XMLSyntaxError) as expected:
+                    for _ in etree.iterparse(io.BytesIO(text), events=("start", "end")):
+                        pass
+                for source in (text, io.BytesIO(text)):
+                    with self.assertRaises(quorvel.XMLSyntaxError) as caught:
+                        for _ in quorvel.iterparse(source, events=("start", "end")):
+                            pass
+                    self.assertEqual(caught.exception.line, expected.exception.position[0])
+                    self.assertGreater(caught.exception.column, 0)
+        # Kept difference: input that ends inside an element is reported where
+        # it ends (line 3 here), libxml2 names the line of the last tag.
+        with self.assertRaises(quorvel.XMLSyntaxError) as caught:
+            list(quorvel.iterparse(b"<r>\n<a>\n"))
+        self.assertEqual((caught.exception.line, caught.exception.column), (3, 1))
+
+
 def records(count, keep_every=None):
     """A flat stream of namespaced records with text, tails, comments and a
     nested element: the shape of a large export."""

@@ -54,6 +54,36 @@ TEST(SaxPieces, EverySplitGivesTheSameEvents) {
   }
 }
 
+// XML 1.0 section 2.11: CR LF and a CR alone reach the handlers as LF in
+// text, CDATA, comments and instruction data, wherever the input is cut
+// (a CR LF pair split between two pieces too); a CR written as a
+// character reference stays a CR.
+TEST(SaxPieces, LineEndsReachTheHandlersAsLineFeedsWhateverTheSplit) {
+  struct Case {
+    const char *input;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"<a>x\r\ny\rz\n\r\r\n</a>", {"start-document", "start a []", "text x\ny\nz\n\n\n", "end a", "end-document"}},
+      {"<a>\r</a>", {"start-document", "start a []", "text \n", "end a", "end-document"}},
+      {"<a>&#13;\r\n&#xD;&amp;\r</a>", {"start-document", "start a []", "text \r\n\r&\n", "end a", "end-document"}},
+      {"<a><![CDATA[p\r\nq\r]]><!--c\r\nd--><?t e\r\nf\rg?></a>",
+       {"start-document", "start a []", "cdata p\nq\n", "comment c\nd", "pi t|e\nf\ng", "end a", "end-document"}},
+      {"<a b='1\r\n2'>\r\n<c/>\r</a>",
+       {"start-document", "start a [b=1 2]", "text \n", "start c []", "end c", "text \n", "end a", "end-document"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string text = c.input;
+    int result = -2;
+    EXPECT_EQ(sax_feed_pieces(text, {}, &result).merged(), c.expected);
+    EXPECT_EQ(result, 0);
+    for (size_t cut = 1; cut < text.size(); ++cut)
+      EXPECT_EQ(sax_feed_pieces(text, {cut}, &result).merged(), c.expected) << "cut at " << cut;
+    EXPECT_EQ(sax_feed_pieces(text, every_byte(text.size()), &result).merged(), c.expected);
+  }
+}
+
 TEST(SaxPieces, ErrorsDoNotDependOnTheSplit) {
   const char *const bad[] = {"<a></b>", "<a><!x></a>", "<a b='1' c></a>", "<a>t", "<!DOCTYPE a [<!ENTITY", "<a/>x"};
   for (const char *document : bad) {

@@ -106,6 +106,51 @@ TEST(PullPositions, EveryStartTagOfALargeGeneratedDocument) {
             std::vector<Place>(starts.size(), Place{0, 0, 0}));
 }
 
+TEST(PullPositions, MixedLineEndsAcrossWindowsAndFileBlocks) {
+  // CR, LF and CRLF in every mix, a CRLF pair also split at window and
+  // block ends (runs of every length before it), text and attribute values
+  // holding line ends: a line ends at each CR and at each LF that does not
+  // follow a CR, and the column counts the bytes after it.
+  std::mt19937 rng(82);
+  std::string text = "<root>";
+  std::vector<Place> starts = {{0, 1, 1}};
+  int line = 1, column = 7;
+  bool after_cr = false;
+  auto add = [&](const std::string &s) {
+    for (char ch : s) {
+      if (ch == '\r' || (ch == '\n' && !after_cr)) {
+        ++line;
+        column = 1;
+      } else if (ch != '\n') {
+        ++column;
+      }
+      after_cr = ch == '\r';
+    }
+    text += s;
+  };
+  const std::vector<std::string> fillers = {"\r", "\n", "\r\n", "\n\r", "\r\r\n\n", " ", "a\xc3\xa9",
+                                            std::string(rng() % 5000, 'w') + "\r"};
+  for (int i = 0; i < 4000; ++i) {
+    add(fillers[rng() % fillers.size()]);
+    if (rng() % 7 == 0) add(std::string(rng() % 20000, 'v'));
+    starts.push_back({0, line, column});
+    add("<e a='x\r\ny' i='" + std::to_string(i) + "'>");
+    add(fillers[rng() % fillers.size()]);
+    add("</e>");
+  }
+  add("</root>");
+  auto only_starts = [](const std::vector<Place> &all) {
+    std::vector<Place> out;
+    for (const Place &p : all)
+      if (p.kind == 0) out.push_back(p);
+    return out;
+  };
+  EXPECT_EQ(only_starts(places(quorvel_pull_new(text.data(), text.size()))), starts);
+  EXPECT_EQ(only_starts(places(quorvel_pull_new_in_place(text.data(), text.size(), 0))), starts);
+  TempFile file(text);
+  EXPECT_EQ(only_starts(places(quorvel_pull_new_file(file.path))), starts);
+}
+
 // Leaves an unrelated message behind, so that a call that writes none shows.
 void stale_error() {
   int status = 0;
