@@ -88,7 +88,7 @@ inline constexpr int kAccelSlotCount = 99;
   FN(69, quorvel_plan_value_int)                                                                               \
   FN(70, quorvel_plan_value_float)                                                                             \
   FN(71, quorvel_plan_value_bool)                                                                              \
-  NONE(72)                                                                                                     \
+  FN(72, quorvel_element_remove_child)                                                                         \
   FN(73, quorvel_xpath_eval_with_vars_context)                                                                 \
   FN(74, quorvel_sax_recorder_records)                                                                         \
   FN(75, quorvel_sax_recorder_arena)                                                                           \

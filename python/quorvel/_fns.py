@@ -75,7 +75,7 @@ FNS = (
     'quorvel_plan_value_int',
     'quorvel_plan_value_float',
     'quorvel_plan_value_bool',
-    None,
+    'quorvel_element_remove_child',
     'quorvel_xpath_eval_with_vars_context',
     'quorvel_sax_recorder_records',
     'quorvel_sax_recorder_arena',

@@ -45,7 +45,7 @@ FNS = [
     "quorvel_iterparse_next", "quorvel_plan_value_kind", "quorvel_plan_value_name",
     "quorvel_plan_value_type_tag", "quorvel_plan_value_string", "quorvel_plan_value_length",
     "quorvel_plan_value_position", "quorvel_plan_value_count", "quorvel_plan_value_at",
-    "quorvel_plan_value_int", "quorvel_plan_value_float", "quorvel_plan_value_bool", None,
+    "quorvel_plan_value_int", "quorvel_plan_value_float", "quorvel_plan_value_bool", "quorvel_element_remove_child",
     "quorvel_xpath_eval_with_vars_context", "quorvel_sax_recorder_records",
     "quorvel_sax_recorder_arena", "quorvel_xquery_eval", "quorvel_plan_value_attribute_count",
     "quorvel_plan_value_attributes_snapshot", "quorvel_element_attributes_snapshot",

@@ -269,4 +269,4 @@ class SlotTable(unittest.TestCase):
         entries = re.findall(r"\b(FN|NONE)\((\d+)(?:, (quorvel_\w+))?", text)
         self.assertEqual([int(slot) for _, slot, _ in entries], list(range(99)))
         self.assertEqual([name or None for _, _, name in entries], s.FNS)
-        self.assertEqual([slot for kind, slot, _ in entries if kind == "NONE"], ["41", "72"])
+        self.assertEqual([slot for kind, slot, _ in entries if kind == "NONE"], ["41"])
