@@ -20,7 +20,8 @@ every element's attributes in one call (attribute_pairs, attrib.items()),
 and XPath queries by text (nodeset, xpath()) and compiled once
 (compiled_eval, etree.XPath); then the package's lxml spelling beside
 lxml's: iter() reading tag, text and attributes, findall, iterparse with
-tag=, and clear() of an element with 100,000 children.
+tag=, clear() of an element with 100,000 children and the removal of
+those children one by one, last first.
 """
 
 import ctypes
@@ -278,6 +279,19 @@ def main():
     rows.append(("clear(): root of 100,000 children",
                  best(lambda root: root.clear(), prepare=lambda: quorvel.fromstring(many).getroot()),
                  best(lambda root: root.clear(), prepare=lambda: etree.fromstring(many))))
+
+    def last_to_first(root):
+        """The root and its children, last first (listed outside the timing)."""
+        return root, list(root)[::-1]
+
+    def remove_each(prepared):
+        root, children = prepared
+        for child in children:
+            root.remove(child)
+
+    rows.append(("remove(): 100,000 children, last first",
+                 best(remove_each, prepare=lambda: last_to_first(quorvel.fromstring(many).getroot())),
+                 best(remove_each, prepare=lambda: last_to_first(etree.fromstring(many)))))
 
     plan, results = person_results(doc)
     shape = acc.plan_shape_build(plan_rows.shape_rows(PERSON_PLAN), None)

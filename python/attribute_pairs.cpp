@@ -4,6 +4,7 @@
 
 #include "python/element.h"
 #include "python/module_functions.h"
+#include "python/name_cache.h"
 
 namespace qv_accel {
 namespace {
@@ -113,31 +114,60 @@ PyObject *pairs_with_namespaces(QuorvelElement *element, size_t count) {
   return list;
 }
 
-PyObject *plain_pairs(QuorvelElement *element, size_t count) {
-  auto **names = static_cast<const char **>(PyMem_Calloc(count, sizeof(const char *)));
-  auto **values = static_cast<const char **>(PyMem_Calloc(count, sizeof(const char *)));
-  PyObject *list = nullptr;
-  if (names == nullptr || values == nullptr) {
-    PyErr_NoMemory();
-  } else {
-    size_t written = fns.quorvel_element_attribute_pairs(element, names, values, nullptr, count);
-    if (written > count) written = count;
-    list = PyList_New(static_cast<Py_ssize_t>(written));
-    for (size_t i = 0; list != nullptr && i < written; ++i) {
-      PyObject *name = decode_strict(names[i]);
-      PyObject *value = name != nullptr ? decode_strict(values[i]) : nullptr;
-      PyObject *pair = value != nullptr ? PyTuple_Pack(2, name, value) : nullptr;
-      Py_XDECREF(name);
-      Py_XDECREF(value);
-      if (pair == nullptr) {
-        Py_CLEAR(list);
-        break;
-      }
-      PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), pair);
+// Name and value arrays of one element: on the C stack for the usual few
+// attributes, from the interpreter's allocator beyond.
+class PairArrays {
+ public:
+  explicit PairArrays(size_t count) {
+    if (count <= kOnStack) {
+      names_ = names_here_;
+      values_ = values_here_;
+      return;
     }
+    names_ = static_cast<const char **>(PyMem_Calloc(count, sizeof(const char *)));
+    values_ = static_cast<const char **>(PyMem_Calloc(count, sizeof(const char *)));
   }
-  PyMem_Free(names);
-  PyMem_Free(values);
+  PairArrays(const PairArrays &) = delete;
+  PairArrays &operator=(const PairArrays &) = delete;
+  ~PairArrays() {
+    if (names_ == names_here_) return;
+    PyMem_Free(names_);
+    PyMem_Free(values_);
+  }
+  bool made() const { return names_ != nullptr && values_ != nullptr; }
+  const char **names() { return names_; }
+  const char **values() { return values_; }
+
+ private:
+  static constexpr size_t kOnStack = 16;
+  const char *names_here_[kOnStack] = {};
+  const char *values_here_[kOnStack] = {};
+  const char **names_ = nullptr;
+  const char **values_ = nullptr;
+};
+
+// The names come from the document's name strings (one str per distinct
+// name); each pair of two strs can never be part of a cycle, so the
+// collector is spared visiting it.
+PyObject *plain_pairs(ElementRegistry *registry, QuorvelElement *element, size_t count) {
+  PairArrays arrays(count);
+  if (!arrays.made()) return PyErr_NoMemory();
+  size_t written = fns.quorvel_element_attribute_pairs(element, arrays.names(), arrays.values(), nullptr, count);
+  if (written > count) written = count;
+  PyObject *list = PyList_New(static_cast<Py_ssize_t>(written));
+  for (size_t i = 0; list != nullptr && i < written; ++i) {
+    PyObject *name = cached_name(registry, nullptr, arrays.names()[i]);
+    PyObject *value = name != nullptr ? decode_strict(arrays.values()[i]) : nullptr;
+    PyObject *pair = value != nullptr ? PyTuple_Pack(2, name, value) : nullptr;
+    Py_XDECREF(name);
+    Py_XDECREF(value);
+    if (pair == nullptr) {
+      Py_CLEAR(list);
+      break;
+    }
+    PyObject_GC_UnTrack(pair);
+    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), pair);
+  }
   return list;
 }
 
@@ -158,7 +188,7 @@ PyObject *accel_attribute_pairs(PyObject *, PyObject *args) {
   QuorvelElement *element = element_of(wrapper);
   size_t count = fns.quorvel_element_attribute_count(element);
   if (count == 0) return PyList_New(0);
-  return with_namespaces ? pairs_with_namespaces(element, count) : plain_pairs(element, count);
+  return with_namespaces ? pairs_with_namespaces(element, count) : plain_pairs(wrapper->registry, element, count);
 }
 
 }  // namespace qv_accel

@@ -199,27 +199,49 @@ namespace {
 // keys(), values() and items(): a new list in chain order.
 enum class ListMode { Keys, Values, Items };
 
+// The entry of one attribute: its name, its value or the pair of both.
+template <ListMode Mode>
+PyObject *list_entry(PyObject *name, PyObject *value) {
+  if constexpr (Mode == ListMode::Keys) return Py_NewRef(name);
+  if constexpr (Mode == ListMode::Values) return Py_NewRef(value);
+  if constexpr (Mode == ListMode::Items) {
+    PyObject *pair = PyTuple_Pack(2, name, value);
+    // Two strs can never be part of a cycle: the collector need not
+    // visit the pair (it would untrack it itself at its next pass).
+    if (pair != nullptr) PyObject_GC_UnTrack(pair);
+    return pair;
+  }
+}
+
+// The list is made at the attribute count the library gives and filled in
+// place; should the walk meet another number of attributes than counted,
+// the list is cut or extended to what it met.
 template <ListMode Mode>
 PyObject *attr_list_method(PyObject *self, PyObject *) {
   ElementObject *element = as_element(self);
   Standing standing = standing_of(element);
   if (standing == Standing::Failed) return nullptr;
-  PyObject *list = PyList_New(0);
-  if (list == nullptr || standing == Standing::Inert) return list;
-  bool done = walk_attributes(element, [list](PyObject *name, PyObject *value) {
-    if constexpr (Mode == ListMode::Keys) return PyList_Append(list, name) == 0;
-    if constexpr (Mode == ListMode::Values) return PyList_Append(list, value) == 0;
-    if constexpr (Mode == ListMode::Items) {
-      PyObject *pair = PyTuple_Pack(2, name, value);
-      // Two strs can never be part of a cycle: the collector need not
-      // visit the pair (it would untrack it itself at its next pass).
-      if (pair != nullptr) PyObject_GC_UnTrack(pair);
-      bool kept = pair != nullptr && PyList_Append(list, pair) == 0;
-      Py_XDECREF(pair);
-      return kept;
+  if (standing == Standing::Inert) return PyList_New(0);
+  Py_ssize_t counted = static_cast<Py_ssize_t>(fns.quorvel_element_attribute_count(element_of(element)));
+  PyObject *list = PyList_New(counted);
+  if (list == nullptr || counted == 0) return list;
+  Py_ssize_t filled = 0;
+  bool done = walk_attributes(element, [list, counted, &filled](PyObject *name, PyObject *value) {
+    PyObject *entry = list_entry<Mode>(name, value);
+    if (entry == nullptr) return false;
+    if (filled < counted) {
+      PyList_SET_ITEM(list, filled++, entry);
+      return true;
     }
+    bool kept = PyList_Append(list, entry) == 0;
+    Py_DECREF(entry);
+    return kept;
   });
-  if (!done) Py_CLEAR(list);
+  if (done && filled < counted) done = PyList_SetSlice(list, filled, counted, nullptr) == 0;
+  if (!done) {
+    // Slots not filled yet hold null, which the list's release skips.
+    Py_CLEAR(list);
+  }
   return list;
 }
 

@@ -4,6 +4,7 @@
 
 #include "python/element.h"
 #include "python/element_attributes.h"
+#include "python/element_remove.h"
 #include "python/element_text.h"
 #include "python/name_cache.h"
 
@@ -214,6 +215,8 @@ PyMethodDef element_methods[] = {
     {"getnext", relative<&Fns::quorvel_element_next_sibling_any>, METH_NOARGS, "Next element sibling or None."},
     {"getprevious", relative<&Fns::quorvel_element_previous_sibling_any>, METH_NOARGS,
      "Previous element sibling or None."},
+    {"_remove_child", element_remove, METH_O,
+     "_remove_child(child): takes the child element and its tail out (Element.remove)."},
     {"itertext", itertext, METH_NOARGS, "Merged text runs of the subtree, document order."},
     {"get", element_get, METH_VARARGS, "get(name, default=None) -> attribute value."},
     {"get_int", element_get_int, METH_VARARGS,
@@ -315,7 +318,13 @@ void element_dealloc(PyObject *self) {
   Py_CLEAR(element->tag_cache);
   Py_CLEAR(element->attrib_cache);
   PyTypeObject *type = Py_TYPE(self);
-  type->tp_free(self);
+  // Wrappers of exactly the type keep their memory for the next one
+  // (new_wrapper takes it back); subclasses may be larger.
+  if (type == state.element_type && state.spare_count < ModuleState::kSpareWrappers) {
+    state.spare_wrappers[state.spare_count++] = self;
+  } else {
+    type->tp_free(self);
+  }
   Py_DECREF(type);
 }
 

@@ -1,4 +1,6 @@
 // Making and releasing Element wrappers: wrap_element, create, materialize.
+#include <cstring>
+
 #include "python/element.h"
 #include "python/module_functions.h"
 
@@ -24,7 +26,14 @@ bool address_from_int(PyObject *value, uint64_t *address) {
 // references taken here), linked into `registry` when given.
 static ElementObject *new_wrapper(uint64_t address, PyObject *ptr, PyObject *document, ElementRegistry *registry) {
   PyTypeObject *type = state.element_type;
-  auto *wrapper = reinterpret_cast<ElementObject *>(type->tp_alloc(type, 0));
+  ElementObject *wrapper = nullptr;
+  if (state.spare_count > 0) {
+    PyObject *spare = state.spare_wrappers[--state.spare_count];
+    std::memset(static_cast<void *>(spare), 0, sizeof(ElementObject));
+    wrapper = reinterpret_cast<ElementObject *>(PyObject_Init(spare, type));
+  } else {
+    wrapper = reinterpret_cast<ElementObject *>(type->tp_alloc(type, 0));
+  }
   if (wrapper == nullptr) return nullptr;
   wrapper->raw = address;
   wrapper->ptr = Py_NewRef(ptr);

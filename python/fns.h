@@ -20,8 +20,15 @@ struct Fns {
 
 extern Fns fns;
 
-// Stores an address as the function pointer of slot `slot` (0 to 98).
+// Stores an address as the function pointer of slot `slot` (0 to 99).
 void set_slot(int slot, void *address);
+
+// Interned names of the document lock's attribute and methods.
+struct LockNames {
+  PyObject *lock = nullptr;
+  PyObject *acquire = nullptr;
+  PyObject *release = nullptr;
+};
 
 // Process-wide state; the interpreter's global lock guards all of it.
 struct ModuleState {
@@ -42,6 +49,12 @@ struct ModuleState {
   // converter(document, result_address) for a result that holds items
   // other than elements (numbers, strings, maps, arrays...).
   PyObject *typed_converter = nullptr;
+  LockNames lock_names;  // made on the first remove()
+  // Memory of released Element wrappers (exactly of that type), reused by
+  // the next wrappers made: a walk makes and drops one per element.
+  static constexpr int kSpareWrappers = 32;
+  PyObject *spare_wrappers[kSpareWrappers] = {};
+  int spare_count = 0;
 };
 
 extern ModuleState state;

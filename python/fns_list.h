@@ -1,4 +1,4 @@
-// The 99 library entry points the accelerator calls, in the order in which
+// The 100 library entry points the accelerator calls, in the order in which
 // the package hands their addresses to bind().
 //
 // QV_ACCEL_FNS(FN, NONE) expands, slot by slot:
@@ -13,7 +13,7 @@
 #include "quorvel.h"
 
 // Number of slots in the table.
-inline constexpr int kAccelSlotCount = 99;
+inline constexpr int kAccelSlotCount = 100;
 
 #define QV_ACCEL_FNS(FN, NONE)                                                                                  \
   FN(0, quorvel_element_name)                                                                                  \
@@ -114,7 +114,8 @@ inline constexpr int kAccelSlotCount = 99;
   FN(95, quorvel_element_copy)                                                                              \
   FN(96, quorvel_xpath_variable_set_integer)                                                                \
   FN(97, quorvel_pull_new_in_place)                                                                         \
-  FN(98, quorvel_attribute_namespace_uri)
+  FN(98, quorvel_attribute_namespace_uri)                                                                   \
+  FN(99, quorvel_element_remove_child)
 
 
 // Slot names in order; nullptr where the module calls nothing.

@@ -5,6 +5,7 @@
 #include "core/documents/diagnostics.h"
 #include "core/records/document.h"
 #include "core/tree/last_child_table.h"
+#include "core/tree/previous_sibling_table.h"
 #include "core/tree/element_index.h"
 #include "core/memory/element_slabs.h"
 #include "core/memory/pool.h"
@@ -70,6 +71,7 @@ extern "C" void quorvel_document_free(QuorvelDocument *doc) {
   doc->element_index = nullptr;
   xpath_document_release_rank_table(doc);
   last_child_table_free(doc);
+  previous_table_free(doc);
 
   dtd_release(doc->dtd);  // its defaulted list; its pool too if it has its own
   doc->dtd = nullptr;

@@ -15,6 +15,7 @@ struct RootDocEntry;
 struct AttributeIndex;
 struct ElementIndex;
 struct XPathDocRankTable;
+struct PreviousSiblingTable;
 struct XPathRegistry;
 struct QuorvelAttribute;
 struct DocumentUserFunction;
@@ -173,6 +174,9 @@ struct QuorvelDocument {
   // built), each top-level node the root of a tree of its own. Such nodes
   // have no parent, no siblings and no document node above them.
   int32_t rootless;
+  // The previous siblings of one long child list, made when children are
+  // taken out of it one by one (core/tree/previous_sibling_table.h).
+  PreviousSiblingTable *previous_siblings;
 };
 
 // Whether the tree is as its parser built it and unchanged since (no child

@@ -3,7 +3,9 @@
 #include "core/records/document.h"
 #include "core/tree/namespace_keep.h"
 #include "core/records/node.h"
+#include "core/tree/previous_sibling_table.h"
 #include "core/tree/root_registry.h"
+#include "core/tree/splice.h"
 
 extern "C" QuorvelStatus quorvel_node_unlink(QuorvelNode *node) {
   if (!node) return QUORVEL_ERROR_NULL;
@@ -22,12 +24,16 @@ extern "C" QuorvelStatus quorvel_node_unlink(QuorvelNode *node) {
   }
 
   QuorvelNode *previous = nullptr;
-  QuorvelNode *c = quorvel_node_first_child_internal(parent);
-  while (c && c != node) {
-    previous = c;
-    c = quorvel_node_get_next_sibling(c);
+  if (parent->kind == QUORVEL_NODE_ELEMENT) {
+    if (!splice_find_previous(reinterpret_cast<QuorvelElement *>(parent), node, &previous)) return QUORVEL_ERROR_NOT_FOUND;
+  } else {
+    QuorvelNode *c = quorvel_node_first_child_internal(parent);
+    while (c && c != node) {
+      previous = c;
+      c = quorvel_node_get_next_sibling(c);
+    }
+    if (!c) return QUORVEL_ERROR_NOT_FOUND;
   }
-  if (!c) return QUORVEL_ERROR_NOT_FOUND;
   QuorvelNode *next = quorvel_node_get_next_sibling(node);
   if (previous) {
     quorvel_node_set_next_sibling(previous, next);
@@ -45,6 +51,10 @@ extern "C" QuorvelStatus quorvel_node_unlink(QuorvelNode *node) {
     if (p->child_count) --p->child_count;
   }
   QuorvelDocument *parent_doc = doc ? doc : node_public_document(parent);
+  if (parent->kind == QUORVEL_NODE_ELEMENT) previous_table_unlinked(parent_doc, p, previous, next);
+  // A leaf keeps knowing its document, so that linking it in again moves
+  // this very node instead of a copy.
+  if (!is_element) splice_remember_document(node, parent_doc);
   document_record_child_change(parent_doc);
   return QUORVEL_OK;
 }

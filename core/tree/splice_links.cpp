@@ -7,6 +7,8 @@
 #include "core/tree/element_navigation.h"
 #include "core/records/link_checked.h"
 #include "core/tree/namespace_keep.h"
+#include "core/tree/previous_sibling_table.h"
+#include "core/tree/root_registry.h"
 #include "core/records/node.h"
 #include "core/tree/splice.h"
 
@@ -69,9 +71,22 @@ void splice_detach(QuorvelNode *node) {
 
 bool splice_find_previous(const QuorvelElement *parent, const QuorvelNode *child, QuorvelNode **previous) {
   QuorvelNode *before = nullptr;
-  for (QuorvelNode *c = element_first_child(parent); c; before = c, c = quorvel_node_get_next_sibling(c)) {
+  QuorvelNode *c = element_first_child(parent);
+  size_t steps = 0;
+  for (; c && steps <= kPreviousShortWalk; before = c, c = quorvel_node_get_next_sibling(c), ++steps) {
     if (c != child) continue;
     *previous = before;
+    return true;
+  }
+  if (!c) return false;
+  // A long child list: the document's table answers for the parent whose
+  // children are being taken out one by one, else the walk goes on.
+  QuorvelDocument *doc = quorvel_element_get_document(parent);
+  if (previous_table_find(doc, parent, child, previous)) return true;
+  for (; c; before = c, c = quorvel_node_get_next_sibling(c), ++steps) {
+    if (c != child) continue;
+    *previous = before;
+    previous_table_walked(doc, parent, steps);
     return true;
   }
   return false;

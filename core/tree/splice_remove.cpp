@@ -8,6 +8,7 @@
 #include "core/records/link_checked.h"
 #include "core/tree/namespace_keep.h"
 #include "core/records/node.h"
+#include "core/tree/previous_sibling_table.h"
 #include "core/tree/root_registry.h"
 #include "core/tree/splice.h"
 
@@ -44,6 +45,7 @@ QuorvelStatus remove_from_element(QuorvelElement *parent, QuorvelNode *child) {
   void *holder = previous ? static_cast<void *>(previous) : static_cast<void *>(parent);
   if (!link_store_checked(holder, into, next, doc)) return QUORVEL_ERROR_MEMORY;
   release_child(child, doc);
+  previous_table_unlinked(doc, parent, previous, next);
   if (child->kind == QUORVEL_NODE_ELEMENT && parent->child_count) --parent->child_count;
   splice_record_child_change(&parent->header, doc);
   return QUORVEL_OK;

@@ -272,16 +272,10 @@ def insert(self, index, child):
         _place_tail(child_raw, tail)
 
 
-def remove(self, child):
-    """Removes a child element, with its tail; ValueError when the element
-    is not a child of this one."""
-    with lock_of(self):
-        raw = element_address(self)
-        child_raw = element_address(child, "child")
-        if lib.quorvel_element_parent(child_raw) != raw:
-            raise ValueError("Element is not a child of this node.")
-        _drop_tail(child_raw)
-        _check(lib.quorvel_element_remove_child(raw, _node(child_raw)), "cannot remove the element")
+# remove(child): the module's method takes the child element and its tail
+# out under the document's lock (ValueError when it is not a child of the
+# element); the library keeps a run of removals under one parent linear.
+remove = Element._remove_child
 
 
 def delete_item(self, key):

@@ -69,8 +69,9 @@ FNS = [
     "quorvel_xpath_variable_set_integer",
     "quorvel_pull_new_in_place",
     "quorvel_attribute_namespace_uri",
+    "quorvel_element_remove_child",
 ]
-assert len(FNS) == 99
+assert len(FNS) == 100
 
 lib = ctypes.CDLL(LIBRARY_PATH)
 

@@ -271,6 +271,74 @@ class Habits(unittest.TestCase):
                     if element.getparent() is None:
                         self.assertIn(b"urn:p" if tag.startswith("{") else b"<c ", quorvel.tostring(element))
 
+    def test_removal_orders_beside_lxml(self):
+        # One child at a time out of a long list (tails of text, of an
+        # entity reference, of CDATA and text, namespaced children), in every order, with the tree
+        # compared to lxml's along the way; then removals between appends
+        # and inserts under the same parent.
+        pieces = [b"<r xmlns:p='urn:p'>"]
+        for i in range(1500):
+            pieces.append((b"<p:a k='%d'/>" if i % 4 == 1 else b"<e i='%d'><f/></e>") % i)
+            pieces.append((b"t%d" % i, b"", b"&amp;y", b"<![CDATA[d]]>x")[i % 4])
+        text = b"".join(pieces + [b"</r>"])
+        count = 1500
+
+        def middle_out(n):
+            order = []
+            for step in range(n):
+                order += [i for i in {n // 2 + step, n // 2 - step} if 0 <= i < n]
+            return order[:n]
+
+        orders = {"first to last": list(range(count)), "last to first": list(range(count))[::-1],
+                  "middle outwards": middle_out(count), "shuffled": random.Random(5).sample(range(count), count)}
+        for name, order in orders.items():
+            with self.subTest(order=name):
+                ours, theirs = quorvel.fromstring(text).getroot(), etree.fromstring(text)
+                our_children, their_children = list(ours), list(theirs)
+                for n, at in enumerate(order):
+                    ours.remove(our_children[at])
+                    theirs.remove(their_children[at])
+                    if n % 250 == 0 or n > count - 4:
+                        self.assertEqual(tostring(ours), tostring(theirs), f"after {n + 1} removals")
+                self.assertEqual(len(ours), 0)
+        with self.subTest(order="between appends and inserts"):
+            ours, theirs = quorvel.fromstring(text).getroot(), etree.fromstring(text)
+            choose = random.Random(9)
+            for step in range(1200):
+                size = len(theirs)
+                at = size - 1 - choose.randrange(min(size, 6))
+                if step % 7 == 3:
+                    ours.insert(at, ours[0])
+                    theirs.insert(at, theirs[0])
+                elif step % 7 == 5:
+                    quorvel.SubElement(ours, "s")
+                    etree.SubElement(theirs, "s")
+                else:
+                    ours.remove(ours[at])
+                    theirs.remove(theirs[at])
+                if step % 100 == 0:
+                    self.assertEqual(tostring(ours), tostring(theirs), f"step {step}")
+            self.assertEqual(tostring(ours), tostring(theirs))
+
+    def test_remove_refuses_what_lxml_refuses(self):
+        ours, theirs = both()
+        for root in (ours, theirs):
+            with self.subTest(tree=type(root).__module__):
+                with self.assertRaises(TypeError):
+                    root.remove("a")
+                with self.assertRaises(ValueError):
+                    root.remove(root[0][0])  # a grandchild
+                child = root[0]
+                root.remove(child)
+                with self.assertRaises(ValueError):
+                    root.remove(child)  # removed already
+        document = quorvel.fromstring(DOCUMENT)
+        root = document.getroot()
+        child = root[0]
+        document.close()
+        with self.assertRaises(quorvel.QuorvelError):
+            root.remove(child)
+
     def test_errors_as_lxml_raises_them(self):
         ours, theirs = both()
         for root in (ours, theirs):

@@ -1,0 +1,115 @@
+// Open-addressing table child -> previous sibling for one parent per
+// document.
+#include "core/tree/previous_sibling_table.h"
+
+#include <cstdint>
+
+#include "core/memory/alloc.h"
+#include "core/records/compact_link.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/node.h"
+
+struct PreviousSiblingEntry {
+  const QuorvelNode *child;  // NULL: a free slot
+  QuorvelNode *previous;
+};
+
+struct PreviousSiblingTable {
+  const QuorvelElement *parent;   // whose children the entries describe; NULL before the first build
+  const QuorvelElement *walked;   // the parent of the last long walk
+  PreviousSiblingEntry *slots;
+  uint64_t capacity;              // a power of two, or 0
+  uint64_t count;
+};
+
+namespace {
+
+// Siblings made one after the other lie at rising addresses: slots taken
+// in address order keep a run of removals in the same few cache lines
+// (the table holds at least twice as many slots as children).
+inline uint64_t slot_of(const QuorvelNode *child, uint64_t capacity) {
+  return (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(child)) >> 4) & (capacity - 1);
+}
+
+PreviousSiblingEntry *find_slot(PreviousSiblingEntry *slots, uint64_t capacity, const QuorvelNode *child) {
+  uint64_t i = slot_of(child, capacity);
+  while (slots[i].child && slots[i].child != child) i = (i + 1) & (capacity - 1);
+  return &slots[i];
+}
+
+// Fills the table with the parent's children; false, with the table
+// emptied, when its slots cannot be allocated.
+bool build(PreviousSiblingTable *table, const QuorvelElement *parent) {
+  uint64_t children = 0;
+  for (QuorvelNode *c = element_first_child(parent); c; c = quorvel_node_get_next_sibling(c)) ++children;
+  uint64_t capacity = 64;
+  while (capacity < 2 * children + 2) capacity *= 2;
+  if (capacity != table->capacity) {
+    auto *slots = static_cast<PreviousSiblingEntry *>(qv::rt_calloc(capacity, sizeof(PreviousSiblingEntry)));
+    qv::rt_free(table->slots);
+    table->slots = slots;
+    table->capacity = slots ? capacity : 0;
+  } else {
+    for (uint64_t i = 0; i < capacity; ++i) table->slots[i] = PreviousSiblingEntry{};
+  }
+  table->count = 0;
+  table->parent = nullptr;
+  if (!table->slots) return false;
+  QuorvelNode *previous = nullptr;
+  for (QuorvelNode *c = element_first_child(parent); c; previous = c, c = quorvel_node_get_next_sibling(c)) {
+    *find_slot(table->slots, table->capacity, c) = PreviousSiblingEntry{c, previous};
+  }
+  table->count = children;
+  table->parent = parent;
+  return true;
+}
+
+}  // namespace
+
+bool previous_table_find(const QuorvelDocument *doc, const QuorvelElement *parent, const QuorvelNode *child,
+                         QuorvelNode **previous) {
+  const PreviousSiblingTable *table = doc ? doc->previous_siblings : nullptr;
+  if (!table || table->parent != parent || !table->slots) return false;
+  const PreviousSiblingEntry *entry = find_slot(table->slots, table->capacity, child);
+  if (entry->child != child) return false;
+  QuorvelNode *candidate = entry->previous;
+  bool holds = candidate ? node_get_parent(candidate) == &parent->header &&
+                               quorvel_node_get_next_sibling(candidate) == child
+                         : element_first_child(parent) == child;
+  if (!holds) return false;
+  *previous = candidate;
+  return true;
+}
+
+void previous_table_walked(QuorvelDocument *doc, const QuorvelElement *parent, size_t steps) {
+  if (!doc || steps <= kPreviousShortWalk) return;
+  PreviousSiblingTable *table = doc->previous_siblings;
+  if (!table) {
+    table = static_cast<PreviousSiblingTable *>(qv::rt_calloc(1, sizeof(PreviousSiblingTable)));
+    if (!table) return;
+    doc->previous_siblings = table;
+  }
+  if (table->walked != parent) {
+    table->walked = parent;
+    return;
+  }
+  build(table, parent);
+}
+
+void previous_table_unlinked(QuorvelDocument *doc, const QuorvelElement *parent, QuorvelNode *previous,
+                             QuorvelNode *next) {
+  PreviousSiblingTable *table = doc ? doc->previous_siblings : nullptr;
+  if (!table || table->parent != parent || !table->slots || !next) return;
+  PreviousSiblingEntry *entry = find_slot(table->slots, table->capacity, next);
+  // A child the table has not seen (linked in after it was made) would
+  // need a new slot; the check refuses it anyway, so it stays out.
+  if (entry->child == next) entry->previous = previous;
+}
+
+void previous_table_free(QuorvelDocument *doc) {
+  if (!doc->previous_siblings) return;
+  qv::rt_free(doc->previous_siblings->slots);
+  qv::rt_free(doc->previous_siblings);
+  doc->previous_siblings = nullptr;
+}
