@@ -6,6 +6,7 @@
 #include "core/memory/alloc.h"
 #include "functions/carrier_helpers.h"
 #include "functions/handler_support.h"
+#include "functions/map_field_builds.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/pseudo_node.h"
 
@@ -56,19 +57,7 @@ char *xpath_map_encode(const XPathMapBuilder *builder) {
 }
 
 QuorvelXPathResult *xpath_map_value(const XPathMapBuilder *builder) {
-  char *text = xpath_map_encode(builder);
-  if (!text) return nullptr;
-  QuorvelNode *carrier = as_segment_node(text, std::strlen(text));
-  qv::rt_free(text);
-  XPathNodeArray *array = carrier ? xpath_nodeset_new() : nullptr;
-  if (!array || xpath_nodeset_add(array, carrier) != QUORVEL_OK) {
-    xpath_nodeset_dispose_node(carrier);
-    xpath_nodeset_free(array);
-    return nullptr;
-  }
-  array->owns_carriers = 1;
-  array->sequence = 1;
-  return fn_nodeset_result(array);
+  return map_text_result(xpath_map_encode(builder));
 }
 
 void map_entries_free(XPathMapBuilder *builder) {

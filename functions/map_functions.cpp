@@ -11,7 +11,9 @@
 #include "functions/library_functions.h"
 #include "functions/map_array_args.h"
 #include "functions/map_array_functions.h"
+#include "functions/map_field_builds.h"
 #include "functions/sequence_items.h"
+#include "xpath/values/carrier_fields.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/item_texts.h"
@@ -207,8 +209,22 @@ XPATH_CORE_HANDLER(fn_map_put) {
   char *key = nullptr, *value = nullptr;
   XPathMapBuilder entries{};
   QuorvelXPathResult *result = nullptr;
-  if (map_value_arg(ctx, args, nargs, 1, &key) && map_member_arg(ctx, args, nargs, 2, &value) &&
-      map_entries_arg(ctx, args, nargs, 0, &entries))
+  bool ok = map_value_arg(ctx, args, nargs, 1, &key) && map_member_arg(ctx, args, nargs, 2, &value);
+  bool copied = false;
+  if (ok) {  // one plain map: its fields copied, the one entry rewritten
+    const char *map_text = nullptr;
+    QuorvelXPathResult *r = map_first_arg(ctx, args, nargs, 0, &map_text);
+    ok = r != nullptr;
+    if (ok && r->kind == QUORVEL_XPATH_NODESET && r->value.nodes && r->value.nodes->count == 1) {
+      bool no_memory = false;
+      char *text = map_put_fields(map_text, key, value, &no_memory);
+      copied = text != nullptr;
+      if (copied) result = map_text_result(text);
+      ok = copied ? result != nullptr : !no_memory;
+    }
+    xpath_result_free(r);
+  }
+  if (ok && !copied && map_entries_arg(ctx, args, nargs, 0, &entries))
     result = map_put_entry(&entries, key, value);
   map_entries_free(&entries);
   qv::rt_free(key);
@@ -265,8 +281,14 @@ bool merge_duplicates_option(XPathEvalContext *ctx, XPathAstNode **args, size_t 
   if (nargs < 2) return true;
   QuorvelXPathResult *options = fn_eval_arg(ctx, args, nargs, 1);
   if (options == nullptr) return false;
-  char *value = xpath_map_lookup_result(options, "duplicates");
+  // A missing option reads as use-first; memory running out fails the call
+  // rather than read as a missing option.
+  std::string_view field;
+  const int found = xpath_carrier_map_find(map_text_of(fn_first_item(options)), "duplicates", &field);
+  bool malformed = false;
+  char *value = found == 1 ? xpath_carrier_field_decode(field, &malformed) : nullptr;
   xpath_result_free(options);
+  if (found < 0 || (found == 1 && value == nullptr)) return false;
   if (value == nullptr) return true;
   constexpr struct {
     const char *name;
@@ -292,7 +314,10 @@ char *combined_value(const char *first, const char *second) {
   char *single[2] = {nullptr, nullptr};
   for (int i = 0; i < 2; ++i) {
     if (xpath_carrier_is_sequence(values[i])) {
-      if (!xpath_carrier_sequence_items_marked(values[i], &items[i], &counts[i])) counts[i] = 0;
+      if (!xpath_carrier_sequence_items_marked(values[i], &items[i], &counts[i])) {
+        if (i == 1 && single[0] == nullptr) free_items(items[0], counts[0]);
+        return nullptr;  // no memory (or an unreadable sequence): never drop items
+      }
     } else if (values[i][0] != '\0' && std::strcmp(values[i], "\x03" "E") != 0) {
       single[i] = const_cast<char *>(values[i]);
       items[i] = &single[i];
@@ -322,6 +347,15 @@ XPATH_CORE_HANDLER(fn_map_merge) {
   FN_UNUSED_EXTRAS;
   Duplicates duplicates = Duplicates::UseFirst;
   if (!merge_duplicates_option(ctx, args, nargs, &duplicates)) return nullptr;
+  if (duplicates != Duplicates::Combine) {
+    QuorvelXPathResult *maps = fn_eval_arg(ctx, args, nargs, 0);
+    if (maps == nullptr) return nullptr;
+    QuorvelXPathResult *merged = nullptr;
+    const MergeByFields done = map_merge_by_fields(ctx, maps, duplicates == Duplicates::UseLast,
+                                                   duplicates == Duplicates::Reject, &merged);
+    xpath_result_free(maps);
+    if (done != MergeByFields::NotTaken) return merged;
+  }
   XPathMapBuilder entries{}, out{};
   QuorvelXPathResult *result = nullptr;
   bool ok = map_entries_arg(ctx, args, nargs, 0, &entries) && !entries.failed;
@@ -359,11 +393,11 @@ XPATH_CORE_HANDLER(fn_map_merge) {
 XPATH_CORE_HANDLER(fn_map_entry) {
   FN_UNUSED_EXTRAS;
   char *key = nullptr, *value = nullptr;
-  XPathMapBuilder entries{};
   QuorvelXPathResult *result = nullptr;
-  if (map_value_arg(ctx, args, nargs, 0, &key) && map_member_arg(ctx, args, nargs, 1, &value))
-    result = map_put_entry(&entries, key, value);
-  map_entries_free(&entries);
+  if (map_value_arg(ctx, args, nargs, 0, &key) && map_member_arg(ctx, args, nargs, 1, &value)) {
+    const std::string_view k(key), v(value);
+    result = map_text_result(xpath_carrier_map_encode(&k, &v, 1));
+  }
   qv::rt_free(key);
   qv::rt_free(value);
   return result;

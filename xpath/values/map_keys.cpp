@@ -247,7 +247,14 @@ namespace map_key_forms {
 uint64_t identity_hash(std::string_view identity) {
   uint64_t hash = 1469598103934665603ull;
   for (unsigned char c : identity) hash = (hash ^ c) * 1099511628211ull;
-  return hash ^ (hash >> 29);
+  // Spread the bits (the 64-bit finalizer of MurmurHash3): FNV alone leaves
+  // the low bits of keys that differ in their last digit close together,
+  // which the index's power-of-two table would pile into runs.
+  hash ^= hash >> 33;
+  hash *= 0xff51afd7ed558ccdull;
+  hash ^= hash >> 33;
+  hash *= 0xc4ceb9fe1a85ec53ull;
+  return hash ^ (hash >> 33);
 }
 
 }  // namespace map_key_forms
