@@ -88,6 +88,8 @@ MergeByFields map_merge_by_fields(XPathEvalContext *ctx, const QuorvelXPathResul
   }
   qv::GrowableArray<Field, 16> fields;
   MapKeyIndex index;
+  // Most merges take maps of one entry each (map:entry in a loop).
+  if (!index.reserve(count)) return MergeByFields::Failed;
   for (uint64_t i = 0; i < count; ++i) {
     CarrierFieldReader reader{};
     const char *text = map_text_of(items->items[i]);

@@ -261,8 +261,18 @@ uint64_t identity_hash(std::string_view identity) {
 
 MapKeyIndex::~MapKeyIndex() { qv::rt_free(slots_); }
 
-bool MapKeyIndex::grow() {
-  const size_t capacity = capacity_ == 0 ? 16 : capacity_ * 2;
+bool MapKeyIndex::grow() { return rehash(capacity_ == 0 ? 16 : capacity_ * 2); }
+
+bool MapKeyIndex::reserve(size_t count) {
+  size_t capacity = capacity_ == 0 ? 16 : capacity_;
+  while (capacity / 2 < count) {
+    if (capacity > (static_cast<size_t>(-1) / sizeof(Slot)) / 4) return false;
+    capacity *= 2;
+  }
+  return capacity == capacity_ || rehash(capacity);
+}
+
+bool MapKeyIndex::rehash(size_t capacity) {
   auto *slots = static_cast<Slot *>(qv::rt_alloc(capacity * sizeof(Slot)));
   if (slots == nullptr) return false;
   for (size_t i = 0; i < capacity; ++i) slots[i] = Slot{0, 0, 0, kAbsent};

@@ -52,6 +52,10 @@ class MapKeyIndex {
   // memory ran out.
   size_t find(std::string_view key, bool *failed) const;
   size_t size() const { return used_; }
+  // Makes room for `count` keys at once, so that a builder that knows how
+  // many keys may come does not rehash on the way. False when memory runs
+  // out (the index stays as it was).
+  bool reserve(size_t count);
 
  private:
   struct Slot {
@@ -61,6 +65,7 @@ class MapKeyIndex {
     size_t entry;              // kAbsent in a free slot
   };
   bool grow();
+  bool rehash(size_t capacity);
   size_t probe(uint64_t hash, std::string_view identity) const;
 
   Slot *slots_ = nullptr;
