@@ -4,7 +4,8 @@
 // `order by` against an XPath `for` that only reads each item's grouping
 // string, the join again as a filter over a `let`-bound set of auctions,
 // and a map from each person's id to the name looked up for every closed
-// auction's buyer (against the XPath join that finds the same names). Queries and expressions are compiled once, outside the timed
+// auction's buyer (against the XPath join that finds the same names), and
+// a map of 50,000 integer keys merged from single-entry maps. Queries and expressions are compiled once, outside the timed
 // loops; the document is parsed once. The counter "items" is the number of
 // items each answers.
 #include <benchmark/benchmark.h>
@@ -80,6 +81,16 @@ void BM_XPathSameWork(benchmark::State &state) {
   quorvel_xpath_compiled_free(compiled);
 }
 BENCHMARK(BM_XPathSameWork)->DenseRange(0, kPairCount - 1)->Unit(benchmark::kMillisecond);
+
+// A map of 50,000 integer keys built by map:merge of single-entry maps, the
+// whole query (the loop, the map:entry calls and the merge).
+void BM_XQueryMapMerge50k(benchmark::State &state) {
+  const char *text = "map:size(map:merge(for $i in 1 to 50000 return map:entry($i, $i)))";
+  QuorvelXQuery *query = quorvel_xquery_parse(text, std::strlen(text));
+  run(state, text, [&] { return quorvel_xquery_eval(query, document(), nullptr); });
+  quorvel_xquery_free(query);
+}
+BENCHMARK(BM_XQueryMapMerge50k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
