@@ -203,6 +203,27 @@ TEST(MapMergeDuplicates, OrderDecidesFirstAndLast) {
   for (const auto &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
 }
 
+// A chain of map:put calls gives the map a use-last merge of the same
+// entries gives, whatever spelling each key comes in; the entry written
+// last holds the key it was put with.
+TEST(MapMergeDuplicates, PutChainsAgreeWithUseLast) {
+  EvalDoc d("<r/>");
+  const qvtest::ItemCase cases[] = {
+      {"let $k := function($i) { if ($i mod 3 = 0) then $i mod 97 else if ($i mod 3 = 1) then xs:double($i mod 97) "
+       "else xs:decimal($i mod 97) } return deep-equal("
+       "fold-left(1 to 400, map{}, function($m, $i) { map:put($m, $k($i), ($i, 'x' || $i)) }), "
+       "map:merge(for $i in 1 to 400 return map:entry($k($i), ($i, 'x' || $i)), map{'duplicates': 'use-last'}))",
+       "true"},
+      {"let $m := fold-left(1 to 200, map{'s': map{'n': 1}}, function($m, $i) { map:put($m, 's' || $i mod 50, $i) }) "
+       "return string-join((map:size($m), $m?s?n, $m('s7'), $m('s49')) ! string(), ' ')",
+       "51 1 157 199"},
+      {"map:keys(map:put(map{1: 'a', 2: 'b'}, 1.0, 'c'))[. = 1] instance of xs:decimal", "true"},
+      {"map:put(map{1: 'a', 2: 'b'}, 1.0, 'c')(1e0)", "c"},
+      {"map:size(map:put(map{1: 'a', 2: 'b'}, '1', 'c'))", "3"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
+}
+
 // Every allocation failing in turn either fails the merge or gives the
 // same items as a run without failures.
 TEST(MapMergeDuplicates, UnderAllocationFailures) {
@@ -212,6 +233,8 @@ TEST(MapMergeDuplicates, UnderAllocationFailures) {
       "map{'duplicates': 'use-last'}) return ($m(3), $m(22), $m?a?b, map:size($m))",
       "let $m := map:merge((map{1: 'a', 'k': (1, 2)}, map{1.0: 'b', 'k': 3}), map{'duplicates': 'combine'}) "
       "return ($m(1), $m?k)",
+      "let $m := map:put(map:put(map{1: 'a', 'k': map{'n': 2}}, 1.0, 'b'), 'z', (3, 4)) "
+      "return ($m(1), $m?k?n, $m?z, map:size($m))",
   };
   EXPECT_EQ(qvtest::items(d, exprs[0]), "N:26|N:22|N:1|N:24");
   qvtest::check_items_under_alloc_failures(d, exprs);
