@@ -20,25 +20,33 @@
 namespace {
 
 // The members of the array argument 0 and the function of argument 1, then
-// `each` for every member with its call's result.
+// `each` for every member with its call's result; `each` may hand a text to
+// keep as a member of the answer. The answer is an array, as array:for-each
+// and array:filter give one.
 template <typename Each>
 QuorvelXPathResult *over_members(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, Each each) {
   size_t count = 0;
   bool failed = false;
   char **members = array_members_arg(ctx, args, nargs, &count, &failed);
   if (failed) return nullptr;
-  QuorvelXPathResult *seq = seq_new();
-  bool ok = seq != nullptr;
+  auto *kept = static_cast<char **>(qv::rt_calloc(count ? count : 1, sizeof(char *)));
+  bool ok = kept != nullptr;
+  size_t kept_count = 0;
   char *function = nullptr;
-  if (ok && count > 0) ok = hof_function_arg(ctx, args, nargs, 1, &function);
+  if (ok) ok = hof_function_arg(ctx, args, nargs, 1, &function) && (function || count == 0);
   for (size_t i = 0; ok && function && i < count; ++i) {
     QuorvelXPathResult *r = hof_call(ctx, function, &members[i], 1);
-    ok = r && each(seq, members[i], r);
+    ok = r != nullptr;
+    char *member = nullptr;
+    if (ok) ok = each(members[i], r, &member);
+    if (ok && member) kept[kept_count++] = member;
     xpath_result_free(r);
   }
+  QuorvelXPathResult *answer = ok ? array_result(kept, kept_count, false) : nullptr;
+  if (kept) free_items(kept, kept_count);
   qv::rt_free(function);
   free_items(members, count);
-  return finish_seq(seq, ok);
+  return answer;
 }
 
 QuorvelXPathResult *array_fold(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, bool from_right) {
@@ -46,10 +54,6 @@ QuorvelXPathResult *array_fold(XPathEvalContext *ctx, XPathAstNode **args, size_
   bool failed = false;
   char **members = array_members_arg(ctx, args, nargs, &count, &failed);
   if (failed) return nullptr;
-  if (count == 0) {
-    xpath_context_error(ctx, "array fold: the first argument holds no array members");
-    return nullptr;
-  }
   QuorvelXPathResult *r = hof_fold(ctx, args, nargs, members, count, from_right);
   free_items(members, count);
   return r;
@@ -104,15 +108,18 @@ XPATH_CORE_HANDLER(fn_map_for_each) {
 
 XPATH_CORE_HANDLER(fn_array_for_each) {
   FN_UNUSED_EXTRAS;
-  return over_members(ctx, args, nargs, [ctx](QuorvelXPathResult *seq, const char *, const QuorvelXPathResult *r) {
-    return seq_push_result(ctx, seq, r);
+  return over_members(ctx, args, nargs, [ctx](const char *, const QuorvelXPathResult *r, char **member) {
+    *member = xpath_item_text_of(ctx, r);
+    return *member != nullptr;
   });
 }
 
 XPATH_CORE_HANDLER(fn_array_filter) {
   FN_UNUSED_EXTRAS;
-  return over_members(ctx, args, nargs, [ctx](QuorvelXPathResult *seq, const char *member, const QuorvelXPathResult *r) {
-    return !hof_truth(r) || seq_push_str(ctx, seq, member);
+  return over_members(ctx, args, nargs, [](const char *member, const QuorvelXPathResult *r, char **keep) {
+    if (!hof_truth(r)) return true;
+    *keep = qv::rt_strdup(member);
+    return *keep != nullptr;
   });
 }
 

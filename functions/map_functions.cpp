@@ -33,19 +33,17 @@ Found lookup(XPathEvalContext *ctx, const QuorvelNode *holder, const char *map_t
   *value = nullptr;
   CarrierFieldReader reader{};
   if (!map_text || !carrier_fields_begin(map_text, &reader)) return Found::No;
-  std::string_view k, v;
+  std::string_view v;
   bool malformed = false;
   int state = 0;
   if (xpath_carrier_is_plain_map(map_text)) {
     state = xpath_map_find_indexed(ctx, holder, map_text, key, &v);
     if (state < 0) return Found::NoMemory;
   } else {
-    while (state == 0 && carrier_fields_next(&reader, &k, &v)) {
-      char *decoded = xpath_carrier_field_decode(k, &malformed);
-      if (!decoded) return malformed ? Found::No : Found::NoMemory;
-      if (std::strcmp(decoded, carrier_text_value(key)) == 0) state = 1;
-      qv::rt_free(decoded);
-    }
+    // An array: its keys are positions written plainly (no escapes), found
+    // through the array's index.
+    state = xpath_array_find_indexed(ctx, holder, map_text, carrier_text_value(key), &v);
+    if (state < 0) return Found::NoMemory;
   }
   if (state == 0) return Found::No;
   *value = xpath_carrier_field_decode_marked(v, &malformed);

@@ -41,11 +41,16 @@ TEST(HigherOrderFunctions, ItemsTable) {
       {"apply(function() { 'none' }, [])", "untyped:none"},
       {"apply(concat#2, ['p', 'q'])", "untyped:pq"},
       {"map:for-each(map{'a':'1', 'b':'2'}, function($k, $v) { concat($k, '=', $v) })", "s:a=1|s:b=2"},
-      {"array:for-each(['x', 'y'], function($m) { upper-case($m) })", "s:X|s:Y"},
-      {"array:filter(['x', 'yy', 'z'], function($m) { string-length($m) = 1 })", "s:x|s:z"},
+      // array:for-each and array:filter answer with an array, not its members.
+      {"array:for-each(['x', 'y'], function($m) { upper-case($m) })?*", "s:X|s:Y"},
+      {"array:size(array:for-each(['x', 'y'], function($m) { upper-case($m) }))", "untyped:2"},
+      {"array:filter(['x', 'yy', 'z'], function($m) { string-length($m) = 1 })?*", "s:x|s:z"},
+      {"array:size(array:filter(['x', 'yy', 'z'], function($m) { string-length($m) = 1 }))", "untyped:2"},
       {"array:fold-left(['a', 'b'], 'z', function($a, $m) { concat($a, $m) })", "untyped:zab"},
       {"array:fold-right(['a', 'b'], 'z', function($m, $a) { concat($a, $m) })", "untyped:zba"},
-      {"array:for-each([], function($m) { $missing })", ""},
+      {"array:size(array:for-each([], function($m) { $missing }))", "untyped:0"},
+      // An empty array folds to the zero value.
+      {"array:fold-left([], 0, function($a, $m) { $a })", "N:0"},
   };
   for (const auto &c : cases) EXPECT_EQ(items(d, c.expr), c.expected) << c.expr;
 }
@@ -67,7 +72,6 @@ TEST(HigherOrderFunctions, FailedCallFailsTheCall) {
       "array:for-each(['x'], function($m) { $missing })",
       "array:filter(['x'], function($m) { $missing })",
       "array:fold-left(['x'], 0, function($a, $m) { $missing })",
-      "array:fold-left([], 0, function($a, $m) { $a })",
       "for-each((1, 2), $missing)",
       "function-arity(())",
       "apply((), ['x'])",

@@ -107,6 +107,47 @@ const Case kDerivedInMaps[] = {
     {"string(map:contains(map{xs:byte(1): 'v'}, 1))", "true"},
 };
 
+// The kind of answer of the array: and map: functions: an array where F&O
+// gives one (array:for-each and array:filter once gave a plain sequence),
+// a sequence where it gives members or entries.
+const Case kArrayResultKinds[] = {
+    {"string(array:for-each([1, 2, 3], function($x) { $x * 2 }) instance of array(*))", "true"},
+    {"string(array:size(array:for-each([1, 2, 3], function($x) { $x * 2 })))", "3"},
+    {"string-join(array:for-each([1, 2, 3], function($x) { $x * 2 })?*, ',')", "2,4,6"},
+    {"string(array:size(array:for-each([1, 2], function($x) { ($x, $x) })))", "2"},
+    {"string(count(array:for-each([1, 2], function($x) { ($x, $x) })(2)))", "2"},
+    {"string(array:size(array:for-each([1, 2], function($x) { () })))", "2"},
+    {"string(array:size(array:for-each([], function($x) { $x })))", "0"},
+    {"string(array:for-each([], function($x) { $x }) instance of array(*))", "true"},
+    {"string(array:for-each([[1, 2], [3]], function($a) { array:size($a) })?2)", "1"},
+    {"string(array:filter([1, 2, 3], function($x) { $x > 1 }) instance of array(*))", "true"},
+    {"string-join(array:filter([1, 2, 3], function($x) { $x > 1 })?*, ',')", "2,3"},
+    {"string(array:size(array:filter([1, 2, 3], function($x) { $x > 5 })))", "0"},
+    {"string(array:size(array:filter([(1, 2), 3, ()], function($x) { count($x) ne 1 })))", "2"},
+    {"string(array:filter([[1, 2], [3]], function($x) { array:size($x) = 2 })?1?2)", "2"},
+    {"string(array:filter([xs:byte(1)], function($x) { true() })?1 instance of xs:byte)", "true"},
+    {"string(array:fold-left([], 0, function($a, $m) { $a + $m }))", "0"},
+    {"string(array:fold-right([], 'z', function($m, $a) { $a }))", "z"},
+    {"string(array:fold-left([1, 2, 3], 0, function($a, $m) { $a + $m }))", "6"},
+    {"string(count(array:fold-left([1, 2], (), function($a, $m) { ($a, $m) })))", "2"},
+    {"string(array:for-each-pair([1], [2], function($a, $b) { $a + $b }) instance of array(*))", "true"},
+    {"string(array:sort([3, 1, 2]) instance of array(*))", "true"},
+    {"string(array:reverse([1, 2]) instance of array(*))", "true"},
+    {"string(array:subarray([1, 2, 3], 2) instance of array(*))", "true"},
+    {"string(array:remove([1, 2, 3], 2) instance of array(*))", "true"},
+    {"string(array:insert-before([1], 1, 0) instance of array(*))", "true"},
+    {"string(array:join(([1], [2])) instance of array(*))", "true"},
+    {"string(array:tail([1, 2]) instance of array(*))", "true"},
+    {"string(array:head([[1, 2], 3]) instance of array(*))", "true"},
+    {"string(array:head([(1, 2), 3]) instance of array(*))", "false"},
+    {"string(count(array:head([(1, 2), 3])))", "2"},
+    {"string(array:flatten([1, [2, 3]]) instance of array(*))", "false"},
+    {"string(count(array:flatten([1, [2, 3]])))", "3"},
+    {"string(map:for-each(map{'a': 1}, function($k, $v) { [$v] }) instance of array(*))", "true"},
+    {"string(count(map:for-each(map{'a': 1, 'b': 2}, function($k, $v) { $v })))", "2"},
+    {"string(map:for-each(map{}, function($k, $v) { $v }) instance of array(*))", "false"},
+};
+
 // Where Saxon-HE answers otherwise, and why this library keeps its answer.
 struct KeptDifference {
   const char *expression;
@@ -134,6 +175,10 @@ std::vector<Case> all_cases() {
   cases.insert(cases.end(), std::begin(kDecimalOfDouble), std::end(kDecimalOfDouble));
   cases.insert(cases.end(), std::begin(kFinalSigma), std::end(kFinalSigma));
   cases.insert(cases.end(), std::begin(kDerivedInMaps), std::end(kDerivedInMaps));
+  // Saxon-HE evaluates no inline function (that needs its PE edition): the
+  // cases that call one are held to the table alone.
+  for (const Case &c : kArrayResultKinds)
+    if (std::string(c.expression).find("function(") == std::string::npos) cases.push_back(c);
   return cases;
 }
 
@@ -156,6 +201,10 @@ TEST(ValueRules, CapitalSigmaEndingAWordLowersToFinalSigma) {
 
 TEST(ValueRules, MapsAndArraysKeepDerivedTypes) {
   expect_table(std::begin(kDerivedInMaps), std::end(kDerivedInMaps));
+}
+
+TEST(ValueRules, ArrayFunctionsAnswerWithTheirKind) {
+  expect_table(std::begin(kArrayResultKinds), std::end(kArrayResultKinds));
 }
 
 // Nested maps compare without growing the call stack: a map nested a
@@ -207,14 +256,23 @@ TEST(ValueRules, SaxonGivesTheSameAnswers) {
   ASSERT_NE(f, nullptr);
   std::fwrite(query.data(), 1, query.size(), f);
   std::fclose(f);
+  // Saxon's messages (a syntax error, or a trace line some builds print
+  // while rebalancing an array) go to their own file, apart from the answers.
+  const std::string messages_path = std::string(folder) + "/messages.txt";
   const std::string command = std::string("/usr/bin/java -cp ") + kJar + " net.sf.saxon.Query -q:" + path +
-                              " '!method=text' 2>&1";
+                              " '!method=text' 2>" + messages_path;
   std::FILE *pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
   char buffer[4096];
   for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
   pclose(pipe);
+  std::string messages;
+  if (std::FILE *m = std::fopen(messages_path.c_str(), "rb")) {
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, m)) > 0;) messages.append(buffer, n);
+    std::fclose(m);
+  }
+  std::remove(messages_path.c_str());
   std::remove(path.c_str());
   rmdir(folder);
   std::vector<std::string> lines;
@@ -224,7 +282,7 @@ TEST(ValueRules, SaxonGivesTheSameAnswers) {
     lines.push_back(output.substr(at, end - at));
     at = end + 1;
   }
-  ASSERT_EQ(lines.size(), cases.size()) << output;
+  ASSERT_EQ(lines.size(), cases.size()) << output << messages;
   for (size_t i = 0; i < cases.size(); ++i) {
     const KeptDifference *kept = kept_difference(cases[i].expression);
     EXPECT_EQ(lines[i], kept != nullptr ? kept->saxon : cases[i].expected) << cases[i].expression;

@@ -14,6 +14,7 @@
 
 #include "core/memory/alloc.h"
 #include "xpath/front/ast.h"
+#include "xpath/index/map_index.h"
 #include "xpath/values/carrier_fields.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
@@ -301,19 +302,30 @@ QuorvelXPathResult *call_map(XPathEvalContext *ctx, const QuorvelNode *map_item,
   xpath_result_free(key);
   if (text == nullptr) return nullptr;
   QuorvelXPathResult *result = nullptr;
-  if (xpath_carrier_is_array(map)) {
-    size_t count = 0;
-    char **keys = nullptr, **values = nullptr;
+  if (xpath_carrier_is_map(map) && !xpath_carrier_is_plain_map(map)) {
+    // The member is found through the array's index (one probe once the
+    // array is indexed); only a miss counts the members, for the message.
     uint64_t index = 0;
     auto parsed = std::from_chars(text, text + std::strlen(text), index);
-    bool read = xpath_carrier_map_entries(map, &keys, &values, &count);
-    free_items(keys, count);
-    free_items(values, count);
-    if (!read) {
+    char digits[24] = {};
+    bool valid = parsed.ec == std::errc() && *parsed.ptr == '\0' && index >= 1;
+    const std::string_view position(digits, valid ? std::to_chars(digits, digits + 23, index).ptr - digits : 0);
+    std::string_view field, value;
+    const int state = valid ? xpath_array_find_indexed(ctx, map_item, map, position, &value) : 0;
+    if (state < 0) {
       qv::rt_free(text);
       return nullptr;
     }
-    if (parsed.ec != std::errc() || *parsed.ptr != '\0' || index < 1 || index > count) {
+    const bool held = state == 1;
+    // The member is read under the position as the array writes it (an
+    // untyped '07' is position 7).
+    if (held) std::memcpy(text, digits, position.size() + 1);
+    size_t count = 0;
+    CarrierFieldReader reader{};
+    if (!held) carrier_fields_begin(map, &reader);
+    // Only a miss checks that the text is an array throughout.
+    if (!held && xpath_carrier_is_array(map)) {
+      while (carrier_fields_next(&reader, &field, &value)) ++count;
       xpath_context_error(ctx, "FOAY0001: Array index %s out of bounds (1 to %zu)", text, count);
       std::memcpy(ctx->error_code, "FOAY0001", 9);
       qv::rt_free(text);

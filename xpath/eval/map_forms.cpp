@@ -202,6 +202,14 @@ bool append_items(XPathEvalContext *ctx, XPathNodeArray *to, QuorvelXPathResult 
 // The value stored under a key of one map or array (empty when absent), or
 // every value with a NULL key; NULL when memory runs out.
 // Whether an escaped key field reads as the key.
+// A position as an array writes it: digits without a leading zero.
+bool plain_position(std::string_view text) {
+  if (text.empty() || text[0] == '0') return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 bool field_reads_as(std::string_view escaped, std::string_view key) {
   size_t at = 0;
   for (size_t i = 0; i < escaped.size(); ++i, ++at) {
@@ -237,10 +245,13 @@ QuorvelXPathResult *stored_value_at(XPathEvalContext *ctx, const QuorvelNode *ho
   if (xpath_carrier_is_plain_map(map)) {
     state = xpath_map_find_indexed(ctx, holder, map, key, &value);
   } else {
-    // Array members are keyed by their positions as written.
+    // Array members are keyed by their positions as written: plain digits
+    // through the index, any other spelling by a scan.
     const char *position = carrier_text_value(key);
-    while (state == 0 && carrier_fields_next(&reader, &field, &value))
-      if (field_reads_as(field, position)) state = 1;
+    if (plain_position(position)) state = xpath_array_find_indexed(ctx, holder, map, position, &value);
+    else
+      while (state == 0 && carrier_fields_next(&reader, &field, &value))
+        if (field_reads_as(field, position)) state = 1;
   }
   ok = state >= 0;
   if (state == 1) {
@@ -348,7 +359,9 @@ bool lookup_keys(XPathEvalContext *ctx, const XPathAstNode *node, TextList *keys
 
 // Whether the array holds a member at the key (a position written as the
 // array writes it).
-bool array_holds(const char *array, const char *key) {
+bool array_holds(XPathEvalContext *ctx, const QuorvelNode *holder, const char *array, const char *key) {
+  std::string_view member;
+  if (plain_position(key)) return xpath_array_find_indexed(ctx, holder, array, key, &member) == 1;
   CarrierFieldReader reader{};
   if (!carrier_fields_begin(array, &reader)) return false;
   std::string_view field, value;
@@ -403,7 +416,9 @@ QuorvelXPathResult *evaluate_lookup(XPathEvalContext *ctx, const XPathAstNode *n
       continue;
     }
     for (uint64_t k = 0; ok && k < keys.count; ++k) {
-      if (xpath_carrier_is_array(map) && !array_holds(map, carrier_text_value(keys.texts[k]))) {
+      // The whole text is checked to be an array only when the key misses.
+      if (!xpath_carrier_is_plain_map(map) && !array_holds(ctx, item, map, carrier_text_value(keys.texts[k])) &&
+          xpath_carrier_is_array(map)) {
         xpath_context_error(ctx, "FOAY0001: array position %s is out of bounds", carrier_text_value(keys.texts[k]));
         std::memcpy(ctx->error_code, "FOAY0001", 9);
         ok = false;

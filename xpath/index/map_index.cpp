@@ -128,3 +128,9 @@ int xpath_map_find_indexed(XPathEvalContext *ctx, const QuorvelNode *holder, con
   *value_field = std::string_view(map + span.offset, span.length);
   return 1;
 }
+
+int xpath_array_find_indexed(XPathEvalContext *ctx, const QuorvelNode *holder, const char *array,
+                             std::string_view position, std::string_view *value_field) {
+  // Plain digits read as a string key, which is how the array wrote them.
+  return xpath_map_find_indexed(ctx, holder, array, position, value_field);
+}

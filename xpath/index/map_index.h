@@ -23,6 +23,12 @@ struct XPathMapIndexCache;
 int xpath_map_find_indexed(XPathEvalContext *ctx, const QuorvelNode *holder, const char *map, std::string_view key,
                            std::string_view *value_field);
 
+// The same for the member of an array at `position`, written as plain
+// digits ("1" to "n", no sign or leading zero), as the array's keys are: a
+// long array looked up again and again costs one probe per lookup.
+int xpath_array_find_indexed(XPathEvalContext *ctx, const QuorvelNode *holder, const char *array,
+                             std::string_view position, std::string_view *value_field);
+
 // Frees a cache of map indexes, letting go of the maps it holds; NULL is
 // ignored.
 void xpath_map_index_cache_free(XPathMapIndexCache *cache);
