@@ -77,7 +77,9 @@ TEST_F(SmallBlockCacheTest, AFreedBlockServesItsClassLastInFirstOut) {
   ASSERT_TRUE(first && second && other);
   qv::rt_free(first);
   qv::rt_free(second);
-  EXPECT_NE(qv::rt_alloc(56), second);  // the next class up finds none of them
+  void *next_class = qv::rt_alloc(56);
+  EXPECT_NE(next_class, second);  // the next class up finds none of them
+  qv::rt_free(next_class);
   qv::small_block_release_thread();
   first = qv::rt_alloc(33);
   second = qv::rt_alloc(33);
