@@ -44,6 +44,21 @@ std::string hex(const std::string &bytes) {
   return out;
 }
 
+// The lines the command prints; none when it cannot run or fails.
+std::vector<std::string> oracle_lines(const char *command) {
+  FILE *pipe = popen(command, "r");
+  if (pipe == nullptr) return {};
+  std::string output;
+  output.reserve(size_t{96} << 20);  // the sigma answer is some 80 MB of hexadecimal
+  char buffer[1 << 16];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = output.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(output.substr(at, end - at));
+  if (pclose(pipe) != 0) return {};
+  return lines;
+}
+
 std::string mapped(const std::string &text, bool upper) {
   char *out = qv::unicode_case_map(text, upper);
   std::string result = out != nullptr ? out : "<no memory>";
@@ -64,19 +79,8 @@ const char kOracle[] =
     "'";
 
 TEST(UnicodeCaseOracle, EveryCharacterMapsAsPythonMapsIt) {
-  FILE *pipe = popen(kOracle, "r");
-  if (pipe == nullptr) GTEST_SKIP() << "no python3 to compare with";
-  std::vector<std::string> lines;
-  std::string line;
-  for (int c; (c = std::fgetc(pipe)) != EOF;) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += static_cast<char>(c);
-    }
-  }
-  if (pclose(pipe) != 0 || lines.empty()) GTEST_SKIP() << "python3 did not answer";
+  const std::vector<std::string> lines = oracle_lines(kOracle);
+  if (lines.empty()) GTEST_SKIP() << "no python3 to compare with";
   if (lines[0] != qv::kUnicodeCaseVersion)
     GTEST_SKIP() << "python3 has Unicode " << lines[0] << ", the tables " << qv::kUnicodeCaseVersion;
   ASSERT_EQ(lines.size(), 1 + 0x110000 / kChunk);
@@ -124,16 +128,8 @@ std::string sigma_contexts(char32_t start) {
 }
 
 TEST(UnicodeCaseOracle, FinalSigmaBesideEveryCharacterAsPython) {
-  FILE *pipe = popen(kSigmaOracle, "r");
-  if (pipe == nullptr) GTEST_SKIP() << "no python3 to compare with";
-  std::string output;
-  output.reserve(size_t{96} << 20);  // the answer is some 80 MB of hexadecimal
-  char buffer[1 << 16];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  std::vector<std::string> lines;
-  for (size_t at = 0, end; (end = output.find('\n', at)) != std::string::npos; at = end + 1)
-    lines.push_back(output.substr(at, end - at));
-  if (pclose(pipe) != 0 || lines.empty()) GTEST_SKIP() << "python3 did not answer";
+  const std::vector<std::string> lines = oracle_lines(kSigmaOracle);
+  if (lines.empty()) GTEST_SKIP() << "no python3 to compare with";
   if (lines[0] != qv::kUnicodeCaseVersion)
     GTEST_SKIP() << "python3 has Unicode " << lines[0] << ", the tables " << qv::kUnicodeCaseVersion;
   ASSERT_EQ(lines.size(), 1 + 0x110000 / kChunk);

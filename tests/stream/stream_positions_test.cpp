@@ -66,6 +66,14 @@ TEST(PullPositions, EventsStartWhereTheirConstructStarts) {
   }
 }
 
+// The start-tag events of a list of places.
+std::vector<Place> only_starts(const std::vector<Place> &all) {
+  std::vector<Place> out;
+  for (const Place &p : all)
+    if (p.kind == 0) out.push_back(p);
+  return out;
+}
+
 TEST(PullPositions, EveryStartTagOfALargeGeneratedDocument) {
   // Mixed line ends, long lines and multi-byte text over many windows and
   // file blocks: each start element is where the generator put its '<'.
@@ -93,12 +101,6 @@ TEST(PullPositions, EveryStartTagOfALargeGeneratedDocument) {
     add("</e>");
   }
   add("</root>");
-  auto only_starts = [](const std::vector<Place> &all) {
-    std::vector<Place> out;
-    for (const Place &p : all)
-      if (p.kind == 0) out.push_back(p);
-    return out;
-  };
   EXPECT_EQ(only_starts(places(quorvel_pull_new(text.data(), text.size()))), starts);
   TempFile file(text);
   EXPECT_EQ(only_starts(places(quorvel_pull_new_file(file.path))), starts);
@@ -139,12 +141,6 @@ TEST(PullPositions, MixedLineEndsAcrossWindowsAndFileBlocks) {
     add("</e>");
   }
   add("</root>");
-  auto only_starts = [](const std::vector<Place> &all) {
-    std::vector<Place> out;
-    for (const Place &p : all)
-      if (p.kind == 0) out.push_back(p);
-    return out;
-  };
   EXPECT_EQ(only_starts(places(quorvel_pull_new(text.data(), text.size()))), starts);
   EXPECT_EQ(only_starts(places(quorvel_pull_new_in_place(text.data(), text.size(), 0))), starts);
   TempFile file(text);
