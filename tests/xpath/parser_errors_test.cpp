@@ -194,6 +194,9 @@ TEST(XPathParser, NumberValues) {
   } cases[] = {
       {".5", 0.5},     {"1.", 1.0},         {"1.5e3", 1500.0}, {"2E-2", 0.02},
       {"1e400", HUGE_VAL}, {"1e-400", 0.0}, {"0.0001e-400", 0.0}, {"12345678901234567890", 12345678901234567890.0},
+      // Exponents at the ends of a long: the side is decided without overflow.
+      {"99e9223372036854775807", HUGE_VAL}, {"0.0099e-9223372036854775807", 0.0},
+      {"0.0099e-9223372036854775808", 0.0}, {"99e+9223372036854775807", HUGE_VAL},
   };
   for (const auto &c : cases) {
     Parsed parsed = parse(c.text);

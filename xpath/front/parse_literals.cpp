@@ -1,4 +1,5 @@
 // String and number literals.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -99,6 +100,10 @@ double number_value(std::string_view text) {
     }
   }
   if (cursor < end) std::from_chars(cursor + 1 + (cursor[1] == '+'), end, exponent);
+  // Only the side matters: an exponent this far out decides it whatever the
+  // digits count, and keeping it here keeps the sum below from overflowing.
+  constexpr long kDecisive = long{1} << 40;
+  exponent = std::clamp(exponent, -kDecisive, kDecisive);
   long magnitude = (integer_digits > 0 ? integer_digits - 1 : -(leading_fraction_zeros + 1)) + exponent;
   return magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
 }
