@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "python/element.h"
+#include "python/element_attributes.h"
 #include "python/module_functions.h"
 #include "python/name_cache.h"
 
@@ -109,9 +110,10 @@ PyObject *pairs_with_namespaces(QuorvelElement *element, size_t count) {
       Py_DECREF(list);
       return nullptr;
     }
+    PyObject_GC_UnTrack(tuple);  // strs and None only
     PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), tuple);
   }
-  return list;
+  return unwatched_list(list);
 }
 
 // Name and value arrays of one element: on the C stack for the usual few
@@ -168,7 +170,7 @@ PyObject *plain_pairs(ElementRegistry *registry, QuorvelElement *element, size_t
     PyObject_GC_UnTrack(pair);
     PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), pair);
   }
-  return list;
+  return unwatched_list(list);
 }
 
 }  // namespace
@@ -187,7 +189,7 @@ PyObject *accel_attribute_pairs(PyObject *, PyObject *args) {
   if (!state.bound) return raise_module_error(kNotBound);
   QuorvelElement *element = element_of(wrapper);
   size_t count = fns.quorvel_element_attribute_count(element);
-  if (count == 0) return PyList_New(0);
+  if (count == 0) return unwatched_list(PyList_New(0));
   return with_namespaces ? pairs_with_namespaces(element, count) : plain_pairs(wrapper->registry, element, count);
 }
 

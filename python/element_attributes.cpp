@@ -224,7 +224,7 @@ PyObject *attr_list_method(PyObject *self, PyObject *) {
   if (standing == Standing::Inert) return PyList_New(0);
   Py_ssize_t counted = static_cast<Py_ssize_t>(fns.quorvel_element_attribute_count(element_of(element)));
   PyObject *list = PyList_New(counted);
-  if (list == nullptr || counted == 0) return list;
+  if (list == nullptr || counted == 0) return unwatched_list(list);
   Py_ssize_t filled = 0;
   bool done = walk_attributes(element, [list, counted, &filled](PyObject *name, PyObject *value) {
     PyObject *entry = list_entry<Mode>(name, value);
@@ -242,10 +242,15 @@ PyObject *attr_list_method(PyObject *self, PyObject *) {
     // Slots not filled yet hold null, which the list's release skips.
     Py_CLEAR(list);
   }
-  return list;
+  return unwatched_list(list);
 }
 
 }  // namespace
+
+PyObject *unwatched_list(PyObject *list) {
+  if (list != nullptr && PyObject_GC_IsTracked(list)) PyObject_GC_UnTrack(list);
+  return list;
+}
 
 PyObject *element_keys(PyObject *self, PyObject *unused) { return attr_list_method<ListMode::Keys>(self, unused); }
 PyObject *element_values(PyObject *self, PyObject *unused) { return attr_list_method<ListMode::Values>(self, unused); }

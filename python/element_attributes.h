@@ -19,6 +19,15 @@ PyObject *element_keys(PyObject *self, PyObject *unused);
 PyObject *element_values(PyObject *self, PyObject *unused);
 PyObject *element_items(PyObject *self, PyObject *unused);
 
+// Hands out a list built here whose entries are strs, None or untracked
+// tuples of those: nothing in it can reach back to the list, so the cycle
+// collector is told not to visit it. Lists of attributes are made by the
+// hundred thousand and kept, and every full collection would otherwise
+// walk each of them and its pairs. A
+// cycle a caller later builds through such a list is not collected: it is
+// freed once broken by hand. Null passes through.
+PyObject *unwatched_list(PyObject *list);
+
 // Creates the ReadOnlyDict type (a dict subclass refusing item assignment).
 PyTypeObject *make_readonly_dict_type();
 

@@ -2,7 +2,9 @@
 the typed getters, keys/values/items and attribute_pairs."""
 
 import ctypes
+import gc
 import unittest
+import weakref
 
 import accel_support as s
 from accel_support import acc, lib
@@ -144,6 +146,39 @@ class AttributeAccess(s.DocumentCase):
         with self.assertRaises(TypeError) as caught:
             acc.attribute_pairs("<r a='1'/>", False)
         self.assertEqual(str(caught.exception), "expected an Element")
+
+    def test_attribute_lists_are_not_watched_by_the_cycle_collector(self):
+        # Every entry is a str, None or an unwatched tuple of those, so the
+        # list can hold nothing that leads back to it.
+        calls = [  # (what, call)
+            ("items", lambda e: e.items()), ("keys", lambda e: e.keys()), ("values", lambda e: e.values()),
+            ("pairs", lambda e: acc.attribute_pairs(e, False)), ("pairs+ns", lambda e: acc.attribute_pairs(e, True)),
+        ]
+        for what, call in calls:
+            for element in (self.root, self.root[0], self.root[1]):
+                with self.subTest(what, element=element.tag):
+                    found = call(element)
+                    self.assertFalse(gc.is_tracked(found))
+                    for entry in found:
+                        self.assertIsInstance(entry, (str, tuple))
+                        self.assertFalse(gc.is_tracked(entry))
+                        for part in entry if isinstance(entry, tuple) else ():
+                            self.assertIsInstance(part, (str, type(None)))
+        # Still an ordinary list; a cycle built through it is freed once broken.
+        found = self.root.items()
+        found.sort()
+        self.assertEqual(found, sorted(CLARK))
+
+        class Holder:
+            pass
+        holder = Holder()
+        holder.found = found
+        found.append(holder)
+        gone = weakref.ref(holder)
+        del holder
+        found.pop()
+        gc.collect()
+        self.assertIsNone(gone())
 
     def test_attribute_snapshot_refills(self):
         cases = [  # (refused fills, their answer, fills made, succeeds)
