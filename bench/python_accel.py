@@ -6,7 +6,9 @@ auction document (BUILD_DIR/corpus/xmark-12mb.xml, made by the build).
 Each figure is the best of several runs: parsing the bytes into a document,
 walking every element by index reading its tag and text (the same walk
 over lxml's elements, then beside lxml's C iter(), which a walk in
-Python cannot reach), serializing the whole
+Python cannot reach: the same loop over a tree of plain Python lists,
+no library and no wrapper behind it, is timed beside iter() too),
+serializing the whole
 document back to bytes, streaming the bytes in 64 KiB pieces into a
 handler class (the library's SAX recorder drained by sax_drain, lxml's
 XMLParser with the same class as target), iterating over every element as
@@ -102,6 +104,27 @@ def lxml_walk(root):
 
 def quorvel_walk(root):
     return walk_by_index(root)
+
+
+class PlainElement(list):
+    """A list of its children with the tag and text in slots: the walk by
+    index over it runs the same loop with no library behind len(), the
+    slice, tag or text, and no wrapper made."""
+    __slots__ = ("tag", "text")
+
+
+def plain_copy(root):
+    """The element tree as PlainElements, built without recursion."""
+    top = PlainElement()
+    pending = [(root, top)]
+    while pending:
+        source, copy = pending.pop()
+        copy.tag, copy.text = source.tag, source.text
+        for child in source[:]:
+            child_copy = PlainElement()
+            copy.append(child_copy)
+            pending.append((child, child_copy))
+    return top
 
 
 class Counter:
@@ -224,6 +247,10 @@ def main():
                  best(lambda _: walk_by_index(doc.root())), best(lambda _: walk_by_index(tree))))
     rows.append(("walk by index beside lxml's iter()",
                  best(lambda _: walk_by_index(doc.root())), best(lambda _: lxml_walk(tree))))
+    plain = plain_copy(doc.root())
+    rows.append(("the same loop over Python lists",
+                 best(lambda _: walk_by_index(plain)), best(lambda _: lxml_walk(tree))))
+    del plain
     rows.append(("serialize document", best(lambda _: acc.serialize_doc(doc.address)),
                  best(lambda _: etree.tostring(tree))))
     rows.append(("stream: 64 KiB pieces into a handler", best(lambda _: quorvel_stream(data)),
