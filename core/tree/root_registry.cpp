@@ -10,6 +10,7 @@
 #include "core/records/document.h"
 #include "core/memory/pool.h"
 #include "core/memory/thread_state.h"
+#include "core/tree/detached_names.h"
 
 namespace {
 
@@ -56,13 +57,8 @@ inline void clear_memo() {
   g_memo_generation = 0;
 }
 
-// Document named by the back-pointer before the element's local name, or
-// NULL when the element carries none.
 inline QuorvelDocument *back_pointer_document(const QuorvelElement *element) {
-  if (!(element->flags2 & kElementNameBackPointer)) return nullptr;
-  const char *name = static_cast<const char *>(link_decode(element, &element->local_name));
-  if (!name) return nullptr;
-  return *reinterpret_cast<QuorvelDocument *const *>(name - sizeof(QuorvelDocument *));
+  return element_name_back_pointer(element);
 }
 
 // The back-pointer's document when its memory is not lent to an owner.

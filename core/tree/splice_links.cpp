@@ -92,6 +92,11 @@ bool splice_find_previous(const QuorvelElement *parent, const QuorvelNode *child
   return false;
 }
 
+bool splice_find_previous_in(QuorvelDocument *doc, const QuorvelElement *parent, const QuorvelNode *child,
+                             QuorvelNode **previous) {
+  return previous_table_find(doc, parent, child, previous) || splice_find_previous(parent, child, previous);
+}
+
 bool splice_link_child(QuorvelElement *parent, QuorvelNode *previous, QuorvelNode *node, QuorvelDocument *doc) {
   CompactLink *own_next = node_next_field(node);
   CompactLink *own_parent = node_parent_field(node);
