@@ -187,7 +187,15 @@ bool HeldDocumentLock::take(PyObject *document) {
     return true;
   }
   if (state.document_lock_type != nullptr && Py_TYPE(lock) == state.document_lock_type) {
-    lock_take(reinterpret_cast<DocumentLockObject *>(lock), true);
+    auto *own = reinterpret_cast<DocumentLockObject *>(lock);
+    // Free, or this thread's: every holder marks it under the interpreter
+    // lock before touching the document, and the caller keeps the
+    // interpreter lock until it is done, so no other thread can start.
+    if (own->count == 0 || own->owner == PyThread_get_thread_ident()) {
+      Py_DECREF(lock);
+      return true;
+    }
+    lock_take(own, true);
     own_type_ = true;
     lock_ = lock;
     return true;

@@ -10,10 +10,12 @@ namespace qv_accel {
 PyTypeObject *make_document_lock_type();
 
 // Holds the document object's `_lock` for its lifetime. The module's own
-// lock type is taken directly; any other lock object (a threading.RLock)
-// through its acquire and release methods; a document object without one
-// (the bare module's) is not locked. An error raised while the lock was
-// held survives its release.
+// lock type is taken directly, and only when another thread holds it: the
+// caller must then keep the interpreter lock from take() to the end of
+// the holder's life (no call that may release it). Any other lock object
+// (a threading.RLock) is taken through its acquire and release methods; a
+// document object without one (the bare module's) is not locked. An
+// error raised while the lock was held survives its release.
 class HeldDocumentLock {
  public:
   HeldDocumentLock() = default;

@@ -83,6 +83,7 @@ bool splice_find_previous(const QuorvelElement *parent, const QuorvelNode *child
   // children are being taken out one by one, else the walk goes on.
   QuorvelDocument *doc = quorvel_element_get_document(parent);
   if (previous_table_find(doc, parent, child, previous)) return true;
+  if (previous_table_prepare(doc, parent) && previous_table_find(doc, parent, child, previous)) return true;
   for (; c; before = c, c = quorvel_node_get_next_sibling(c), ++steps) {
     if (c != child) continue;
     *previous = before;
