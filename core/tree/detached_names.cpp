@@ -19,6 +19,15 @@ namespace {
 // that keeps missing costs one small copy per element).
 constexpr size_t kDetachedNameSlots = 64;
 
+// Names are mostly a few bytes long: compared in place rather than
+// through a library call.
+inline bool name_bytes_equal(const char *a, const char *b, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 DetachedNameSlot *detached_slots(QuorvelDocument *doc) {
   if (!doc->detached_names) {
     auto *slots =
@@ -36,7 +45,7 @@ const char *detached_copy_of(QuorvelDocument *doc, const QuorvelElement *element
   DetachedNameSlot *slots = detached_slots(doc);
   if (!slots) return nullptr;
   DetachedNameSlot &slot = slots[element->name_hash & (kDetachedNameSlots - 1)];
-  if (slot.copy && slot.length == length && std::memcmp(slot.copy, name, length) == 0) return slot.copy;
+  if (slot.copy && slot.length == length && name_bytes_equal(slot.copy, name, length)) return slot.copy;
   auto *block = static_cast<char *>(quorvel_pool_alloc(doc->pool, sizeof(QuorvelDocument *) + length + 1));
   if (!block) return nullptr;
   std::memcpy(block, &doc, sizeof doc);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/memory/alloc.h"
+#include "core/memory/huge_pages.h"
 #include "core/records/compact_link.h"
 #include "core/records/document.h"
 #include "core/records/element.h"
@@ -43,6 +44,8 @@ PreviousSiblingEntry *find_slot(PreviousSiblingEntry *slots, uint64_t capacity, 
 bool empty_slots(PreviousSiblingTable *table, uint64_t capacity) {
   if (capacity != table->capacity) {
     auto *slots = static_cast<PreviousSiblingEntry *>(qv::rt_calloc(capacity, sizeof(PreviousSiblingEntry)));
+    // The slots of a long list are written all at once, in address order.
+    if (slots) qv::advise_huge_pages(slots, capacity * sizeof(PreviousSiblingEntry));
     qv::rt_free(table->slots);
     table->slots = slots;
     table->capacity = slots ? capacity : 0;
