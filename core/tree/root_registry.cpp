@@ -192,6 +192,14 @@ void push_on_document(RootDocEntry *entry, QuorvelDocument *doc) {
   doc->registry_entries = entry;
 }
 
+// A registration names the document the element answers to from now on
+// (a fragment linked into another document's top level, say): a name that
+// carries another document stops speaking for it. The name bytes stay.
+void forget_other_back_pointer(QuorvelElement *element, QuorvelDocument *doc) {
+  QuorvelDocument *named = back_pointer_document(element);
+  if (named && named != doc) element->flags2 &= static_cast<uint8_t>(~kElementNameBackPointer);
+}
+
 }  // namespace
 
 QuorvelDocument *quorvel_element_get_document(const QuorvelElement *element) {
@@ -249,6 +257,7 @@ void quorvel_root_doc_register(QuorvelElement *element, QuorvelDocument *doc) {
       push_on_document(entry, doc);
     }
     element->flags2 |= kElementRegistered;
+    forget_other_back_pointer(element, doc);
     return;
   }
   RootDocEntry *entry = new_entry();
@@ -261,6 +270,7 @@ void quorvel_root_doc_register(QuorvelElement *element, QuorvelDocument *doc) {
   *head = entry;
   push_on_document(entry, doc);
   element->flags2 |= kElementRegistered;
+  forget_other_back_pointer(element, doc);
 }
 
 void quorvel_root_doc_unregister(QuorvelElement *element) {
