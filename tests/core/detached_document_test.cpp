@@ -213,6 +213,24 @@ TEST(DetachedDocument, DetachedSubtreesStayUsable) {
   }
 }
 
+// An element taken out of one document and entered into the registry for
+// another (as a schema's fragments are linked into the instance) answers
+// the other document, and nothing once the entry is gone.
+TEST(DetachedDocument, ARegistrationOutranksTheNamedDocument) {
+  DocPtr fragment = parse(kShapes[0], 4);
+  DocPtr instance = parse(kShapes[1], 2);
+  ASSERT_TRUE(fragment && instance);
+  QuorvelElement *child = element_children(quorvel_document_root(fragment.get()))[1];
+  ASSERT_EQ(quorvel_node_unlink(quorvel_element_as_node(child)), QUORVEL_OK);
+  EXPECT_EQ(quorvel_element_get_document(child), fragment.get());
+  quorvel_root_doc_register(child, instance.get());
+  EXPECT_EQ(quorvel_element_get_document(child), instance.get());
+  EXPECT_EQ(quorvel_element_get_document(quorvel_element_first_child_any(child)), instance.get());
+  EXPECT_STREQ(quorvel_element_name(child), "a");
+  quorvel_root_doc_unregister(child);
+  EXPECT_EQ(quorvel_element_get_document(child), nullptr);
+}
+
 // Whatever allocation fails, a removal either changes nothing or leaves an
 // element that still finds its document.
 TEST(DetachedDocument, RemovalUnderAllocationFailures) {
