@@ -23,13 +23,15 @@ and XPath queries by text (nodeset, xpath()) and compiled once
 (compiled_eval, etree.XPath); then the package's lxml spelling beside
 lxml's: iter() reading tag, text and attributes, findall, iterparse with
 tag=, clear() of an element with 100,000 children and the removal of
-those children one by one, last first.
+those children one by one: last first, first to last, from the middle
+outwards and shuffled.
 """
 
 import ctypes
 import gc
 import io
 import os
+import random
 import sys
 import time
 
@@ -307,18 +309,37 @@ def main():
                  best(lambda root: root.clear(), prepare=lambda: quorvel.fromstring(many).getroot()),
                  best(lambda root: root.clear(), prepare=lambda: etree.fromstring(many))))
 
-    def last_to_first(root):
-        """The root and its children, last first (listed outside the timing)."""
-        return root, list(root)[::-1]
+    def middle_outwards(n):
+        order, low, high = [], n // 2 - 1, n // 2
+        while low >= 0 or high < n:
+            if high < n:
+                order.append(high)
+                high += 1
+            if low >= 0:
+                order.append(low)
+                low -= 1
+        return order
+
+    count = 100000
+    removal_orders = (("last first", list(range(count))[::-1]), ("first to last", list(range(count))),
+                      ("middle outwards", middle_outwards(count)),
+                      ("shuffled", random.Random(7).sample(range(count), count)))
+
+    def in_order(root, order):
+        """The root and its children in the removal order (listed outside
+        the timing)."""
+        children = list(root)
+        return root, [children[i] for i in order]
 
     def remove_each(prepared):
         root, children = prepared
         for child in children:
             root.remove(child)
 
-    rows.append(("remove(): 100,000 children, last first",
-                 best(remove_each, prepare=lambda: last_to_first(quorvel.fromstring(many).getroot())),
-                 best(remove_each, prepare=lambda: last_to_first(etree.fromstring(many)))))
+    for name, order in removal_orders:
+        rows.append(("remove(): 100,000 children, " + name,
+                     best(remove_each, prepare=lambda: in_order(quorvel.fromstring(many).getroot(), order)),
+                     best(remove_each, prepare=lambda: in_order(etree.fromstring(many), order))))
 
     plan, results = person_results(doc)
     shape = acc.plan_shape_build(plan_rows.shape_rows(PERSON_PLAN), None)

@@ -5,79 +5,12 @@
 // stays linear.
 #include "python/element_remove.h"
 
+#include "python/document_lock.h"
 #include "python/element_text.h"
 #include "python/module_functions.h"
 
 namespace qv_accel {
 namespace {
-
-// The interned names the lock is reached by, kept in the module's state.
-bool lock_names(LockNames *names) {
-  LockNames &kept = state.lock_names;
-  if (kept.release == nullptr) {
-    kept.lock = PyUnicode_InternFromString("_lock");
-    kept.acquire = PyUnicode_InternFromString("acquire");
-    kept.release = PyUnicode_InternFromString("release");
-    if (kept.lock == nullptr || kept.acquire == nullptr || kept.release == nullptr) {
-      Py_CLEAR(kept.lock);
-      Py_CLEAR(kept.acquire);
-      Py_CLEAR(kept.release);
-      return false;
-    }
-  }
-  *names = kept;
-  return true;
-}
-
-// Holds the document object's `_lock` (the package's re-entrant lock) for
-// its lifetime; a document object without one (the bare module) is not
-// locked. An error raised while the lock was held survives its release.
-class DocumentLock {
- public:
-  DocumentLock() = default;
-  DocumentLock(const DocumentLock &) = delete;
-  DocumentLock &operator=(const DocumentLock &) = delete;
-  ~DocumentLock() {
-    if (lock_ == nullptr) return;
-    PyObject *type = nullptr;
-    PyObject *value = nullptr;
-    PyObject *traceback = nullptr;
-    PyErr_Fetch(&type, &value, &traceback);
-    PyObject *result = PyObject_CallMethodNoArgs(lock_, names_.release);
-    if (result == nullptr) PyErr_WriteUnraisable(lock_);
-    Py_XDECREF(result);
-    Py_DECREF(lock_);
-    PyErr_Restore(type, value, traceback);
-  }
-
-  // False with the error set when the lock exists and cannot be taken.
-  bool take(PyObject *document) {
-    if (document == nullptr || document == Py_None) return true;
-    if (!lock_names(&names_)) return false;
-    PyObject *lock = PyObject_GetAttr(document, names_.lock);
-    if (lock == nullptr) {
-      if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return false;
-      PyErr_Clear();
-      return true;
-    }
-    if (lock == Py_None) {
-      Py_DECREF(lock);
-      return true;
-    }
-    PyObject *result = PyObject_CallMethodNoArgs(lock, names_.acquire);
-    if (result == nullptr) {
-      Py_DECREF(lock);
-      return false;
-    }
-    Py_DECREF(result);
-    lock_ = lock;
-    return true;
-  }
-
- private:
-  PyObject *lock_ = nullptr;
-  LockNames names_;
-};
 
 // The library element of a usable wrapper; null with the error set for a
 // wrapper of a closed document or of no element.
@@ -103,7 +36,7 @@ PyObject *element_remove(PyObject *self, PyObject *child) {
     return nullptr;
   }
   auto *parent_wrapper = reinterpret_cast<ElementObject *>(self);
-  DocumentLock lock;
+  HeldDocumentLock lock;
   if (!lock.take(parent_wrapper->document)) return nullptr;
   QuorvelElement *parent = usable(parent_wrapper);
   QuorvelElement *element = parent != nullptr ? usable(reinterpret_cast<ElementObject *>(child)) : nullptr;

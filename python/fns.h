@@ -37,6 +37,7 @@ struct ModuleState {
   PyTypeObject *element_type = nullptr;
   PyTypeObject *readonly_dict_type = nullptr;  // the type of attrib values
   PyTypeObject *cursor_type = nullptr;         // SubtreeIterator
+  PyTypeObject *document_lock_type = nullptr;  // DocumentLock
   // Owned dict or null: iterparse iterator address -> registry capsule of
   // the wrappers its last step handed out (poisoned at its next step).
   PyObject *iterator_registries = nullptr;

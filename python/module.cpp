@@ -1,4 +1,5 @@
 // The module definition and its initialisation.
+#include "python/document_lock.h"
 #include "python/element.h"
 #include "python/element_attributes.h"
 #include "python/module_functions.h"
@@ -101,5 +102,12 @@ PyMODINIT_FUNC PyInit__quorvelaccel(void) {
   }
   Py_XSETREF(state.readonly_dict_type, readonly_dict_type);
   Py_XSETREF(state.cursor_type, cursor_type);
+  PyTypeObject *lock_type = make_document_lock_type();
+  if (lock_type == nullptr || PyModule_AddObjectRef(module, "DocumentLock", reinterpret_cast<PyObject *>(lock_type)) < 0) {
+    Py_XDECREF(lock_type);
+    Py_DECREF(module);
+    return nullptr;
+  }
+  Py_XSETREF(state.document_lock_type, lock_type);
   return module;
 }

@@ -180,7 +180,8 @@ bool namespace_keep_bindings(QuorvelElement *target, const QuorvelElement *sourc
   // A subtree at the top of its tree leaves no bindings behind.
   const QuorvelElement *parent = element_parent(source);
   if (!parent || !is_element(&parent->header)) return true;
-  const QuorvelDocument *source_doc = quorvel_element_get_document(source);
+  // An element leaving its own tree belongs to the document it is kept in.
+  const QuorvelDocument *source_doc = target == source ? target_doc : quorvel_element_get_document(source);
   if (source_doc && !source_doc->namespaces_used) return true;
   OutsidePrefixes walk;
   if (!walk.collect(source)) return false;

@@ -16,6 +16,7 @@ struct AttributeIndex;
 struct ElementIndex;
 struct XPathDocRankTable;
 struct PreviousSiblingTable;
+struct DetachedNameSlot;
 struct XPathRegistry;
 struct QuorvelAttribute;
 struct DocumentUserFunction;
@@ -177,6 +178,10 @@ struct QuorvelDocument {
   // The previous siblings of one long child list, made when children are
   // taken out of it one by one (core/tree/previous_sibling_table.h).
   PreviousSiblingTable *previous_siblings;
+  // Copies of element names behind a back-pointer to this document, by
+  // name hash, in the pool: an element taken out of its tree is given
+  // one, so that it still finds its document (core/tree/detached_names.h).
+  DetachedNameSlot *detached_names;
 };
 
 // Whether the tree is as its parser built it and unchanged since (no child

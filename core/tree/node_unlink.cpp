@@ -1,6 +1,7 @@
 // Unlinking a node from its parent's children.
 #include "core/records/compact_link.h"
 #include "core/records/document.h"
+#include "core/tree/detached_names.h"
 #include "core/tree/namespace_keep.h"
 #include "core/records/node.h"
 #include "core/tree/previous_sibling_table.h"
@@ -12,7 +13,8 @@ extern "C" QuorvelStatus quorvel_node_unlink(QuorvelNode *node) {
   QuorvelNode *parent = node_get_parent(node);
   if (!parent) return QUORVEL_ERROR_NOT_FOUND;
   // Look the document up while the element is still in the tree: once
-  // detached it must answer through its own registry entry.
+  // detached it answers through the document its name carries (or a
+  // registry entry).
   QuorvelDocument *doc = nullptr;
   bool is_element = node->kind == QUORVEL_NODE_ELEMENT;
   if (is_element) {
@@ -47,7 +49,8 @@ extern "C" QuorvelStatus quorvel_node_unlink(QuorvelNode *node) {
   auto *p = reinterpret_cast<QuorvelElement *>(parent);
   p->header.flags += kElementStampStep;
   if (is_element) {
-    if (doc) quorvel_root_doc_register(reinterpret_cast<QuorvelElement *>(node), doc);
+    auto *element = reinterpret_cast<QuorvelElement *>(node);
+    if (doc && !detached_names_bind(element, doc)) quorvel_root_doc_register(element, doc);
     if (p->child_count) --p->child_count;
   }
   QuorvelDocument *parent_doc = doc ? doc : node_public_document(parent);

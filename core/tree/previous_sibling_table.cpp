@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/memory/alloc.h"
+#include "core/memory/huge_pages.h"
 #include "core/records/compact_link.h"
 #include "core/records/document.h"
 #include "core/records/element.h"
@@ -38,15 +39,13 @@ PreviousSiblingEntry *find_slot(PreviousSiblingEntry *slots, uint64_t capacity, 
   return &slots[i];
 }
 
-// Fills the table with the parent's children; false, with the table
-// emptied, when its slots cannot be allocated.
-bool build(PreviousSiblingTable *table, const QuorvelElement *parent) {
-  uint64_t children = 0;
-  for (QuorvelNode *c = element_first_child(parent); c; c = quorvel_node_get_next_sibling(c)) ++children;
-  uint64_t capacity = 64;
-  while (capacity < 2 * children + 2) capacity *= 2;
+// Gives the table empty slots for `capacity` entries; false, with the
+// table emptied, when they cannot be allocated.
+bool empty_slots(PreviousSiblingTable *table, uint64_t capacity) {
   if (capacity != table->capacity) {
     auto *slots = static_cast<PreviousSiblingEntry *>(qv::rt_calloc(capacity, sizeof(PreviousSiblingEntry)));
+    // The slots of a long list are written all at once, in address order.
+    if (slots) qv::advise_huge_pages(slots, capacity * sizeof(PreviousSiblingEntry));
     qv::rt_free(table->slots);
     table->slots = slots;
     table->capacity = slots ? capacity : 0;
@@ -55,14 +54,40 @@ bool build(PreviousSiblingTable *table, const QuorvelElement *parent) {
   }
   table->count = 0;
   table->parent = nullptr;
-  if (!table->slots) return false;
+  return table->slots != nullptr;
+}
+
+inline uint64_t capacity_for(uint64_t children) {
+  uint64_t capacity = 64;
+  while (capacity < 2 * children + 2) capacity *= 2;
+  return capacity;
+}
+
+// One pass over the children into slots sized for `expected` of them;
+// false when more turn up (the table is then left without parent).
+bool fill(PreviousSiblingTable *table, const QuorvelElement *parent, uint64_t expected) {
+  if (!empty_slots(table, capacity_for(expected))) return false;
+  uint64_t children = 0;
   QuorvelNode *previous = nullptr;
   for (QuorvelNode *c = element_first_child(parent); c; previous = c, c = quorvel_node_get_next_sibling(c)) {
+    if (++children > expected) return false;
     *find_slot(table->slots, table->capacity, c) = PreviousSiblingEntry{c, previous};
   }
   table->count = children;
   table->parent = parent;
   return true;
+}
+
+// Fills the table with the parent's children, in one pass when the
+// guess from its element count holds (a text or other leaf beside each
+// element), else after counting them; false, with the table emptied,
+// when its slots cannot be allocated.
+bool build(PreviousSiblingTable *table, const QuorvelElement *parent) {
+  if (fill(table, parent, 2 * static_cast<uint64_t>(parent->child_count) + 2)) return true;
+  if (!table->slots) return false;
+  uint64_t children = 0;
+  for (QuorvelNode *c = element_first_child(parent); c; c = quorvel_node_get_next_sibling(c)) ++children;
+  return fill(table, parent, children);
 }
 
 }  // namespace
@@ -95,6 +120,25 @@ void previous_table_walked(QuorvelDocument *doc, const QuorvelElement *parent, s
     return;
   }
   build(table, parent);
+}
+
+bool previous_table_prepare(QuorvelDocument *doc, const QuorvelElement *parent) {
+  if (!doc || parent->child_count < kPreviousTableAtOnce) return false;
+  PreviousSiblingTable *table = doc->previous_siblings;
+  if (table && table->parent == parent) return true;
+  // The table of another parent is replaced at once only while no other
+  // parent's walks are being counted; else the walks decide.
+  if (table && table->parent && table->walked != parent) {
+    table->walked = parent;
+    return false;
+  }
+  if (!table) {
+    table = static_cast<PreviousSiblingTable *>(qv::rt_calloc(1, sizeof(PreviousSiblingTable)));
+    if (!table) return false;
+    doc->previous_siblings = table;
+  }
+  table->walked = parent;
+  return build(table, parent);
 }
 
 void previous_table_unlinked(QuorvelDocument *doc, const QuorvelElement *parent, QuorvelNode *previous,

@@ -26,6 +26,10 @@ bool previous_table_find(const QuorvelDocument *doc, const QuorvelElement *paren
 // for that parent (one walk over its children); when memory runs out the
 // walks simply go on.
 void previous_table_walked(QuorvelDocument *doc, const QuorvelElement *parent, size_t steps);
+// Makes the table for a parent of kPreviousTableAtOnce child elements or
+// more, where one walk would cost as much as making it; true when the
+// table then answers for the parent.
+bool previous_table_prepare(QuorvelDocument *doc, const QuorvelElement *parent);
 // Records that the child between `previous` and `next` left `parent`:
 // `next` now follows `previous` (NULL for the first child).
 void previous_table_unlinked(QuorvelDocument *doc, const QuorvelElement *parent, QuorvelNode *previous,
@@ -34,3 +38,6 @@ void previous_table_free(QuorvelDocument *doc);
 
 // Walks of at most this many steps never involve the table.
 inline constexpr size_t kPreviousShortWalk = 8;
+// A parent of this many child elements or more gets its table before the
+// first long walk (previous_table_prepare).
+inline constexpr uint32_t kPreviousTableAtOnce = 1024;

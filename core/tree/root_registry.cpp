@@ -10,6 +10,7 @@
 #include "core/records/document.h"
 #include "core/memory/pool.h"
 #include "core/memory/thread_state.h"
+#include "core/tree/detached_names.h"
 
 namespace {
 
@@ -56,13 +57,8 @@ inline void clear_memo() {
   g_memo_generation = 0;
 }
 
-// Document named by the back-pointer before the element's local name, or
-// NULL when the element carries none.
 inline QuorvelDocument *back_pointer_document(const QuorvelElement *element) {
-  if (!(element->flags2 & kElementNameBackPointer)) return nullptr;
-  const char *name = static_cast<const char *>(link_decode(element, &element->local_name));
-  if (!name) return nullptr;
-  return *reinterpret_cast<QuorvelDocument *const *>(name - sizeof(QuorvelDocument *));
+  return element_name_back_pointer(element);
 }
 
 // The back-pointer's document when its memory is not lent to an owner.
@@ -196,6 +192,14 @@ void push_on_document(RootDocEntry *entry, QuorvelDocument *doc) {
   doc->registry_entries = entry;
 }
 
+// A registration names the document the element answers to from now on
+// (a fragment linked into another document's top level, say): a name that
+// carries another document stops speaking for it. The name bytes stay.
+void forget_other_back_pointer(QuorvelElement *element, QuorvelDocument *doc) {
+  QuorvelDocument *named = back_pointer_document(element);
+  if (named && named != doc) element->flags2 &= static_cast<uint8_t>(~kElementNameBackPointer);
+}
+
 }  // namespace
 
 QuorvelDocument *quorvel_element_get_document(const QuorvelElement *element) {
@@ -253,6 +257,7 @@ void quorvel_root_doc_register(QuorvelElement *element, QuorvelDocument *doc) {
       push_on_document(entry, doc);
     }
     element->flags2 |= kElementRegistered;
+    forget_other_back_pointer(element, doc);
     return;
   }
   RootDocEntry *entry = new_entry();
@@ -265,6 +270,7 @@ void quorvel_root_doc_register(QuorvelElement *element, QuorvelDocument *doc) {
   *head = entry;
   push_on_document(entry, doc);
   element->flags2 |= kElementRegistered;
+  forget_other_back_pointer(element, doc);
 }
 
 void quorvel_root_doc_unregister(QuorvelElement *element) {

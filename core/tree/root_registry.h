@@ -1,6 +1,8 @@
-// Root-document registry: maps topmost elements (document roots, detached
-// subtrees, elements created for a document) to their document, shared by
-// all threads under one mutex, with a per-thread memo of the last answer.
+// Root-document registry: maps topmost elements (parsed document roots,
+// copies, elements whose name cannot carry their document) to their
+// document, shared by all threads under one mutex, with a per-thread memo
+// of the last answer. Elements taken out of a tree and elements made for a
+// document name it before their local name instead (detached_names.h).
 #pragma once
 
 #include "core/records/node_records.h"

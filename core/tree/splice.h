@@ -39,9 +39,10 @@ void splice_remember_document(QuorvelNode *leaf, QuorvelDocument *doc);
 // The document whose top-level content holds `node` (a node of its
 // top-level list, or its root element); NULL when there is none.
 QuorvelDocument *splice_toplevel_owner(QuorvelNode *node);
-// Finds `child` among the parent's children and sets *previous to the
-// child before it (NULL for the first); false when it is not there.
-bool splice_find_previous(const QuorvelElement *parent, const QuorvelNode *child, QuorvelNode **previous);
+// The same for a parent of the known document `doc`: its table of
+// previous siblings answers before any walk.
+bool splice_find_previous_in(QuorvelDocument *doc, const QuorvelElement *parent, const QuorvelNode *child,
+                             QuorvelNode **previous);
 // Links a detached node into the document's top-level list next to
 // `reference`, which must be part of the document's top-level content.
 void splice_toplevel_insert(QuorvelDocument *doc, QuorvelNode *reference, QuorvelNode *node, bool after);

@@ -83,6 +83,7 @@ bool splice_find_previous(const QuorvelElement *parent, const QuorvelNode *child
   // children are being taken out one by one, else the walk goes on.
   QuorvelDocument *doc = quorvel_element_get_document(parent);
   if (previous_table_find(doc, parent, child, previous)) return true;
+  if (previous_table_prepare(doc, parent) && previous_table_find(doc, parent, child, previous)) return true;
   for (; c; before = c, c = quorvel_node_get_next_sibling(c), ++steps) {
     if (c != child) continue;
     *previous = before;
@@ -90,6 +91,11 @@ bool splice_find_previous(const QuorvelElement *parent, const QuorvelNode *child
     return true;
   }
   return false;
+}
+
+bool splice_find_previous_in(QuorvelDocument *doc, const QuorvelElement *parent, const QuorvelNode *child,
+                             QuorvelNode **previous) {
+  return previous_table_find(doc, parent, child, previous) || splice_find_previous(parent, child, previous);
 }
 
 bool splice_link_child(QuorvelElement *parent, QuorvelNode *previous, QuorvelNode *node, QuorvelDocument *doc) {

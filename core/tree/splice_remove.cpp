@@ -1,8 +1,10 @@
 // Removing one child or all children of an element or a document node.
 // Removed nodes stay in their document's memory, detached; a removed element
-// is entered into the root-document registry first, so that it still finds
-// its document and nothing is changed when that entry cannot be made.
+// is given a name that carries its document first (else a root-registry
+// entry), so that it still finds its document and nothing is changed when
+// neither can be had.
 #include "core/records/document.h"
+#include "core/tree/detached_names.h"
 #include "core/tree/document_toplevel.h"
 #include "core/records/element.h"
 #include "core/records/link_checked.h"
@@ -24,6 +26,7 @@ bool keeps_document(QuorvelNode *node, QuorvelDocument *doc) {
   if (!doc || node->kind != QUORVEL_NODE_ELEMENT) return true;
   auto *element = reinterpret_cast<QuorvelElement *>(node);
   if (!namespace_keep_on_detach(element, doc)) return false;
+  if (detached_names_bind(element, doc)) return true;
   quorvel_root_doc_register(element, doc);
   return (element->flags2 & kElementRegistered) != 0;
 }
@@ -37,8 +40,9 @@ void release_child(QuorvelNode *child, QuorvelDocument *doc) {
 
 QuorvelStatus remove_from_element(QuorvelElement *parent, QuorvelNode *child) {
   QuorvelNode *previous = nullptr;
-  if (!element_first_child(parent) || !splice_find_previous(parent, child, &previous)) return QUORVEL_ERROR_INVALID;
   QuorvelDocument *doc = quorvel_element_get_document(parent);
+  if (!element_first_child(parent) || !splice_find_previous_in(doc, parent, child, &previous))
+    return QUORVEL_ERROR_INVALID;
   if (!keeps_document(child, doc)) return QUORVEL_ERROR_MEMORY;
   QuorvelNode *next = quorvel_node_get_next_sibling(child);
   CompactLink *into = previous ? node_next_field(previous) : &parent->first_child;

@@ -42,8 +42,9 @@ _NO_LOCK = _NoLock()
 
 
 def new_lock():
-    """A document's lock: re-entrant, as one edit calls another."""
-    return threading.RLock()
+    """A document's lock: re-entrant, as one edit calls another. The
+    module's own lock, which its calls take without a Python call."""
+    return accel.DocumentLock() if hasattr(accel, "DocumentLock") else threading.RLock()
 
 
 def lock_of(element):

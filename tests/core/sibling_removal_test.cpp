@@ -52,28 +52,32 @@ std::vector<size_t> removal_order(const std::string &order, size_t count, uint32
 }
 
 TEST(SiblingRemoval, EveryOrderLeavesWhatAListModelPredicts) {
-  for (const char *order : {"first to last", "last to first", "middle outwards", "shuffled"}) {
-    for (bool by_unlink : {false, true}) {
-      SCOPED_TRACE(std::string(order) + (by_unlink ? ", unlink" : ", remove_child"));
-      DocPtr doc = long_list(600);
-      ASSERT_TRUE(doc);
-      QuorvelElement *root = quorvel_document_root(doc.get());
-      std::vector<QuorvelNode *> model = children_of(root);
-      std::vector<QuorvelNode *> original = model;
-      std::vector<size_t> order_of = removal_order(order, original.size(), 7);
-      for (size_t n = 0; n < order_of.size(); ++n) {
-        QuorvelNode *node = original[order_of[n]];
-        QuorvelStatus status = by_unlink ? quorvel_node_unlink(node) : quorvel_element_remove_child(root, node);
-        ASSERT_EQ(status, QUORVEL_OK) << "removal " << n;
-        model.erase(std::find(model.begin(), model.end(), node));
-        EXPECT_EQ(quorvel_node_parent(node), nullptr);
-        // A node removed already is no child any more.
-        EXPECT_NE(quorvel_element_remove_child(root, node), QUORVEL_OK);
-        if (n % 97 == 0 || model.size() < 5) {
-          ASSERT_EQ(children_of(root), model) << "after removal " << n;
+  // 600 children: the table is made after two long walks; 2500: before
+  // the first one.
+  for (int count : {600, 2500}) {
+    for (const char *order : {"first to last", "last to first", "middle outwards", "shuffled"}) {
+      for (bool by_unlink : {false, true}) {
+        SCOPED_TRACE(std::string(order) + (by_unlink ? ", unlink" : ", remove_child") + ", " + std::to_string(count));
+        DocPtr doc = long_list(count);
+        ASSERT_TRUE(doc);
+        QuorvelElement *root = quorvel_document_root(doc.get());
+        std::vector<QuorvelNode *> model = children_of(root);
+        std::vector<QuorvelNode *> original = model;
+        std::vector<size_t> order_of = removal_order(order, original.size(), 7);
+        for (size_t n = 0; n < order_of.size(); ++n) {
+          QuorvelNode *node = original[order_of[n]];
+          QuorvelStatus status = by_unlink ? quorvel_node_unlink(node) : quorvel_element_remove_child(root, node);
+          ASSERT_EQ(status, QUORVEL_OK) << "removal " << n;
+          model.erase(std::find(model.begin(), model.end(), node));
+          EXPECT_EQ(quorvel_node_parent(node), nullptr);
+          // A node removed already is no child any more.
+          EXPECT_NE(quorvel_element_remove_child(root, node), QUORVEL_OK);
+          if (n % 97 == 0 || model.size() < 5) {
+            ASSERT_EQ(children_of(root), model) << "after removal " << n;
+          }
         }
+        EXPECT_EQ(quorvel_element_child_count(root), 0);
       }
-      EXPECT_EQ(quorvel_element_child_count(root), 0);
     }
   }
 }
@@ -81,59 +85,65 @@ TEST(SiblingRemoval, EveryOrderLeavesWhatAListModelPredicts) {
 TEST(SiblingRemoval, InsertionsBetweenRemovalsAreSeen) {
   // Children put back, moved and added between removals from the end: the
   // removals go on finding the right neighbours.
-  DocPtr doc = long_list(400);
-  ASSERT_TRUE(doc);
-  QuorvelElement *root = quorvel_document_root(doc.get());
-  std::vector<QuorvelNode *> model = children_of(root);
-  std::mt19937 random(3);
-  for (int round = 0; round < 900 && !model.empty(); ++round) {
-    size_t pick = model.size() - 1 - random() % std::min<size_t>(model.size(), 4);
-    QuorvelNode *node = model[pick];
-    switch (round % 5) {
-      case 1: {  // an earlier child moves behind the chosen one
-        QuorvelNode *moved = model[random() % model.size()];
-        if (moved == node) break;
-        ASSERT_EQ(quorvel_element_insert_after(node, moved), QUORVEL_OK);
-        model.erase(std::find(model.begin(), model.end(), moved));
-        model.insert(std::find(model.begin(), model.end(), node) + 1, moved);
-        break;
+  // (1500 children: the table is made before the first walk.)
+  for (int count : {400, 1500}) {
+    SCOPED_TRACE(count);
+    DocPtr doc = long_list(count);
+    ASSERT_TRUE(doc);
+    QuorvelElement *root = quorvel_document_root(doc.get());
+    std::vector<QuorvelNode *> model = children_of(root);
+    std::mt19937 random(3);
+    for (int round = 0; round < 900 && !model.empty(); ++round) {
+      size_t pick = model.size() - 1 - random() % std::min<size_t>(model.size(), 4);
+      QuorvelNode *node = model[pick];
+      switch (round % 5) {
+        case 1: {  // an earlier child moves behind the chosen one
+          QuorvelNode *moved = model[random() % model.size()];
+          if (moved == node) break;
+          ASSERT_EQ(quorvel_element_insert_after(node, moved), QUORVEL_OK);
+          model.erase(std::find(model.begin(), model.end(), moved));
+          model.insert(std::find(model.begin(), model.end(), node) + 1, moved);
+          break;
+        }
+        case 3: {  // a new element before the chosen one
+          QuorvelElement *fresh = quorvel_element_create(doc.get(), "n");
+          ASSERT_EQ(quorvel_element_insert_before(node, quorvel_element_as_node(fresh)), QUORVEL_OK);
+          model.insert(model.begin() + static_cast<long>(pick), quorvel_element_as_node(fresh));
+          break;
+        }
+        default:
+          ASSERT_EQ(quorvel_element_remove_child(root, node), QUORVEL_OK);
+          model.erase(model.begin() + static_cast<long>(pick));
       }
-      case 3: {  // a new element before the chosen one
-        QuorvelElement *fresh = quorvel_element_create(doc.get(), "n");
-        ASSERT_EQ(quorvel_element_insert_before(node, quorvel_element_as_node(fresh)), QUORVEL_OK);
-        model.insert(model.begin() + static_cast<long>(pick), quorvel_element_as_node(fresh));
-        break;
+      if (round % 50 == 0) {
+        ASSERT_EQ(children_of(root), model) << "round " << round;
       }
-      default:
-        ASSERT_EQ(quorvel_element_remove_child(root, node), QUORVEL_OK);
-        model.erase(model.begin() + static_cast<long>(pick));
     }
-    if (round % 50 == 0) {
-      ASSERT_EQ(children_of(root), model) << "round " << round;
-    }
+    EXPECT_EQ(children_of(root), model);
   }
-  EXPECT_EQ(children_of(root), model);
 }
 
 TEST(SiblingRemoval, AFailedAllocationChangesNothing) {
-  long points = qvtest::run_with_alloc_failures([](long) {
-    DocPtr doc = long_list(120);
-    if (!doc) return;
-    QuorvelElement *root = quorvel_document_root(doc.get());
-    std::vector<QuorvelNode *> model = children_of(root);
-    for (size_t left = model.size(); left > 0; --left) {
-      QuorvelNode *node = model[left - 1];
-      QuorvelStatus status = quorvel_element_remove_child(root, node);
-      if (status != QUORVEL_OK) {
-        EXPECT_EQ(status, QUORVEL_ERROR_MEMORY);
-        EXPECT_EQ(children_of(root), model);
-        return;
+  for (int count : {120, 1200}) {
+    long points = qvtest::run_with_alloc_failures([count](long) {
+      DocPtr doc = long_list(count);
+      if (!doc) return;
+      QuorvelElement *root = quorvel_document_root(doc.get());
+      std::vector<QuorvelNode *> model = children_of(root);
+      for (size_t left = model.size(); left > 0; --left) {
+        QuorvelNode *node = model[left - 1];
+        QuorvelStatus status = quorvel_element_remove_child(root, node);
+        if (status != QUORVEL_OK) {
+          EXPECT_EQ(status, QUORVEL_ERROR_MEMORY);
+          EXPECT_EQ(children_of(root), model);
+          return;
+        }
+        model.pop_back();
       }
-      model.pop_back();
-    }
-    EXPECT_TRUE(children_of(root).empty());
-  });
-  EXPECT_GT(points, 2);
+      EXPECT_TRUE(children_of(root).empty());
+    });
+    EXPECT_GT(points, 2);
+  }
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ class ModuleSurface(unittest.TestCase):
         self.assertEqual(acc.__name__, "quorvel._quorvelaccel")
         self.assertEqual(acc.__doc__, "C-accelerated Element allocation and accessors for quorvel.")
         public = {n for n in dir(acc) if not n.startswith("__")}
-        self.assertEqual(public, set(FUNCTION_DOCS) | {"Element", "SubtreeIterator"})
+        self.assertEqual(public, set(FUNCTION_DOCS) | {"Element", "SubtreeIterator", "DocumentLock"})
         for name, doc in FUNCTION_DOCS.items():
             self.assertEqual(getattr(acc, name).__doc__, doc, name)
         # Functions join the module's namespace in the order of its table.
