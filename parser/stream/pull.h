@@ -49,6 +49,8 @@ struct QuorvelPull {
   uint32_t input_failed;        // the input's encoding failed where the text ends
   uint32_t exhausted;
   uint32_t error;               // a fatal tokenizer error stopped the feeding
+  uint32_t out_of_memory;       // an event or a part of it could not be kept
+  uint32_t out_of_memory_reported;  // ... and an error event says so
   int32_t error_line;           // line and column of the last error reported
   int32_t error_column;
   // Position of the last event: the byte offset in text where it ended and
