@@ -1577,14 +1577,14 @@ QUORVEL_API QuorvelStatus quorvel_pull_tree_filter(QuorvelPullTree *tree, unsign
  * ran out: the tree holds what was built before, and the call may be
  * repeated. */
 QUORVEL_API QuorvelStatus quorvel_pull_tree_next(QuorvelPullTree *tree, QuorvelPullTreeStep *step);
-/* Elements open now (the root first) and the i-th of them; NULL out of range. */
+/* Elements open now (the root first). */
 QUORVEL_API size_t quorvel_pull_tree_depth(const QuorvelPullTree *tree);
+/* The i-th of the open elements; NULL out of range. */
 QUORVEL_API QuorvelElement *quorvel_pull_tree_open_element(const QuorvelPullTree *tree, size_t i);
 /* Elements built into the document since the builder was made or rebased. */
 QUORVEL_API size_t quorvel_pull_tree_built(const QuorvelPullTree *tree);
-/* Goes on building into `doc`, whose elements open[0 .. depth - 1] take
- * the places of the open elements (a copy of the reachable part of the
- * former document, say). QUORVEL_ERROR_INVALID when an entry is NULL. */
+/* Goes on building into `doc`, whose elements open[0 .. depth - 1] take the places of the open
+ * elements (a copy of the reachable part of the former document, say); INVALID for a NULL entry. */
 QUORVEL_API QuorvelStatus quorvel_pull_tree_rebase(QuorvelPullTree *tree, QuorvelDocument *doc,
                                                    QuorvelElement *const *open);
 /* Releases the builder (not its pull or document); NULL is ignored. */

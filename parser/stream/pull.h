@@ -62,6 +62,7 @@ struct QuorvelPull {
   uint32_t after_cr;            // the last byte counted was a carriage return
   uint32_t at_start;            // nothing counted yet
   uint32_t no_positions;        // the caller asked for none
+  uint32_t positions_on_demand; // events go unstamped; pull_position_here counts
   QuorvelPullEvent *ring;
   size_t head;
   size_t tail;
@@ -79,6 +80,9 @@ void pull_install_handlers(QuorvelPull *p);
 // Gives a new event the line and column where its construct starts (the
 // tokenizer stands at its end while it reports it).
 void pull_stamp_position(QuorvelPull *p, QuorvelPullEvent *event);
+// Line and column where the tokenizer stands now, counted on demand (for
+// readers that want places only for errors of their own).
+void pull_position_here(QuorvelPull *p, int *line, int *column);
 // Counts the first `dropped` bytes of text before they leave the file block.
 void pull_positions_drop(QuorvelPull *p, size_t dropped);
 // Frees the strings and attribute array an event owns.

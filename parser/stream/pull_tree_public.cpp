@@ -6,6 +6,7 @@
 
 #include "core/memory/alloc.h"
 #include "core/records/element.h"
+#include "parser/stream/pull.h"
 #include "parser/stream/pull_tree.h"
 
 namespace {
@@ -49,10 +50,10 @@ QuorvelStatus fail(QuorvelPullTree *tree, QuorvelPullTreeStep *step, const char 
   return QUORVEL_OK;
 }
 
-// An error the builder finds itself, placed at the last event.
+// An error the builder finds itself, placed where the tokenizer stands.
 QuorvelStatus fail_here(QuorvelPullTree *tree, QuorvelPullTreeStep *step, const char *message) {
   int line = 0, column = 0;
-  quorvel_pull_position(tree->pull, &line, &column);
+  pull_position_here(tree->pull, &line, &column);
   std::snprintf(tree->message, sizeof tree->message, "%s", message);
   return fail(tree, step, tree->message, line, column);
 }
@@ -148,6 +149,9 @@ QuorvelPullTree *quorvel_pull_tree_new(QuorvelPull *pull, QuorvelDocument *doc) 
   auto *tree = static_cast<QuorvelPullTree *>(qv::rt_calloc(1, sizeof(QuorvelPullTree)));
   if (!tree) return nullptr;
   tree->pull = pull;
+  // Places are wanted for errors only, which carry their own: the events
+  // go unstamped.
+  pull->positions_on_demand = 1;
   tree->doc = doc;
   tree->mask = QUORVEL_PULL_TREE_WANT_END;
   return tree;
