@@ -18,7 +18,7 @@ bool borrowing(const QuorvelPull &p) { return p.parser && p.parser->one_shot; }
 
 // Memory ran out for an event or a part of it: the stream stops there with
 // an error, as at a fault of the input, rather than going on without it.
-void lose(QuorvelPull &p) {
+void queue_lose(QuorvelPull &p) {
   if (p.out_of_memory) return;
   p.out_of_memory = 1;
   if (p.parser && !p.parser->error_flag) sxs_set_error(p.parser, "out of memory");
@@ -36,7 +36,7 @@ QuorvelPullEvent *push(QuorvelPull &p, int32_t kind) {
       // allocator, and the events keep their slots.
       void *grown = qv::rt_realloc(p.ring, capacity * sizeof(QuorvelPullEvent));
       if (!grown) {
-        lose(p);
+        queue_lose(p);
         return nullptr;
       }
       p.ring = static_cast<QuorvelPullEvent *>(grown);
@@ -44,7 +44,7 @@ QuorvelPullEvent *push(QuorvelPull &p, int32_t kind) {
     } else {
       auto *ring = static_cast<QuorvelPullEvent *>(qv::rt_alloc(capacity * sizeof(QuorvelPullEvent)));
       if (!ring) {
-        lose(p);
+        queue_lose(p);
         return nullptr;
       }
       // The queued events in order: from the head to the end of the old
@@ -69,10 +69,10 @@ QuorvelPullEvent *push(QuorvelPull &p, int32_t kind) {
 
 // The event just pushed could not be filled: it leaves the queue, and the
 // stream ends in an error there.
-void abandon(QuorvelPull &p, QuorvelPullEvent *event) {
+void queue_abandon(QuorvelPull &p, QuorvelPullEvent *event) {
   pull_event_release(event);
   p.tail = (p.tail - 1) & (p.capacity - 1);
-  lose(p);
+  queue_lose(p);
 }
 
 // A string of a borrowing event is the tokenizer's; otherwise a heap copy
@@ -87,14 +87,14 @@ QuorvelPullEvent *push_named(QuorvelPull &p, int32_t kind, const char *name) {
   event->borrowed = borrowing(p) ? 1 : 0;
   event->name = take(event, name);
   if (event->name) return event;
-  abandon(p, event);
+  queue_abandon(p, event);
   return nullptr;
 }
 
 void set_value(QuorvelPull &p, QuorvelPullEvent *event, const char *value) {
   event->value = take(event, value);
   event->value_len = event->value ? std::strlen(event->value) : 0;
-  if (!event->value) abandon(p, event);
+  if (!event->value) queue_abandon(p, event);
 }
 
 // The attribute array of a start element: in scratch for a borrowing
@@ -112,7 +112,7 @@ void on_start_element(void *user, const char *name, const char **attrs) {
   while (attrs && attrs[2 * pairs]) ++pairs;
   const char **array = attribute_array(p, event, 2 * pairs + 1);
   if (!array) {
-    abandon(p, event);
+    queue_abandon(p, event);
     return;
   }
   event->attrs = array;
@@ -121,7 +121,7 @@ void on_start_element(void *user, const char *name, const char **attrs) {
     if (!array[i]) {
       event->attr_count = i / 2;  // the pairs made so far go with it
       if (i % 2) qv::rt_free(const_cast<char *>(array[i - 1]));
-      abandon(p, event);
+      queue_abandon(p, event);
       return;
     }
   }
@@ -141,7 +141,7 @@ void on_characters(void *user, const char *text, uint64_t length) {
   const size_t n = static_cast<size_t>(length);
   event->value = event->borrowed ? sxs_scratch_append(p.parser, text, n) : qv::rt_strndup(text, n);
   event->value_len = event->value ? n : 0;
-  if (!event->value) abandon(p, event);
+  if (!event->value) queue_abandon(p, event);
 }
 
 void on_text_construct(void *user, int32_t kind, const char *text) {

@@ -19,22 +19,22 @@
 
 namespace {
 
-constexpr size_t kFirstNameSlots = 64;
+constexpr size_t kTreeFirstNameSlots = 64;
 // Past this many names a document's further names are copied per element.
-constexpr size_t kMostNames = 65536;
+constexpr size_t kTreeMostNames = 65536;
 // Names this long or longer are copied per element.
-constexpr size_t kLongName = 255;
-constexpr size_t kFirstText = 256;
-constexpr size_t kFirstFrames = 64;
+constexpr size_t kTreeLongName = 255;
+constexpr size_t kTreeFirstText = 256;
+constexpr size_t kTreeFirstFrames = 64;
 
-size_t name_key(const char *name, size_t length) {
+size_t tree_name_key(const char *name, size_t length) {
   size_t h = 1469598103934665603ull;
   for (size_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(name[i])) * 1099511628211ull;
   return h;
 }
 
-PullTreeName *slot_for(PullTreeName *slots, size_t capacity, const char *name, size_t length) {
-  size_t at = name_key(name, length) & (capacity - 1);
+PullTreeName *tree_name_slot(PullTreeName *slots, size_t capacity, const char *name, size_t length) {
+  size_t at = tree_name_key(name, length) & (capacity - 1);
   while (slots[at].qname &&
          (slots[at].length != length || std::memcmp(slots[at].qname, name, length) != 0))
     at = (at + 1) & (capacity - 1);
@@ -42,13 +42,13 @@ PullTreeName *slot_for(PullTreeName *slots, size_t capacity, const char *name, s
 }
 
 // Doubles the table; false when memory runs out (the table stays).
-bool grow_names(QuorvelPullTree *tree) {
-  const size_t capacity = tree->name_capacity ? tree->name_capacity * 2 : kFirstNameSlots;
+bool tree_grow_names(QuorvelPullTree *tree) {
+  const size_t capacity = tree->name_capacity ? tree->name_capacity * 2 : kTreeFirstNameSlots;
   auto *slots = static_cast<PullTreeName *>(qv::rt_calloc(capacity, sizeof(PullTreeName)));
   if (!slots) return false;
   for (size_t i = 0; i < tree->name_capacity; ++i)
     if (tree->names[i].qname)
-      *slot_for(slots, capacity, tree->names[i].qname, tree->names[i].length) = tree->names[i];
+      *tree_name_slot(slots, capacity, tree->names[i].qname, tree->names[i].length) = tree->names[i];
   qv::rt_free(tree->names);
   tree->names = slots;
   tree->name_capacity = capacity;
@@ -57,22 +57,22 @@ bool grow_names(QuorvelPullTree *tree) {
 
 // Where a name splits into prefix and local name, as element creation
 // splits it: the first colon, after the first byte and before the last.
-size_t split_position(const char *name, size_t length) {
+size_t tree_split_position(const char *name, size_t length) {
   const size_t at = std::string_view(name, length).find(':');
   return length > 2 && at != std::string_view::npos && at != 0 && at + 1 < length ? at : 0;
 }
 
 // The shared name, entered on first sight; NULL when the name is copied per
 // element instead (too long, the table full, or no memory for an entry).
-const PullTreeName *shared_name(QuorvelPullTree *tree, const char *name, size_t length) {
-  if (length >= kLongName) return nullptr;
+const PullTreeName *tree_shared_name(QuorvelPullTree *tree, const char *name, size_t length) {
+  if (length >= kTreeLongName) return nullptr;
   if (tree->name_capacity) {
-    const PullTreeName *found = slot_for(tree->names, tree->name_capacity, name, length);
+    const PullTreeName *found = tree_name_slot(tree->names, tree->name_capacity, name, length);
     if (found->qname) return found;
   }
-  if (tree->name_count >= kMostNames) return nullptr;
-  if ((tree->name_count + 1) * 2 > tree->name_capacity && !grow_names(tree)) return nullptr;
-  const size_t at = split_position(name, length);
+  if (tree->name_count >= kTreeMostNames) return nullptr;
+  if ((tree->name_count + 1) * 2 > tree->name_capacity && !tree_grow_names(tree)) return nullptr;
+  const size_t at = tree_split_position(name, length);
   const char *local = at ? name + at + 1 : name;
   const size_t local_length = at ? length - at - 1 : length;
   const char *shared = element_shared_name(tree->doc, local, local_length);
@@ -84,23 +84,23 @@ const PullTreeName *shared_name(QuorvelPullTree *tree, const char *name, size_t 
   }
   std::memcpy(qname, name, length);
   qname[length] = '\0';
-  PullTreeName *slot = slot_for(tree->names, tree->name_capacity, name, length);
+  PullTreeName *slot = tree_name_slot(tree->names, tree->name_capacity, name, length);
   *slot = PullTreeName{qname, length, shared, local_length, prefix, element_name_hash(local, local_length)};
   ++tree->name_count;
   return slot;
 }
 
-bool is_declaration(const char *name) {
+bool tree_is_declaration(const char *name) {
   return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':');
 }
 
 // The element of a start tag with its declarations and attributes, not yet
 // linked; NULL when memory runs out.
-QuorvelElement *make_element(QuorvelPullTree *tree, const QuorvelPullEvent *event) {
+QuorvelElement *tree_make_element(QuorvelPullTree *tree, const QuorvelPullEvent *event) {
   QuorvelDocument *doc = tree->doc;
   const char *name = event->name && event->name[0] ? event->name : "_";
   const size_t length = std::strlen(name);
-  const PullTreeName *shared = shared_name(tree, name, length);
+  const PullTreeName *shared = tree_shared_name(tree, name, length);
   QuorvelElement *element = shared ? element_create_shared(doc, shared->local, shared->local_length, shared->hash,
                                                            shared->prefix)
                                    : element_create_unchecked(doc, name);
@@ -120,7 +120,7 @@ QuorvelElement *make_element(QuorvelPullTree *tree, const QuorvelPullEvent *even
     const char *attribute = event->attrs[2 * i];
     const char *value = event->attrs[2 * i + 1] ? event->attrs[2 * i + 1] : "";
     // Declarations are on the element as namespace definitions already.
-    if (!attribute || !attribute[0] || is_declaration(attribute)) continue;
+    if (!attribute || !attribute[0] || tree_is_declaration(attribute)) continue;
     last = quorvel_element_add_attribute_as_given(element, attribute, std::strlen(attribute), value,
                                                   std::strlen(value), doc->pool, doc, last);
     if (!last) return nullptr;
@@ -129,7 +129,7 @@ QuorvelElement *make_element(QuorvelPullTree *tree, const QuorvelPullEvent *even
 }
 
 // Links the node behind the last child of the innermost open element.
-bool append(QuorvelPullTree *tree, QuorvelNode *node) {
+bool tree_append(QuorvelPullTree *tree, QuorvelNode *node) {
   PullTreeFrame &parent = tree->open[tree->depth - 1];
   quorvel_element_append_child_hint_doc(parent.element, node, tree->doc, parent.last);
   if (node_get_parent(node) != &parent.element->header) return false;
@@ -138,9 +138,9 @@ bool append(QuorvelPullTree *tree, QuorvelNode *node) {
   return true;
 }
 
-bool reserve_frame(QuorvelPullTree *tree) {
+bool tree_reserve_frame(QuorvelPullTree *tree) {
   if (tree->depth < tree->open_capacity) return true;
-  const size_t capacity = tree->open_capacity ? tree->open_capacity * 2 : kFirstFrames;
+  const size_t capacity = tree->open_capacity ? tree->open_capacity * 2 : kTreeFirstFrames;
   void *grown = qv::rt_realloc(tree->open, capacity * sizeof(PullTreeFrame));
   if (!grown) return false;
   tree->open = static_cast<PullTreeFrame *>(grown);
@@ -150,9 +150,9 @@ bool reserve_frame(QuorvelPullTree *tree) {
 
 // Grows a byte buffer of the builder to hold `needed` bytes; false when
 // memory runs out (the buffer stays).
-bool reserve(char **buffer, size_t *capacity, size_t needed) {
+bool tree_reserve(char **buffer, size_t *capacity, size_t needed) {
   if (needed <= *capacity) return true;
-  size_t grown_capacity = *capacity ? *capacity : kFirstText;
+  size_t grown_capacity = *capacity ? *capacity : kTreeFirstText;
   while (grown_capacity < needed) grown_capacity *= 2;
   void *grown = qv::rt_realloc(*buffer, grown_capacity);
   if (!grown) return false;
@@ -161,8 +161,8 @@ bool reserve(char **buffer, size_t *capacity, size_t needed) {
   return true;
 }
 
-bool gather(QuorvelPullTree *tree, const char *text, size_t length) {
-  if (!reserve(&tree->text, &tree->text_capacity, tree->text_length + length)) return false;
+bool tree_gather(QuorvelPullTree *tree, const char *text, size_t length) {
+  if (!tree_reserve(&tree->text, &tree->text_capacity, tree->text_length + length)) return false;
   std::memcpy(tree->text + tree->text_length, text, length);
   tree->text_length += length;
   return true;
@@ -171,12 +171,12 @@ bool gather(QuorvelPullTree *tree, const char *text, size_t length) {
 }  // namespace
 
 bool pull_tree_start(QuorvelPullTree *tree, const QuorvelPullEvent *event) {
-  if (!reserve_frame(tree)) return false;
-  QuorvelElement *element = make_element(tree, event);
+  if (!tree_reserve_frame(tree)) return false;
+  QuorvelElement *element = tree_make_element(tree, event);
   if (!element) return false;
   if (tree->depth == 0) {
     if (quorvel_document_set_root(tree->doc, element) != QUORVEL_OK) return false;
-  } else if (!append(tree, &element->header)) {
+  } else if (!tree_append(tree, &element->header)) {
     return false;
   }
   tree->open[tree->depth++] = PullTreeFrame{element, nullptr, tree->pending_count};
@@ -191,7 +191,7 @@ bool pull_tree_text(QuorvelPullTree *tree, const char *text, size_t length) {
   if (!tree->run) {
     // The usual run is one piece: its node is made from the event at once.
     QuorvelTextRecord *record = quorvel_text_create(text, length, tree->doc->pool, tree->doc);
-    if (!record || !append(tree, &record->header)) return false;
+    if (!record || !tree_append(tree, &record->header)) return false;
     tree->run = record;
     return true;
   }
@@ -199,9 +199,9 @@ bool pull_tree_text(QuorvelPullTree *tree, const char *text, size_t length) {
   // its node once it ends.
   if (tree->text_length == 0) {
     const char *had = quorvel_text_get_content(tree->run);
-    if (!gather(tree, had, std::strlen(had))) return false;
+    if (!tree_gather(tree, had, std::strlen(had))) return false;
   }
-  return gather(tree, text, length);
+  return tree_gather(tree, text, length);
 }
 
 bool pull_tree_flush(QuorvelPullTree *tree) {
@@ -218,14 +218,14 @@ bool pull_tree_leaf(QuorvelPullTree *tree, const QuorvelPullEvent *event) {
   const char *value = event->value ? event->value : "";
   QuorvelNode *node = event->kind == 3 ? quorvel_comment_node_create(tree->doc, value)
                                        : quorvel_pi_node_create(tree->doc, event->name ? event->name : "", value);
-  return node && append(tree, node);
+  return node && tree_append(tree, node);
 }
 
 bool pull_tree_add_pending(QuorvelPullTree *tree, const char *prefix, const char *uri) {
   const size_t prefix_size = std::strlen(prefix) + 1;
   const size_t uri_size = std::strlen(uri) + 1;
   const size_t needed = tree->pending_length + prefix_size + uri_size;
-  if (!reserve(&tree->pending, &tree->pending_capacity, needed)) return false;
+  if (!tree_reserve(&tree->pending, &tree->pending_capacity, needed)) return false;
   std::memcpy(tree->pending + tree->pending_length, prefix, prefix_size);
   std::memcpy(tree->pending + tree->pending_length + prefix_size, uri, uri_size);
   tree->pending_length = needed;

@@ -11,12 +11,12 @@
 
 namespace {
 
-enum PullKind : int32_t {
-  kStart = 0, kEnd = 1, kCharacters = 2, kComment = 3, kCData = 4, kInstruction = 5,
-  kEndDocument = 6, kError = 7, kStartMapping = 8,
+enum TreeEventKind : int32_t {
+  kTreeStart = 0, kTreeEnd = 1, kTreeCharacters = 2, kTreeComment = 3, kTreeCData = 4, kTreeInstruction = 5,
+  kTreeEndDocument = 6, kTreeError = 7, kTreeStartMapping = 8,
 };
 
-char *copy_of(const char *text) {
+char *tree_copy_of(const char *text) {
   if (!text) return nullptr;
   const size_t size = std::strlen(text) + 1;
   auto *copy = static_cast<char *>(qv::rt_alloc(size));
@@ -24,7 +24,7 @@ char *copy_of(const char *text) {
   return copy;
 }
 
-bool passes(const QuorvelPullTree *tree, QuorvelElement *element) {
+bool tree_passes(const QuorvelPullTree *tree, QuorvelElement *element) {
   if (!tree->local) return true;
   const char *local = quorvel_element_name(element);
   if (!local || std::strlen(local) != tree->local_length || std::memcmp(local, tree->local, tree->local_length) != 0)
@@ -36,12 +36,12 @@ bool passes(const QuorvelPullTree *tree, QuorvelElement *element) {
 }
 
 // The event is to be built again by the next call: memory ran out on it.
-QuorvelStatus hold(QuorvelPullTree *tree) {
+QuorvelStatus tree_hold(QuorvelPullTree *tree) {
   tree->retry = true;
   return QUORVEL_ERROR_MEMORY;
 }
 
-QuorvelStatus fail(QuorvelPullTree *tree, QuorvelPullTreeStep *step, const char *message, int line, int column) {
+QuorvelStatus tree_fail(QuorvelPullTree *tree, QuorvelPullTreeStep *step, const char *message, int line, int column) {
   tree->finished = true;
   step->kind = QUORVEL_PULL_TREE_ERROR;
   step->message = message;
@@ -51,16 +51,16 @@ QuorvelStatus fail(QuorvelPullTree *tree, QuorvelPullTreeStep *step, const char 
 }
 
 // An error the builder finds itself, placed where the tokenizer stands.
-QuorvelStatus fail_here(QuorvelPullTree *tree, QuorvelPullTreeStep *step, const char *message) {
+QuorvelStatus tree_fail_here(QuorvelPullTree *tree, QuorvelPullTreeStep *step, const char *message) {
   int line = 0, column = 0;
   pull_position_here(tree->pull, &line, &column);
   std::snprintf(tree->message, sizeof tree->message, "%s", message);
-  return fail(tree, step, tree->message, line, column);
+  return tree_fail(tree, step, tree->message, line, column);
 }
 
-QuorvelStatus at_end(QuorvelPullTree *tree, QuorvelPullTreeStep *step) {
+QuorvelStatus tree_at_end(QuorvelPullTree *tree, QuorvelPullTreeStep *step) {
   if (tree->depth > 0 || !tree->root_seen)
-    return fail_here(tree, step, tree->root_seen ? "Premature end of data" : "Document is empty");
+    return tree_fail_here(tree, step, tree->root_seen ? "Premature end of data" : "Document is empty");
   tree->finished = true;
   step->kind = QUORVEL_PULL_TREE_END_DOCUMENT;
   return QUORVEL_OK;
@@ -68,18 +68,18 @@ QuorvelStatus at_end(QuorvelPullTree *tree, QuorvelPullTreeStep *step) {
 
 // Builds one event; true when the caller is to see it (the step is filled),
 // false to read on. *status is QUORVEL_ERROR_MEMORY when memory ran out.
-bool take(QuorvelPullTree *tree, const QuorvelPullEvent *event, QuorvelPullTreeStep *step, QuorvelStatus *status) {
+bool tree_take(QuorvelPullTree *tree, const QuorvelPullEvent *event, QuorvelPullTreeStep *step, QuorvelStatus *status) {
   switch (event->kind) {
-    case kCharacters:
-    case kCData:
-      if (!pull_tree_text(tree, event->value, event->value_len)) *status = hold(tree);
+    case kTreeCharacters:
+    case kTreeCData:
+      if (!pull_tree_text(tree, event->value, event->value_len)) *status = tree_hold(tree);
       return *status != QUORVEL_OK;
-    case kStartMapping: {
+    case kTreeStartMapping: {
       const char *prefix = event->name ? event->name : "";
       const char *uri = event->value ? event->value : "";
       // Every step leaves the run of text ended: the caller may edit.
       if (!pull_tree_flush(tree) || !pull_tree_add_pending(tree, prefix, uri)) {
-        *status = hold(tree);
+        *status = tree_hold(tree);
         return true;
       }
       if (!(tree->mask & QUORVEL_PULL_TREE_WANT_START_NS)) return false;
@@ -88,32 +88,32 @@ bool take(QuorvelPullTree *tree, const QuorvelPullEvent *event, QuorvelPullTreeS
       step->uri = uri;
       return true;
     }
-    case kStart: {
+    case kTreeStart: {
       if (tree->depth == 0 && tree->root_seen) {
-        *status = fail_here(tree, step, "Extra content at the end of the document");
+        *status = tree_fail_here(tree, step, "Extra content at the end of the document");
         return true;
       }
       if (!pull_tree_flush(tree) || !pull_tree_start(tree, event)) {
-        *status = hold(tree);
+        *status = tree_hold(tree);
         return true;
       }
       tree->root_seen = true;
       if (!(tree->mask & QUORVEL_PULL_TREE_WANT_START)) return false;
       QuorvelElement *element = tree->open[tree->depth - 1].element;
-      if (!passes(tree, element)) return false;
+      if (!tree_passes(tree, element)) return false;
       step->kind = QUORVEL_PULL_TREE_START;
       step->element = element;
       step->matches = 1;
       return true;
     }
-    case kEnd: {
+    case kTreeEnd: {
       if (tree->depth == 0) return false;
       if (!pull_tree_flush(tree)) {
-        *status = hold(tree);
+        *status = tree_hold(tree);
         return true;
       }
       const PullTreeFrame closing = tree->open[--tree->depth];
-      const bool matches = (tree->mask & QUORVEL_PULL_TREE_WANT_END) && passes(tree, closing.element);
+      const bool matches = (tree->mask & QUORVEL_PULL_TREE_WANT_END) && tree_passes(tree, closing.element);
       const bool declared = (tree->mask & QUORVEL_PULL_TREE_WANT_END_NS) && closing.declarations;
       if (!matches && !declared) return false;
       step->kind = QUORVEL_PULL_TREE_END;
@@ -122,17 +122,17 @@ bool take(QuorvelPullTree *tree, const QuorvelPullEvent *event, QuorvelPullTreeS
       step->declarations = closing.declarations;
       return true;
     }
-    case kComment:
-    case kInstruction:
-      if (!pull_tree_flush(tree) || !pull_tree_leaf(tree, event)) *status = hold(tree);
+    case kTreeComment:
+    case kTreeInstruction:
+      if (!pull_tree_flush(tree) || !pull_tree_leaf(tree, event)) *status = tree_hold(tree);
       return *status != QUORVEL_OK;
-    case kEndDocument:
-      *status = at_end(tree, step);
+    case kTreeEndDocument:
+      *status = tree_at_end(tree, step);
       return true;
-    case kError: {
+    case kTreeError: {
       int line = 0, column = 0;
       quorvel_pull_error_position(tree->pull, &line, &column);
-      *status = fail(tree, step, event->value ? event->value : "parse error", line, column);
+      *status = tree_fail(tree, step, event->value ? event->value : "parse error", line, column);
       return true;
     }
     default:
@@ -160,8 +160,8 @@ QuorvelPullTree *quorvel_pull_tree_new(QuorvelPull *pull, QuorvelDocument *doc) 
 QuorvelStatus quorvel_pull_tree_filter(QuorvelPullTree *tree, unsigned mask, const char *local, const char *uri,
                                        int any_namespace) {
   if (!tree) return QUORVEL_ERROR_NULL;
-  char *local_copy = local ? copy_of(local) : nullptr;
-  char *uri_copy = local && uri && uri[0] && !any_namespace ? copy_of(uri) : nullptr;
+  char *local_copy = local ? tree_copy_of(local) : nullptr;
+  char *uri_copy = local && uri && uri[0] && !any_namespace ? tree_copy_of(uri) : nullptr;
   if ((local && !local_copy) || (local && uri && uri[0] && !any_namespace && !uri_copy)) {
     qv::rt_free(local_copy);
     qv::rt_free(uri_copy);
@@ -188,10 +188,10 @@ QuorvelStatus quorvel_pull_tree_next(QuorvelPullTree *tree, QuorvelPullTreeStep 
     // After a failure the pull still holds the event that failed.
     const QuorvelPullEvent *event = tree->retry ? tree->held : quorvel_pull_next(tree->pull);
     tree->retry = false;
-    if (!event) return at_end(tree, step);
+    if (!event) return tree_at_end(tree, step);
     tree->held = event;
     QuorvelStatus status = QUORVEL_OK;
-    if (take(tree, event, step, &status)) return status;
+    if (tree_take(tree, event, step, &status)) return status;
   }
 }
 
