@@ -1527,6 +1527,69 @@ QUORVEL_API void quorvel_pull_position(QuorvelPull *p, int *line, int *column);
 /* Releases the pull parser (closing its file); NULL is ignored. */
 QUORVEL_API void quorvel_pull_free(QuorvelPull *p);
 
+/* A document built from a pull parser's events as they are read (what an
+ * iterparse loop needs): elements with their attributes and namespace
+ * declarations, text, comments and processing instructions go straight
+ * into the document, each behind the child appended to its parent last,
+ * and the builder stops only at the steps the caller asked for. */
+typedef struct QuorvelPullTree QuorvelPullTree;
+
+/* Step kinds of quorvel_pull_tree_next. */
+#define QUORVEL_PULL_TREE_START 0
+#define QUORVEL_PULL_TREE_END 1
+#define QUORVEL_PULL_TREE_START_NS 2
+#define QUORVEL_PULL_TREE_END_DOCUMENT 6
+#define QUORVEL_PULL_TREE_ERROR 7
+/* Step mask bits of quorvel_pull_tree_filter. */
+#define QUORVEL_PULL_TREE_WANT_START 1u
+#define QUORVEL_PULL_TREE_WANT_END 2u
+#define QUORVEL_PULL_TREE_WANT_START_NS 4u
+#define QUORVEL_PULL_TREE_WANT_END_NS 8u
+
+/* Where quorvel_pull_tree_next stopped. Strings stay valid until the next
+ * call on the builder. */
+typedef struct QuorvelPullTreeStep {
+  int32_t kind;             /* QUORVEL_PULL_TREE_* */
+  int32_t matches;          /* start, end: 1 when the element passes the name filter */
+  int32_t line;             /* error: its place (1-based, column in bytes), else 0 */
+  int32_t column;
+  QuorvelElement *element;  /* start, end: the element */
+  size_t declarations;      /* end: namespace declarations on its start tag */
+  const char *prefix;       /* start-ns: the prefix, "" for the default namespace */
+  const char *uri;          /* start-ns: the namespace name */
+  const char *message;      /* error: what is wrong */
+} QuorvelPullTreeStep;
+
+/* A builder of `doc` (which has no root yet) from the events of `pull`;
+ * neither is owned. NULL for NULL arguments or no memory. */
+QUORVEL_API QuorvelPullTree *quorvel_pull_tree_new(QuorvelPull *pull, QuorvelDocument *doc);
+/* Which steps quorvel_pull_tree_next stops at (QUORVEL_PULL_TREE_WANT_*):
+ * start and end of elements when the mask asks and the element passes the
+ * name filter, or an end when end-ns steps are asked and the start tag
+ * declared namespaces. Name filter: every element for a NULL local name;
+ * else that local name in namespace `uri` (NULL or "" for none), or in any
+ * namespace when any_namespace is nonzero. Copies the strings. */
+QUORVEL_API QuorvelStatus quorvel_pull_tree_filter(QuorvelPullTree *tree, unsigned mask, const char *local,
+                                                   const char *uri, int any_namespace);
+/* Reads events into the document up to the next step asked for, the end of
+ * the document or a well-formedness error (each reported once, then
+ * QUORVEL_PULL_TREE_END_DOCUMENT again). QUORVEL_ERROR_MEMORY when memory
+ * ran out: the tree holds what was built before, and the call may be
+ * repeated. */
+QUORVEL_API QuorvelStatus quorvel_pull_tree_next(QuorvelPullTree *tree, QuorvelPullTreeStep *step);
+/* Elements open now (the root first). */
+QUORVEL_API size_t quorvel_pull_tree_depth(const QuorvelPullTree *tree);
+/* The i-th of the open elements; NULL out of range. */
+QUORVEL_API QuorvelElement *quorvel_pull_tree_open_element(const QuorvelPullTree *tree, size_t i);
+/* Elements built into the document since the builder was made or rebased. */
+QUORVEL_API size_t quorvel_pull_tree_built(const QuorvelPullTree *tree);
+/* Goes on building into `doc`, whose elements open[0 .. depth - 1] take the places of the open
+ * elements (a copy of the reachable part of the former document, say); INVALID for a NULL entry. */
+QUORVEL_API QuorvelStatus quorvel_pull_tree_rebase(QuorvelPullTree *tree, QuorvelDocument *doc,
+                                                   QuorvelElement *const *open);
+/* Releases the builder (not its pull or document); NULL is ignored. */
+QUORVEL_API void quorvel_pull_tree_free(QuorvelPullTree *tree);
+
 /* Iterparse: mode 0 returns each child of the root as the root of a
  * short-lived document (valid until the next call); mode 1 builds the
  * whole document and returns every element as it closes (valid until the

@@ -1,4 +1,4 @@
-// The 100 library entry points the accelerator calls, in the order in which
+// The 108 library entry points the accelerator calls, in the order in which
 // the package hands their addresses to bind().
 //
 // QV_ACCEL_FNS(FN, NONE) expands, slot by slot:
@@ -13,7 +13,7 @@
 #include "quorvel.h"
 
 // Number of slots in the table.
-inline constexpr int kAccelSlotCount = 100;
+inline constexpr int kAccelSlotCount = 108;
 
 #define QV_ACCEL_FNS(FN, NONE)                                                                                  \
   FN(0, quorvel_element_name)                                                                                  \
@@ -115,7 +115,15 @@ inline constexpr int kAccelSlotCount = 100;
   FN(96, quorvel_xpath_variable_set_integer)                                                                \
   FN(97, quorvel_pull_new_in_place)                                                                         \
   FN(98, quorvel_attribute_namespace_uri)                                                                   \
-  FN(99, quorvel_element_remove_child)
+  FN(99, quorvel_element_remove_child)                                                                      \
+  FN(100, quorvel_pull_tree_new)                                                                            \
+  FN(101, quorvel_pull_tree_filter)                                                                         \
+  FN(102, quorvel_pull_tree_next)                                                                           \
+  FN(103, quorvel_pull_tree_depth)                                                                          \
+  FN(104, quorvel_pull_tree_open_element)                                                                   \
+  FN(105, quorvel_pull_tree_built)                                                                          \
+  FN(106, quorvel_pull_tree_rebase)                                                                         \
+  FN(107, quorvel_pull_tree_free)
 
 
 // Slot names in order; nullptr where the module calls nothing.

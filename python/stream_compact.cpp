@@ -71,6 +71,20 @@ QuorvelElement *outermost(QuorvelElement *element) {
   return element;
 }
 
+// Copies the detached subtree holding the element into `fresh`, unless it
+// was copied already; false with the error set.
+bool copy_detached(QuorvelElement *element, QuorvelDocument *fresh, PyObject *moves, size_t *count) {
+  if (moved(moves, element) != nullptr) return true;
+  if (PyErr_Occurred()) return false;
+  QuorvelElement *top = outermost(element);
+  QuorvelElement *copy = fns.quorvel_element_copy(top, fresh);
+  if (copy == nullptr) {
+    PyErr_NoMemory();
+    return false;
+  }
+  return enter_moves(top, copy, moves, count);
+}
+
 // Copies the reachable part into `fresh`; false with the error set.
 bool copy_reachable(StreamTree *tree, QuorvelDocument *fresh, ElementRegistry *registry, PyObject *moves,
                     size_t *count) {
@@ -85,52 +99,56 @@ bool copy_reachable(StreamTree *tree, QuorvelDocument *fresh, ElementRegistry *r
   }
   for (ElementObject *wrapper = registry->first; wrapper != nullptr; wrapper = wrapper->next) {
     if (wrapper->raw == 0 || is_poisoned(wrapper)) continue;
-    if (moved(moves, element_of(wrapper)) != nullptr) continue;
-    if (PyErr_Occurred()) return false;
-    QuorvelElement *top = outermost(element_of(wrapper));
-    QuorvelElement *copy = fns.quorvel_element_copy(top, fresh);
-    if (copy == nullptr) {
-      PyErr_NoMemory();
-      return false;
-    }
-    if (!enter_moves(top, copy, moves, count)) return false;
+    if (!copy_detached(element_of(wrapper), fresh, moves, count)) return false;
   }
+  // An open element the caller took out of the tree still receives the
+  // elements that follow.
+  const size_t depth = fns.quorvel_pull_tree_depth(tree->builder);
+  for (size_t i = 0; i < depth; ++i)
+    if (!copy_detached(fns.quorvel_pull_tree_open_element(tree->builder, i), fresh, moves, count)) return false;
   return true;
 }
 
 }  // namespace
 
+size_t stream_tree_elements(const StreamTree *tree) {
+  return tree->copied + fns.quorvel_pull_tree_built(tree->builder);
+}
+
 bool stream_tree_maybe_compact(StreamTree *tree, PyObject *document) {
   QuorvelElement *root = fns.quorvel_document_root(tree->doc);
   size_t reachable = root ? count_elements(root) : 0;
   size_t doubled = reachable * 2;
-  if (doubled > tree->doc_elements) {
-    tree->next_check = (doubled > kSmallestCheck ? doubled : kSmallestCheck) + tree->doc_elements;
+  const size_t elements = stream_tree_elements(tree);
+  if (doubled > elements) {
+    tree->next_check = (doubled > kSmallestCheck ? doubled : kSmallestCheck) + elements;
     return true;
   }
   auto *registry = static_cast<ElementRegistry *>(PyCapsule_GetPointer(tree->registry_capsule, kRegistryCapsuleName));
   if (registry == nullptr) return false;
   QuorvelDocument *fresh = fns.quorvel_document_create();
   PyObject *moves = PyDict_New();
+  const size_t depth = fns.quorvel_pull_tree_depth(tree->builder);
+  auto *open = static_cast<QuorvelElement **>(PyMem_Malloc((depth ? depth : 1) * sizeof(QuorvelElement *)));
   size_t count = 0;
-  if (fresh == nullptr || moves == nullptr || !copy_reachable(tree, fresh, registry, moves, &count)) {
-    if (fresh != nullptr) fns.quorvel_document_free(fresh);
+  bool copied = fresh != nullptr && moves != nullptr && open != nullptr &&
+                copy_reachable(tree, fresh, registry, moves, &count);
+  for (size_t i = 0; copied && i < depth; ++i)
+    copied = (open[i] = moved(moves, fns.quorvel_pull_tree_open_element(tree->builder, i))) != nullptr;
+  PyObject *address = copied ? PyLong_FromVoidPtr(fresh) : nullptr;
+  if (address == nullptr || PyObject_SetAttrString(document, "address", address) < 0) {
+    Py_XDECREF(address);
     Py_XDECREF(moves);
+    PyMem_Free(open);
+    if (fresh != nullptr) fns.quorvel_document_free(fresh);
     if (!PyErr_Occurred()) PyErr_NoMemory();
     return false;
   }
-  PyObject *address = PyLong_FromVoidPtr(fresh);
-  if (address == nullptr || PyObject_SetAttrString(document, "address", address) < 0) {
-    Py_XDECREF(address);
-    Py_DECREF(moves);
-    fns.quorvel_document_free(fresh);
-    return false;
-  }
   Py_DECREF(address);
-  // Nothing below can fail: every element that is moved has its copy.
-  // The copies' last children are found again by the first append.
-  for (size_t i = 0; i < tree->depth; ++i) tree->open[i] = {moved(moves, tree->open[i].element), nullptr,
-                                                            tree->open[i].declarations};
+  // Nothing below can fail: every element that is moved has its copy, and
+  // each open element is one of them.
+  fns.quorvel_pull_tree_rebase(tree->builder, fresh, open);
+  PyMem_Free(open);
   for (ElementObject *wrapper = registry->first; wrapper != nullptr; wrapper = wrapper->next) {
     if (wrapper->raw == 0 || is_poisoned(wrapper)) continue;
     wrapper->raw = reinterpret_cast<uintptr_t>(moved(moves, element_of(wrapper)));
@@ -138,7 +156,7 @@ bool stream_tree_maybe_compact(StreamTree *tree, PyObject *document) {
   Py_DECREF(moves);
   fns.quorvel_document_free(tree->doc);
   tree->doc = fresh;
-  tree->doc_elements = count;
+  tree->copied = count;
   tree->next_check = (count * 2 > kSmallestCheck ? count * 2 : kSmallestCheck) + count;
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include "core/records/document.h"
 #include "core/tree/edit_checks.h"
+#include "core/tree/element_shared_name.h"
 #include "core/records/element.h"
 #include "core/tree/element_append.h"
 #include "core/memory/element_slabs.h"
@@ -107,6 +108,30 @@ QuorvelElement *element_create_unchecked(QuorvelDocument *doc, const char *name)
   QuorvelElement *slot = element_slab_slot(doc);
   if (!slot) return registered(quorvel_element_create_with_view(name, length, doc->pool), doc);
   return create_in_slot(doc, slot, name, length);
+}
+
+char *element_shared_name(QuorvelDocument *doc, const char *name, size_t length) {
+  if (!doc || !doc->pool || !name || length == 0 || length >= kLongName) return nullptr;
+  return copy_behind_back_pointer(doc, name, length, true);
+}
+
+QuorvelElement *element_create_shared(QuorvelDocument *doc, const char *local, size_t length, uint16_t hash,
+                                      const char *prefix) {
+  if (!doc || !doc->pool || !local || length == 0 || length >= kLongName) return nullptr;
+  QuorvelElement *element = element_slab_slot(doc);
+  if (!element) return nullptr;
+  std::memset(element, 0, sizeof *element);
+  element->header.kind = QUORVEL_NODE_ELEMENT;
+  if (prefix) {
+    ElementExtension *extension = element_extension_create(element, doc->pool, doc);
+    if (!extension) return nullptr;
+    extension->prefix = prefix;
+  }
+  if (!link_store_checked(element, &element->local_name, local, doc)) return nullptr;
+  element->flags2 |= kElementNameBackPointer;
+  element->name_length = static_cast<uint8_t>(length);
+  element->name_hash = hash;
+  return element;
 }
 
 extern "C" {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
+#include "core/records/attribute.h"
 #include "core/records/document.h"
 #include "core/records/element.h"
 #include "core/tree/element_append.h"
@@ -55,14 +56,26 @@ bool is_declaration(const char *name) {
 }
 
 bool add_attributes(QuorvelIterparse *it, QuorvelElement *element, const QuorvelPullEvent *event) {
+  QuorvelAttribute *last = nullptr;
   for (size_t i = 0; event->attrs && i < event->attr_count; ++i) {
     const char *name = event->attrs[2 * i];
     const char *value = event->attrs[2 * i + 1];
     // Declarations are already on the element as namespace definitions;
     // as attributes too they would be written out twice.
-    if (!name || is_declaration(name)) continue;
-    if (it->keep_first && quorvel_element_attribute(element, name)) continue;
-    if (quorvel_element_set_attribute(element, name, value ? value : "") != QUORVEL_OK) return false;
+    if (!name || !name[0] || is_declaration(name)) continue;
+    if (it->keep_first) {
+      // Without the parser's check of repeats the first of a name is kept.
+      if (quorvel_element_attribute(element, name)) continue;
+      if (quorvel_element_set_attribute(element, name, value ? value : "") != QUORVEL_OK) return false;
+      continue;
+    }
+    // The parser checked the names and refused repeats: the attribute goes
+    // behind the last one as it stands, its value already decoded.
+    QuorvelDocument *doc = target_document(it);
+    if (!value) value = "";
+    last = quorvel_element_add_attribute_as_given(element, name, std::strlen(name), value, std::strlen(value),
+                                                  doc->pool, doc, last);
+    if (!last) return false;
   }
   return true;
 }
@@ -102,7 +115,8 @@ bool iterparse_start_element(QuorvelIterparse *it, const QuorvelPullEvent *event
     prefix[length] = '\0';
     local = colon + 1;
   }
-  QuorvelElement *element = quorvel_element_create(doc, local);
+  // The parser checked the name.
+  QuorvelElement *element = element_create_unchecked(doc, local);
   if (!element) return false;
   if (prefix[0]) quorvel_element_set_prefix(element, prefix);
   if (!add_namespaces(it, element, prefix) || !add_attributes(it, element, event)) return false;

@@ -49,6 +49,8 @@ struct QuorvelPull {
   uint32_t input_failed;        // the input's encoding failed where the text ends
   uint32_t exhausted;
   uint32_t error;               // a fatal tokenizer error stopped the feeding
+  uint32_t out_of_memory;       // an event or a part of it could not be kept
+  uint32_t out_of_memory_reported;  // ... and an error event says so
   int32_t error_line;           // line and column of the last error reported
   int32_t error_column;
   // Position of the last event: the byte offset in text where it ended and
@@ -60,6 +62,7 @@ struct QuorvelPull {
   uint32_t after_cr;            // the last byte counted was a carriage return
   uint32_t at_start;            // nothing counted yet
   uint32_t no_positions;        // the caller asked for none
+  uint32_t positions_on_demand; // events go unstamped; pull_position_here counts
   QuorvelPullEvent *ring;
   size_t head;
   size_t tail;
@@ -77,6 +80,9 @@ void pull_install_handlers(QuorvelPull *p);
 // Gives a new event the line and column where its construct starts (the
 // tokenizer stands at its end while it reports it).
 void pull_stamp_position(QuorvelPull *p, QuorvelPullEvent *event);
+// Line and column where the tokenizer stands now, counted on demand (for
+// readers that want places only for errors of their own).
+void pull_position_here(QuorvelPull *p, int *line, int *column);
 // Counts the first `dropped` bytes of text before they leave the file block.
 void pull_positions_drop(QuorvelPull *p, size_t dropped);
 // Frees the strings and attribute array an event owns.

@@ -56,9 +56,20 @@ void pull_positions_drop(QuorvelPull *p, size_t dropped) {
   p->event_end = p->event_end > dropped ? p->event_end - dropped : 0;
 }
 
-void pull_stamp_position(QuorvelPull *p, QuorvelPullEvent *event) {
+void pull_position_here(QuorvelPull *p, int *line, int *column) {
+  *line = *column = 0;
   const QuorvelSaxParser *parser = p->parser;
   if (!parser || p->no_positions) return;
+  const char *cursor = parser->cursor;
+  if (!cursor || !p->text || cursor < p->text || cursor > p->text + p->length) return;
+  count_to(p, static_cast<size_t>(cursor - p->text));
+  *line = p->line;
+  *column = p->column;
+}
+
+void pull_stamp_position(QuorvelPull *p, QuorvelPullEvent *event) {
+  const QuorvelSaxParser *parser = p->parser;
+  if (!parser || p->no_positions || p->positions_on_demand) return;
   const char *cursor = parser->cursor;
   if (!cursor || !p->text || cursor < p->text || cursor > p->text + p->length) return;
   const size_t at = static_cast<size_t>(cursor - p->text);

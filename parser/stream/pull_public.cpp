@@ -227,7 +227,18 @@ QuorvelPullEvent *quorvel_pull_next(QuorvelPull *p) {
     p->current_from_batch = 0;
   }
   fill(p);
-  if (pull_queue_empty(p)) return nullptr;
+  if (pull_queue_empty(p)) {
+    if (!p->out_of_memory || p->out_of_memory_reported) return nullptr;
+    // The error event itself found no room: it is made in place.
+    p->out_of_memory_reported = 1;
+    pull_event_release(&p->current);
+    p->current.kind = 7;
+    p->current.value = qv::rt_strdup("out of memory");
+    p->current.value_len = p->current.value ? std::strlen(p->current.value) : 0;
+    p->current.line = p->error_line;
+    p->current.column = p->error_column;
+    return &p->current;
+  }
   pull_event_release(&p->current);
   p->current = p->ring[p->head];
   std::memset(static_cast<void *>(&p->ring[p->head]), 0, sizeof(QuorvelPullEvent));

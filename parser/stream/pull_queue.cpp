@@ -16,6 +16,14 @@ QuorvelPull &pull_of(void *user) { return *static_cast<QuorvelPull *>(user); }
 
 bool borrowing(const QuorvelPull &p) { return p.parser && p.parser->one_shot; }
 
+// Memory ran out for an event or a part of it: the stream stops there with
+// an error, as at a fault of the input, rather than going on without it.
+void queue_lose(QuorvelPull &p) {
+  if (p.out_of_memory) return;
+  p.out_of_memory = 1;
+  if (p.parser && !p.parser->error_flag) sxs_set_error(p.parser, "out of memory");
+}
+
 // A slot at the tail, zeroed; NULL (the event is dropped) when the ring is
 // full and cannot grow. Capacities are powers of two.
 QuorvelPullEvent *push(QuorvelPull &p, int32_t kind) {
@@ -27,12 +35,18 @@ QuorvelPullEvent *push(QuorvelPull &p, int32_t kind) {
       // Not wrapped: the block grows in place or is moved by the
       // allocator, and the events keep their slots.
       void *grown = qv::rt_realloc(p.ring, capacity * sizeof(QuorvelPullEvent));
-      if (!grown) return nullptr;
+      if (!grown) {
+        queue_lose(p);
+        return nullptr;
+      }
       p.ring = static_cast<QuorvelPullEvent *>(grown);
       p.tail = p.head + count;
     } else {
       auto *ring = static_cast<QuorvelPullEvent *>(qv::rt_alloc(capacity * sizeof(QuorvelPullEvent)));
-      if (!ring) return nullptr;
+      if (!ring) {
+        queue_lose(p);
+        return nullptr;
+      }
       // The queued events in order: from the head to the end of the old
       // ring, then what wrapped around to its start.
       const size_t first = p.capacity - p.head;
@@ -53,6 +67,14 @@ QuorvelPullEvent *push(QuorvelPull &p, int32_t kind) {
   return event;
 }
 
+// The event just pushed could not be filled: it leaves the queue, and the
+// stream ends in an error there.
+void queue_abandon(QuorvelPull &p, QuorvelPullEvent *event) {
+  pull_event_release(event);
+  p.tail = (p.tail - 1) & (p.capacity - 1);
+  queue_lose(p);
+}
+
 // A string of a borrowing event is the tokenizer's; otherwise a heap copy
 // (NULL when memory runs out).
 const char *take(const QuorvelPullEvent *event, const char *text) {
@@ -64,12 +86,15 @@ QuorvelPullEvent *push_named(QuorvelPull &p, int32_t kind, const char *name) {
   if (!event) return nullptr;
   event->borrowed = borrowing(p) ? 1 : 0;
   event->name = take(event, name);
-  return event;
+  if (event->name) return event;
+  queue_abandon(p, event);
+  return nullptr;
 }
 
-void set_value(QuorvelPullEvent *event, const char *value) {
+void set_value(QuorvelPull &p, QuorvelPullEvent *event, const char *value) {
   event->value = take(event, value);
   event->value_len = event->value ? std::strlen(event->value) : 0;
+  if (!event->value) queue_abandon(p, event);
 }
 
 // The attribute array of a start element: in scratch for a borrowing
@@ -86,10 +111,21 @@ void on_start_element(void *user, const char *name, const char **attrs) {
   size_t pairs = 0;
   while (attrs && attrs[2 * pairs]) ++pairs;
   const char **array = attribute_array(p, event, 2 * pairs + 1);
-  if (!array) return;
-  for (size_t i = 0; i < 2 * pairs; ++i) array[i] = take(event, attrs[i] ? attrs[i] : "");
-  array[2 * pairs] = nullptr;
+  if (!array) {
+    queue_abandon(p, event);
+    return;
+  }
   event->attrs = array;
+  for (size_t i = 0; i < 2 * pairs; ++i) {
+    array[i] = take(event, attrs[i] ? attrs[i] : "");
+    if (!array[i]) {
+      event->attr_count = i / 2;  // the pairs made so far go with it
+      if (i % 2) qv::rt_free(const_cast<char *>(array[i - 1]));
+      queue_abandon(p, event);
+      return;
+    }
+  }
+  array[2 * pairs] = nullptr;
   event->attr_count = pairs;
 }
 
@@ -105,6 +141,7 @@ void on_characters(void *user, const char *text, uint64_t length) {
   const size_t n = static_cast<size_t>(length);
   event->value = event->borrowed ? sxs_scratch_append(p.parser, text, n) : qv::rt_strndup(text, n);
   event->value_len = event->value ? n : 0;
+  if (!event->value) queue_abandon(p, event);
 }
 
 void on_text_construct(void *user, int32_t kind, const char *text) {
@@ -112,19 +149,19 @@ void on_text_construct(void *user, int32_t kind, const char *text) {
   QuorvelPullEvent *event = push(p, kind);
   if (!event) return;
   event->borrowed = borrowing(p) ? 1 : 0;
-  set_value(event, text);
+  set_value(p, event, text);
 }
 
 void on_pi(void *user, const char *target, const char *data) {
   QuorvelPull &p = pull_of(user);
   QuorvelPullEvent *event = push_named(p, 5, target);
-  if (event && data) set_value(event, data);
+  if (event && data) set_value(p, event, data);
 }
 
 void on_start_prefix(void *user, const char *prefix, const char *uri) {
   QuorvelPull &p = pull_of(user);
   QuorvelPullEvent *event = push_named(p, 8, prefix ? prefix : "");
-  if (event) set_value(event, uri ? uri : "");
+  if (event) set_value(p, event, uri ? uri : "");
 }
 
 void on_end_prefix(void *user, const char *prefix) { push_named(pull_of(user), 9, prefix ? prefix : ""); }
@@ -140,6 +177,7 @@ void on_error(void *user, const char *message, int32_t line, int32_t column) {
   if (p.parser && p.parser->error_flag) p.error = 1;
   QuorvelPullEvent *event = push(p, 7);
   if (!event) return;
+  if (p.out_of_memory) p.out_of_memory_reported = 1;
   event->line = line;
   event->column = column;
   event->value = qv::rt_strdup(message);

@@ -70,8 +70,16 @@ FNS = [
     "quorvel_pull_new_in_place",
     "quorvel_attribute_namespace_uri",
     "quorvel_element_remove_child",
+    "quorvel_pull_tree_new",
+    "quorvel_pull_tree_filter",
+    "quorvel_pull_tree_next",
+    "quorvel_pull_tree_depth",
+    "quorvel_pull_tree_open_element",
+    "quorvel_pull_tree_built",
+    "quorvel_pull_tree_rebase",
+    "quorvel_pull_tree_free",
 ]
-assert len(FNS) == 100
+assert len(FNS) == 108
 
 lib = ctypes.CDLL(LIBRARY_PATH)
 

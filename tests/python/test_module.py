@@ -223,8 +223,8 @@ class Bind(unittest.TestCase):
 
     def test_rejected_arguments(self):
         cases = [
-            (s.ADDRESSES[:99], ValueError, "bind: expected 100 function addresses in Fns declaration order, got 99"),
-            (s.ADDRESSES + [0], ValueError, "bind: expected 100 function addresses in Fns declaration order, got 101"),
+            (s.ADDRESSES[:-1], ValueError, "bind: expected 108 function addresses in Fns declaration order, got 107"),
+            (s.ADDRESSES + [0], ValueError, "bind: expected 108 function addresses in Fns declaration order, got 109"),
             (12, TypeError, "addresses must be a sequence"),
             (s.ADDRESSES[:10] + ["x"] + s.ADDRESSES[11:], TypeError, "addresses must be ints"),
             ([2 ** 64] + s.ADDRESSES[1:], OverflowError, None),
@@ -267,7 +267,7 @@ class SlotTable(unittest.TestCase):
         with open(source) as header:
             text = header.read()
         entries = re.findall(r"\b(FN|NONE)\((\d+)(?:, (quorvel_\w+))?", text)
-        self.assertEqual([int(slot) for _, slot, _ in entries], list(range(100)))
+        self.assertEqual([int(slot) for _, slot, _ in entries], list(range(len(s.FNS))))
         self.assertEqual([name or None for _, _, name in entries], s.FNS)
         # Every slot is in use: the positions once left free now hold the
         # hinted append and the text setter of the iterparse builder.

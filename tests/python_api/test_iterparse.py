@@ -52,7 +52,8 @@ def trace(pairs):
 
 
 EVENT_SETS = [("end",), ("start",), ("start", "end"), ("start", "end", "start-ns", "end-ns"), ("start-ns", "end-ns")]
-TAGS = [None, "item", "{urn:q}item", "{*}item", "*", "{urn:p}*", ["a", "{urn:p}x"], "missing"]
+TAGS = [None, "item", "{urn:q}item", "{*}item", "*", "{urn:p}*", ["a", "{urn:p}x"], "missing", "{}item", "{}*",
+        ["{}item", "{urn:q}item"], "{urn:d}*"]
 
 
 class BesideLxml(unittest.TestCase):
