@@ -89,6 +89,11 @@ const std::vector<SheetRow> &sheet_rows() {
        "select=\"//item[FIRST('h', @h)]\"><xsl:value-of select=\"concat(@n, ':', count(key('h', @h)), ':', "
        "count(key('g', @g)))\"/>,</xsl:for-each>|<xsl:for-each select=\"document('other.xml')//item"
        "[FIRST('h', @h)]\"><xsl:value-of select=\"concat(@n, ':', count(key('h', @h)))\"/>,</xsl:for-each>"},
+      {"a key on text nodes",
+       "<xsl:key name='t' match='loc/text()' use='.'/><xsl:key name='g' match='item' use='@g'/>",
+       "<xsl:for-each select=\"//loc/text()[FIRST('t', .)]\"><xsl:value-of select=\"concat(., ':', "
+       "count(key('t', .)), ':', ../../@n)\"/>,</xsl:for-each>|<xsl:for-each select=\"//item[FIRST('t', "
+       "string(loc))]\"><xsl:value-of select='@n'/>,</xsl:for-each>"},
   };
   return rows;
 }
@@ -102,6 +107,15 @@ const char *const kFirstTests[] = {
     "count(. | key(K, V)[1]) = 1",
     "count(key(K, V)[1] | .) = 1",
     "1 = count(. | key(K, V)[1])",
+    "generate-id(key(K, V)) = generate-id(.)",
+    "generate-id(.) = generate-id(key(K, V))",
+    // current() is the instruction's node, not the one the predicate tests
+    // (taken for `.`, the two halves would contradict each other).
+    "not(generate-id(current()) = generate-id(key(K, V)[1])) and generate-id(.) = generate-id(key(K, V)[1])",
+    // Other positions than the first.
+    "generate-id(.) = generate-id(key(K, V)[2])",
+    "generate-id(key(K, V)[last()]) = generate-id()",
+    "generate-id(key(K, V)[1.0]) = generate-id(.)",
     // Beyond any shortcut: the same test written around it.
     "string(generate-id(.)) = generate-id(key(K, V)[position() = 1])",
     "count(. | key(K, V)[1]) = 2 - 1",
@@ -115,9 +129,7 @@ std::string with_first_test(std::string body, const std::string &test) {
       depth += body[end] == '(' ? 1 : body[end] == ')' ? -1 : 0;
     std::string key = body.substr(at + 6, comma - at - 6), value = body.substr(comma + 2, end - 1 - comma - 2);
     std::string spelled = test;
-    spelled.replace(spelled.find('K'), 1, key);
-    spelled.replace(spelled.find('V'), 1, value);
-    if (spelled.find("K, V") != std::string::npos) return "";
+    for (size_t k; (k = spelled.find("K, V")) != std::string::npos;) spelled.replace(k, 4, key + ", " + value);
     body.replace(at, end - at, spelled);
   }
   return body;
