@@ -94,6 +94,12 @@ const std::vector<SheetRow> &sheet_rows() {
        "<xsl:for-each select=\"//loc/text()[FIRST('t', .)]\"><xsl:value-of select=\"concat(., ':', "
        "count(key('t', .)), ':', ../../@n)\"/>,</xsl:for-each>|<xsl:for-each select=\"//item[FIRST('t', "
        "string(loc))]\"><xsl:value-of select='@n'/>,</xsl:for-each>"},
+      {"keys over a temporary tree with several elements at its top",
+       "<xsl:key name='g' match='item' use='@g'/>",
+       "<xsl:variable name='t'><item g='1' n='a'/><item g='1' n='b'><item g='2' n='c'/></item>x<item g='2' "
+       "n='d'/></xsl:variable><xsl:for-each select=\"exsl:node-set($t)//item[FIRST('g', @g)]\">"
+       "<xsl:value-of select=\"concat(@n, ':', count(key('g', @g)))\"/>,</xsl:for-each>|"
+       "<xsl:for-each select=\"//item[FIRST('g', @g)]\"><xsl:value-of select='@n'/>,</xsl:for-each>"},
   };
   return rows;
 }
@@ -137,7 +143,7 @@ std::string with_first_test(std::string body, const std::string &test) {
 
 std::string stylesheet(const SheetRow &row, const std::string &test) {
   return std::string("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' "
-                     "xmlns:p='urn:p'>"
+                     "xmlns:p='urn:p' xmlns:exsl='http://exslt.org/common'>"
                      "<xsl:output method='text'/>") +
          row.keys + "<xsl:template match='/'>" + with_first_test(row.body, test) +
          "</xsl:template></xsl:stylesheet>";

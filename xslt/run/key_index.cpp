@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/memory/alloc.h"
+#include "core/tree/element_index.h"
 #include "core/tree/tree_walk.h"
 #include "functions/handler_support.h"
 #include "core/records/document.h"
@@ -267,14 +268,30 @@ bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
     else state->key_candidates = kept;
   } else {
     XsltKeyCandidates *listed = by_name ? candidates_new(doc, decls) : nullptr;
-    QuorvelNode *node = tree_next_preorder(document_node, document_node);
-    for (; stored && node && !state->failed; node = tree_next_preorder(node, document_node))
+    auto visit_listed = [&](QuorvelNode *node) {
       if (visit(node) && listed && xpath_nodeset_add_fast(listed->nodes, node) != QUORVEL_OK) {
         candidates_free(listed);
         listed = nullptr;
       }
+      return stored && !state->failed;
+    };
+    bool walked = true;
+    if (by_name) {
+      // Only elements can match: the walk passes over every other node. A
+      // temporary tree may hold several elements at its top.
+      auto enter = [&](QuorvelElement *element) { return visit_listed(&element->header); };
+      for (QuorvelNode *top = quorvel_node_first_child_internal(document_node); top && walked;
+           top = quorvel_node_get_next_sibling(top))
+        if (top->kind == QUORVEL_NODE_ELEMENT)
+          walked = walk_element_subtree(reinterpret_cast<QuorvelElement *>(top), enter, [](QuorvelElement *) {});
+    } else {
+      QuorvelNode *node = tree_next_preorder(document_node, document_node);
+      for (; node && visit_listed(node); node = tree_next_preorder(node, document_node)) {
+      }
+      walked = node == nullptr;
+    }
     // Only a list of the whole document is kept.
-    if (listed && (node || !stored || state->failed)) {
+    if (listed && (!walked || !stored || state->failed)) {
       candidates_free(listed);
       listed = nullptr;
     }
