@@ -72,6 +72,29 @@ TEST(KeyValues, CompareByTypeAsEqDoes) {
   for (const Case &c : cases) EXPECT_EQ(run(c), c.expected) << c.declarations << " / " << c.select;
 }
 
+// generate-id() of key(...)[1] names the first node of the whole answer in
+// document order, whatever the order of the lookup values, and is empty
+// when nothing is found; $top and other positions keep key()'s meaning.
+TEST(KeyValues, GenerateIdOfTheFirstNodeOfAKey) {
+  const char *key = "<xsl:key name=\"k\" match=\"item\" use=\"@id\"/>";
+  const char *many = "<xsl:key name=\"k\" match=\"item\" use=\"@id, substring(., 1, 1)\"/>";
+  const Case cases[] = {
+      {key, "generate-id(key('k', ('c', 'a'))[1]) = generate-id(//item[1])", "<out>true</out>", "2.0"},
+      {key, "generate-id(key('k', ('d', 'b'))) = generate-id(//item[2])", "<out>true</out>", "2.0"},
+      {key, "generate-id(key('k', //item[@id = 'c' or @id = 'b']/@id)[1]) = generate-id(//item[2])",
+       "<out>true</out>", "1.0"},
+      {key, "concat('[', generate-id(key('k', 'zz')[1]), ']')", "<out>[]</out>", "1.0"},
+      {key, "generate-id(key('k', ('a', 'c'), //item[3])[1]) = generate-id(//item[3])", "<out>true</out>", "2.0"},
+      {key, "generate-id(key('k', ('c', 'a', 'b'))[2]) = generate-id(//item[2])", "<out>true</out>", "2.0"},
+      // Item b is reached by both values; item a, found by the second, comes first.
+      {many, "generate-id(key('k', ('b', 'f'))[1]) = generate-id(//item[1])", "<out>true</out>", "2.0"},
+      {many, "generate-id(key('k', ('b', 'f'))[2]) = generate-id(//item[2])", "<out>true</out>", "2.0"},
+      {key, "generate-id(key('k', 'b')[1]) = generate-id(key('k', 'b')[position() = 1])", "<out>true</out>",
+       "1.0"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(run(c), c.expected) << c.declarations << " / " << c.select;
+}
+
 TEST(KeyValues, ComeFromContentCompositeOrNamespaceNodes) {
   const Case cases[] = {
       // The content makes the values when there is no use attribute.

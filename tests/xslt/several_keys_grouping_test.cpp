@@ -89,6 +89,17 @@ const std::vector<SheetRow> &sheet_rows() {
        "select=\"//item[FIRST('h', @h)]\"><xsl:value-of select=\"concat(@n, ':', count(key('h', @h)), ':', "
        "count(key('g', @g)))\"/>,</xsl:for-each>|<xsl:for-each select=\"document('other.xml')//item"
        "[FIRST('h', @h)]\"><xsl:value-of select=\"concat(@n, ':', count(key('h', @h)))\"/>,</xsl:for-each>"},
+      {"a key on text nodes",
+       "<xsl:key name='t' match='loc/text()' use='.'/><xsl:key name='g' match='item' use='@g'/>",
+       "<xsl:for-each select=\"//loc/text()[FIRST('t', .)]\"><xsl:value-of select=\"concat(., ':', "
+       "count(key('t', .)), ':', ../../@n)\"/>,</xsl:for-each>|<xsl:for-each select=\"//item[FIRST('t', "
+       "string(loc))]\"><xsl:value-of select='@n'/>,</xsl:for-each>"},
+      {"keys over a temporary tree with several elements at its top",
+       "<xsl:key name='g' match='item' use='@g'/>",
+       "<xsl:variable name='t'><item g='1' n='a'/><item g='1' n='b'><item g='2' n='c'/></item>x<item g='2' "
+       "n='d'/></xsl:variable><xsl:for-each select=\"exsl:node-set($t)//item[FIRST('g', @g)]\">"
+       "<xsl:value-of select=\"concat(@n, ':', count(key('g', @g)))\"/>,</xsl:for-each>|"
+       "<xsl:for-each select=\"//item[FIRST('g', @g)]\"><xsl:value-of select='@n'/>,</xsl:for-each>"},
   };
   return rows;
 }
@@ -102,6 +113,15 @@ const char *const kFirstTests[] = {
     "count(. | key(K, V)[1]) = 1",
     "count(key(K, V)[1] | .) = 1",
     "1 = count(. | key(K, V)[1])",
+    "generate-id(key(K, V)) = generate-id(.)",
+    "generate-id(.) = generate-id(key(K, V))",
+    // current() is the instruction's node, not the one the predicate tests
+    // (taken for `.`, the two halves would contradict each other).
+    "not(generate-id(current()) = generate-id(key(K, V)[1])) and generate-id(.) = generate-id(key(K, V)[1])",
+    // Other positions than the first.
+    "generate-id(.) = generate-id(key(K, V)[2])",
+    "generate-id(key(K, V)[last()]) = generate-id()",
+    "generate-id(key(K, V)[1.0]) = generate-id(.)",
     // Beyond any shortcut: the same test written around it.
     "string(generate-id(.)) = generate-id(key(K, V)[position() = 1])",
     "count(. | key(K, V)[1]) = 2 - 1",
@@ -115,9 +135,7 @@ std::string with_first_test(std::string body, const std::string &test) {
       depth += body[end] == '(' ? 1 : body[end] == ')' ? -1 : 0;
     std::string key = body.substr(at + 6, comma - at - 6), value = body.substr(comma + 2, end - 1 - comma - 2);
     std::string spelled = test;
-    spelled.replace(spelled.find('K'), 1, key);
-    spelled.replace(spelled.find('V'), 1, value);
-    if (spelled.find("K, V") != std::string::npos) return "";
+    for (size_t k; (k = spelled.find("K, V")) != std::string::npos;) spelled.replace(k, 4, key + ", " + value);
     body.replace(at, end - at, spelled);
   }
   return body;
@@ -125,7 +143,7 @@ std::string with_first_test(std::string body, const std::string &test) {
 
 std::string stylesheet(const SheetRow &row, const std::string &test) {
   return std::string("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' "
-                     "xmlns:p='urn:p'>"
+                     "xmlns:p='urn:p' xmlns:exsl='http://exslt.org/common'>"
                      "<xsl:output method='text'/>") +
          row.keys + "<xsl:template match='/'>" + with_first_test(row.body, test) +
          "</xsl:template></xsl:stylesheet>";

@@ -14,6 +14,8 @@
 #include "xpath/values/pseudo_node.h"
 #include "xslt/model/engine.h"
 #include "xslt/model/xslt_functions.h"
+#include "xslt/run/key_functions.h"
+#include "xpath/front/ast.h"
 
 namespace {
 
@@ -114,6 +116,29 @@ bool reserve_one(XsltGeneratedIdTable *table, size_t expected) {
   return true;
 }
 
+// The arguments of `key(name, value)` when the expression is that call,
+// alone or filtered by `[1]`: generate-id() only needs its first node.
+XPathAstNode **first_of_key_call(const XPathAstNode *arg, size_t *nargs) {
+  if (arg->kind == XPATH_AST_FILTER && arg->child_count == 2) {
+    const XPathAstNode *predicate = arg->children[1];
+    if (predicate->kind != XPATH_AST_NUMBER || predicate->number != 1.0) return nullptr;
+    arg = arg->children[0];
+  }
+  if (arg->kind != XPATH_AST_FUNCTION_CALL || arg->text == nullptr || std::strcmp(arg->text, "key") != 0 ||
+      arg->child_count < 2 || arg->child_count > 3)
+    return nullptr;
+  *nargs = static_cast<size_t>(arg->child_count);
+  return arg->children;
+}
+
+// Whether the expression is `.` (the context item).
+bool is_context_item(const XPathAstNode *arg) {
+  if (arg->kind == XPATH_AST_RELATIVE_PATH && arg->child_count == 1) arg = arg->children[0];
+  return arg->kind == XPATH_AST_STEP && arg->axis == XPATH_AXIS_SELF && arg->child_count == 1 &&
+         arg->children[0]->kind == XPATH_AST_NODE_TYPE_TEST && arg->children[0]->text != nullptr &&
+         std::strcmp(arg->children[0]->text, "node") == 0;
+}
+
 }  // namespace
 
 size_t xslt_generated_id(XsltTransformState *state, QuorvelNode *node) {
@@ -151,8 +176,15 @@ XSLT_FUNCTION_HANDLER(xslt_fn_generate_id) {
   auto *state = static_cast<XsltTransformState *>(user_data);
   QuorvelNode *node = nullptr;
   QuorvelXPathResult *value = nullptr;
-  if (nargs > 0) {
-    value = fn_eval_arg(ctx, args, nargs, 0);
+  size_t key_nargs = 0;
+  XPathAstNode **key_args = nargs > 0 && args[0] != nullptr ? first_of_key_call(args[0], &key_nargs) : nullptr;
+  QuorvelNode *context = ctx != nullptr ? ctx->context_node : nullptr;
+  if (nargs > 0 && context != nullptr && !xpath_item_is_marker(context) && context->kind != QUORVEL_NODE_ITEM &&
+      args[0] != nullptr && is_context_item(args[0])) {
+    node = context;
+  } else if (nargs > 0) {
+    value = key_args != nullptr ? xslt_key_first(ctx, key_args, key_nargs, user_data)
+                                : fn_eval_arg(ctx, args, nargs, 0);
     if (value != nullptr) node = fn_first_item(value);
   } else if (ctx != nullptr && ctx->context_node != nullptr && !xpath_item_is_marker(ctx->context_node)) {
     // Without an argument the identifier is the context node's, as inside a

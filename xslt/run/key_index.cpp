@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/memory/alloc.h"
+#include "core/tree/element_index.h"
 #include "core/tree/tree_walk.h"
 #include "functions/handler_support.h"
 #include "core/records/document.h"
@@ -267,14 +268,30 @@ bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
     else state->key_candidates = kept;
   } else {
     XsltKeyCandidates *listed = by_name ? candidates_new(doc, decls) : nullptr;
-    QuorvelNode *node = tree_next_preorder(document_node, document_node);
-    for (; stored && node && !state->failed; node = tree_next_preorder(node, document_node))
+    auto visit_listed = [&](QuorvelNode *node) {
       if (visit(node) && listed && xpath_nodeset_add_fast(listed->nodes, node) != QUORVEL_OK) {
         candidates_free(listed);
         listed = nullptr;
       }
+      return stored && !state->failed;
+    };
+    bool walked = true;
+    if (by_name) {
+      // Only elements can match: the walk passes over every other node. A
+      // temporary tree may hold several elements at its top.
+      auto enter = [&](QuorvelElement *element) { return visit_listed(&element->header); };
+      for (QuorvelNode *top = quorvel_node_first_child_internal(document_node); top && walked;
+           top = quorvel_node_get_next_sibling(top))
+        if (top->kind == QUORVEL_NODE_ELEMENT)
+          walked = walk_element_subtree(reinterpret_cast<QuorvelElement *>(top), enter, [](QuorvelElement *) {});
+    } else {
+      QuorvelNode *node = tree_next_preorder(document_node, document_node);
+      for (; node && visit_listed(node); node = tree_next_preorder(node, document_node)) {
+      }
+      walked = node == nullptr;
+    }
     // Only a list of the whole document is kept.
-    if (listed && (node || !stored || state->failed)) {
+    if (listed && (!walked || !stored || state->failed)) {
       candidates_free(listed);
       listed = nullptr;
     }
@@ -353,19 +370,21 @@ XsltKeyIndex *index_for(XsltTransformState *state, const char *name, QuorvelDocu
   return nullptr;
 }
 
-bool append_matches(const XsltKeyIndex *index, const char *value, XPathNodeArray *out, bool *memory_out) {
+bool append_matches(const XsltKeyIndex *index, const char *value, XPathNodeArray *out, bool first_only,
+                    bool *memory_out) {
   uint64_t hash = hash_of(value);
   for (const XsltKeyEntry *entry = index->buckets[bucket_of(hash, index->bucket_count)]; entry;
        entry = entry->next) {
     if (entry->hash != hash || std::strcmp(entry->value, value) != 0) continue;
     const XPathNodeArray *nodes = entry->nodes;
     if (nodes->count == 0) return false;
-    if (xpath_nodeset_reserve(out, out->count + nodes->count) != QUORVEL_OK) {
+    const size_t taken = first_only ? 1 : nodes->count;
+    if (xpath_nodeset_reserve(out, out->count + taken) != QUORVEL_OK) {
       *memory_out = true;
       return false;
     }
-    std::memcpy(out->items + out->count, nodes->items, nodes->count * sizeof(QuorvelNode *));
-    out->count += nodes->count;
+    std::memcpy(out->items + out->count, nodes->items, taken * sizeof(QuorvelNode *));
+    out->count += taken;
     return true;
   }
   return false;
@@ -452,8 +471,13 @@ void remember_lookup(XsltTransformState *state, const char *literal, XsltKeyInde
 
 }  // namespace
 
-QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, void *user_data, int,
-                                int) {
+namespace {
+
+// key()'s answer; with `first_only` only its first node in document order
+// (the nodes of each value are in document order, so the first of each is
+// enough), with nothing copied from the index.
+QuorvelXPathResult *key_lookup(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, void *user_data,
+                               bool first_only) {
   XsltTransformState *state = state_of(ctx, user_data);
   if (!state) return fn_nodeset_result(nullptr);
   // The name of the last call's literal is known to be declared and
@@ -531,7 +555,7 @@ QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size
   // needs sorting only when several values contributed.
   size_t values_found = 0;
   if (found && !each_key_value(index, lookup, [&](const char *comparison) {
-        values_found += append_matches(index, comparison, found, &memory_out) ? 1 : 0;
+        values_found += append_matches(index, comparison, found, first_only, &memory_out) ? 1 : 0;
         return !memory_out;
       }))
     memory_out = true;
@@ -547,4 +571,20 @@ QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size
     return nullptr;
   }
   return fn_nodeset_result(found);
+}
+
+}  // namespace
+
+QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, void *user_data, int,
+                                int) {
+  return key_lookup(ctx, args, nargs, user_data, false);
+}
+
+QuorvelXPathResult *xslt_key_first(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, void *user_data) {
+  // With $top the first nodes of the values may lie outside it: the whole
+  // answer is looked up and cut.
+  QuorvelXPathResult *found = key_lookup(ctx, args, nargs, user_data, nargs < 3);
+  if (found && found->kind == QUORVEL_XPATH_NODESET && found->value.nodes && found->value.nodes->count > 1)
+    found->value.nodes->count = 1;
+  return found;
 }
