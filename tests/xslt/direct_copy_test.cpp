@@ -215,6 +215,49 @@ TEST(XsltDirectCopy, GeneratedDocumentsMatchTreeModeAndXsltproc) {
   }
 }
 
+// Sources of several hundred kilobytes: the text is then sized from the
+// source's length at once and handed over in its own block, the
+// declaration moved in front of it. An output four times the source (raw
+// '>' written as "&gt;") outgrows that size; one that starts with text
+// takes the declaration without its line end.
+TEST(XsltDirectCopy, LargeSourcesMatchTreeMode) {
+  std::mt19937 random(20261216);
+  std::string generated = "<all>";
+  while (generated.size() < (size_t{400} << 10)) generated += generated_document(random);
+  generated += "</all>";
+  const std::string gts = "<r a=\"&gt;&amp;\">" + std::string(size_t{300} << 10, '>') + "<e/>" +
+                          std::string(size_t{5} << 10, '>') + "</r>";
+  const std::string long_attribute = "<r a=\"" + std::string(size_t{300} << 10, 'y') + "&quot;&#9;\"/>";
+  constexpr const char *kTextFirst =
+      "<xsl:template match=\"/\">lead &amp; <xsl:apply-templates/></xsl:template>"
+      "<xsl:template match=\"@*|node()\"><xsl:copy><xsl:apply-templates select=\"@*|node()\"/></xsl:copy>"
+      "</xsl:template>";
+  constexpr const char *kOmitted = "<xsl:output omit-xml-declaration=\"yes\"/>";
+  struct Case {
+    std::string templates;
+    const std::string *source;
+  } cases[] = {
+      {kIdentity, &generated},
+      {kIdentity, &gts},
+      {kIdentity, &long_attribute},
+      {kTextFirst, &gts},
+      {std::string(kOmitted) + kIdentity, &generated},
+  };
+  for (const Case &c : cases) {
+    auto xslt = compile(c.templates);
+    ASSERT_NE(xslt, nullptr) << c.templates;
+    auto doc = parse_document(*c.source);
+    ASSERT_NE(doc, nullptr) << c.source->substr(0, 200);
+    ASSERT_TRUE(stayed_direct(xslt, doc.get())) << c.templates;
+    const std::string tree = tree_text(xslt, doc.get());
+    const std::string direct = direct_text(xslt, doc.get());
+    EXPECT_EQ(direct.size(), tree.size()) << c.templates;
+    EXPECT_TRUE(direct == tree) << c.templates << "\n" << direct.substr(0, 200);
+    // A second run reuses the block the first one's text was freed into.
+    EXPECT_TRUE(direct_text(xslt, doc.get()) == tree) << c.templates;
+  }
+}
+
 TEST(XsltDirectCopy, SurvivesAllocationFailure) {
   auto xslt = compile(kIdentity);
   auto doc = parse_document("<r a=\"1\"><!--c--><e b=\"&lt;\">t</e><?p d?></r>");

@@ -25,7 +25,7 @@ constexpr const char *kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 bool plain_element(const XsltTransformState *state, QuorvelElement *element, const char *name) {
   QuorvelDocument *doc = quorvel_element_get_document(element);
   if (!doc || doc->namespaces_used) return false;
-  return state->stylesheet->method_given || strcasecmp(name, "html") != 0;
+  return state->stylesheet->method_given || (name[0] | 0x20) != 'h' || strcasecmp(name, "html") != 0;
 }
 
 int copy_element(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context) {

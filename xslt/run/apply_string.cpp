@@ -74,15 +74,29 @@ int32_t indent_for(const XsltCompiledStylesheet *sheet, int html) {
   return sheet->indent == 1 || (sheet->indent == -1 && html) ? 2 : 0;
 }
 
-char *direct_text(const XsltTransformState *state) {
-  OutputBuffer *text = output_buffer_create();
-  if (!text) return nullptr;
-  buffer_reserve_hint(text, state->direct_output->length + kDeclaration.size() + 32);
-  const OutputBuffer *direct = state->direct_output;
-  if (wants_declaration(state->stylesheet))
-    append_declaration(text, state->stylesheet, starts_with_text(direct->data, direct->length));
-  buffer_append_len(text, state->direct_output->data, state->direct_output->length);
-  return output_buffer_take(text, nullptr);
+// The direct text is handed over in its own block: the declaration, when
+// one is written, goes in front of it, the text moved up by its length.
+char *direct_text(XsltTransformState *state) {
+  OutputBuffer *direct = state->direct_output;
+  state->direct_output = nullptr;
+  if (wants_declaration(state->stylesheet)) {
+    OutputBuffer *declaration = output_buffer_create();
+    if (!declaration) {
+      output_buffer_destroy(direct);
+      return nullptr;
+    }
+    append_declaration(declaration, state->stylesheet, starts_with_text(direct->data, direct->length));
+    const size_t length = declaration->length;
+    if (!declaration->error && buffer_ensure_capacity(direct, length + 1)) {
+      std::memmove(direct->data + length, direct->data, direct->length + 1);
+      std::memcpy(direct->data, declaration->data, length);
+      direct->length += length;
+    } else {
+      direct->error = 1;
+    }
+    output_buffer_destroy(declaration);
+  }
+  return output_buffer_take(direct, nullptr);
 }
 
 // Appends a heap text and releases it; a NULL text marks the buffer failed.

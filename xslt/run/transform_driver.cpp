@@ -74,9 +74,15 @@ XsltTransformState *new_state(const XsltCompiledStylesheet *stylesheet, QuorvelD
   return state;
 }
 
-void start_direct_output(XsltTransformState *state) {
+// The direct text is sized from the source's length at once (a little
+// more, for the declaration and for references the output spells out
+// longer), so that it is not copied block to block as it grows.
+void start_direct_output(XsltTransformState *state, const QuorvelDocument *source) {
   state->direct_output = output_buffer_create();
-  if (state->direct_output) state->direct_mode = 1;
+  if (!state->direct_output) return;
+  state->direct_mode = 1;
+  if (source->source_length >= kOutputBufferRetainedSize)
+    buffer_reserve_hint(state->direct_output, source->source_length + source->source_length / 16 + 4096);
 }
 
 // Binds the apply-time parameters; false when one of them fails.
@@ -162,7 +168,7 @@ XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, Q
   // Copies of source elements are written directly only from a source that
   // declares no namespace; for any other the run starts in tree mode.
   if (allow_direct && stylesheet->direct_output_ok && !(stylesheet->direct_output_copies && source->namespaces_used))
-    start_direct_output(state);
+    start_direct_output(state, source);
 
   SourceLink link(source, state);
   quorvel_dtd_apply_attribute_defaults(source);
