@@ -150,8 +150,8 @@ QuorvelXPathResult *call_named(XPathEvalContext *ctx, const char *name, XPathAst
 // variables under names no expression can write, so that each argument
 // keeps its items and their types: a number stays a number, a string a
 // string, a node a node (XPath 3.1 §3.1.5.2 applies the function
-// conversion rules to the values themselves). An array with members is
-// passed as the sequence of its members.
+// conversion rules to the values themselves). An array or map stays one
+// item, whatever it holds.
 class ReferenceArguments {
  public:
   ReferenceArguments(XPathEvalContext *ctx, XPathAstNode **nodes) : ctx_(ctx), nodes_(nodes) {}
@@ -168,7 +168,7 @@ class ReferenceArguments {
     open_ = xpath_scope_open(&scope_, ctx_);
     if (!open_) return false;
     for (size_t i = 0; i < count; ++i) {
-      XPathNodeArray *set = items_of(texts[i] != nullptr ? texts[i] : "");
+      XPathNodeArray *set = text_items(ctx_, texts[i]);
       if (set == nullptr || !xpath_bind_nodes(ctx_->variables, kNames[i], set, &hidden_[i])) return false;
       ++bound_;
       XPathAstNode *node = ast_node_new(XPATH_AST_VARIABLE);
@@ -184,26 +184,6 @@ class ReferenceArguments {
  private:
   static constexpr const char *kNames[kMaxReferenceArguments] = {" 1", " 2", " 3", " 4", " 5", " 6", " 7", " 8",
                                                                  " 9", " 10", " 11", " 12", " 13", " 14", " 15", " 16"};
-
-  // The items one argument text stands for, as a sequence owning them.
-  XPathNodeArray *items_of(const char *text) {
-    XPathNodeArray *set = xpath_nodeset_new();
-    if (set == nullptr) return nullptr;
-    set->owns_carriers = 1;
-    set->sequence = 1;
-    char **members = nullptr;
-    size_t count = 0;
-    bool ok = true;
-    if (xpath_carrier_is_map(text) && xpath_array_members_of(text, &members, &count) == 1 && count > 0) {
-      for (size_t i = 0; ok && i < count; ++i) ok = xpath_item_text_add(ctx_, set, members[i]);
-      free_items(members, count);
-    } else {
-      ok = xpath_item_text_add(ctx_, set, text);
-    }
-    if (ok) return set;
-    xpath_nodeset_free(set);
-    return nullptr;
-  }
 
   XPathEvalContext *ctx_;
   XPathAstNode **nodes_;
