@@ -319,32 +319,6 @@ QuorvelXPathResult *call_map(XPathEvalContext *ctx, const QuorvelNode *map_item,
 
 namespace {
 
-// The number of parameters a function item declares: the count after '#'
-// of a named reference, the names of an inline function; -1 when unknown.
-int64_t declared_arity(const char *item) {
-  if (starts_with(item, kReferencePrefix)) {
-    const char *hash = std::strrchr(item, '#');
-    int64_t arity = -1;
-    if (hash == nullptr) return -1;
-    auto parsed = std::from_chars(hash + 1, hash + std::strlen(hash), arity);
-    return parsed.ec == std::errc() && *parsed.ptr == '\0' ? arity : -1;
-  }
-  // The names Parameters::load reads, counted without copying them.
-  const char *params = item + std::strlen(kInlinePrefix);
-  const char *mark = address_mark(params);
-  if (mark == nullptr) return -1;
-  const std::string_view names(params, static_cast<size_t>(mark - params));
-  constexpr size_t kMostNames = sizeof Parameters::names / sizeof Parameters::names[0];
-  size_t count = 0;
-  for (size_t at = 0; at < names.size() && count < kMostNames;) {
-    ++count;
-    const size_t end = names.find('\x01', at);
-    if (end == std::string_view::npos) break;
-    at = end + 1;
-  }
-  return static_cast<int64_t>(count);
-}
-
 // XPTY0004 for a dynamic call whose target is not one function item, or
 // one that declares another number of parameters than the call passes
 // (XPath 3.1 section 3.2.2). Always NULL.
@@ -368,7 +342,7 @@ QuorvelXPathResult *evaluate_dynamic_call(XPathEvalContext *ctx, const XPathAstN
   if (function == nullptr) return nullptr;
   const char *item = function_item_of(function);
   const char *map = item == nullptr ? map_item_of(function) : nullptr;
-  const int64_t arity = item != nullptr ? declared_arity(item) : -1;
+  const int64_t arity = item != nullptr ? carrier_function_arity(item) : -1;
   if ((item == nullptr && map == nullptr) || item_count(function) != 1) {
     xpath_result_free(function);
     return dynamic_call_error(ctx, "is not a single function item");
