@@ -189,7 +189,8 @@ XPATH_CORE_HANDLER(fn_map_keys) {
   bool malformed = false;
   if (ok && map_text && carrier_fields_begin(map_text, &reader)) {
     while (ok && carrier_fields_next(&reader, &k, &v)) {
-      char *key = xpath_carrier_field_decode(k, &malformed);
+      // A key keeps its derived type (xs:token, xs:int, ...).
+      char *key = xpath_carrier_field_decode_marked(k, &malformed);
       ok = (key || malformed) && (!key || seq_push_str(ctx, seq, key));
       qv::rt_free(key);
     }

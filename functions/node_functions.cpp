@@ -10,6 +10,7 @@
 #include "functions/document_functions.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
+#include "xpath/eval/document_children.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/pseudo_node.h"
@@ -77,7 +78,7 @@ QuorvelXPathResult *filter_members(XPathEvalContext *ctx, XPathAstNode **args, s
   }
   if (keep == Keep::Innermost) {
     for (size_t i = 0; i < array->count; ++i) {
-      for (QuorvelNode *up = quorvel_node_parent(array->items[i]); up; up = quorvel_node_parent(up)) {
+      for (QuorvelNode *up = xpath_parent_node(array->items[i]); up; up = xpath_parent_node(up)) {
         size_t at = index.find(up);
         if (at != index.count) index.marked[at] = true;
       }
@@ -90,7 +91,7 @@ QuorvelXPathResult *filter_members(XPathEvalContext *ctx, XPathAstNode **args, s
     if (keep == Keep::Innermost) {
       drop = index.marked[index.find(item)];
     } else {
-      for (QuorvelNode *up = quorvel_node_parent(item); up && !drop; up = quorvel_node_parent(up))
+      for (QuorvelNode *up = xpath_parent_node(item); up && !drop; up = xpath_parent_node(up))
         drop = index.find(up) != index.count;
     }
     if (!drop) array->items[kept++] = item;

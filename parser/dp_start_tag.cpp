@@ -264,7 +264,7 @@ bool dp_start_tag(DpState &s) {
   }
   s.cur = p;
   if (empty) return true;
-  if (s.depth >= s.limit) return dp_fail(s, lt);
+  if (s.depth >= s.limit) return dp_fail(s, lt, "Element nesting too deep");
   s.open[s.depth] = e;
   s.last_child[s.depth] = nullptr;
   s.open_name[s.depth] = dp_open_name(tag.local, tag.local_length);

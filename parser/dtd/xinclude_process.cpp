@@ -523,21 +523,39 @@ Outcome include_document(const Context &context, QuorvelElement *include, const 
   return Outcome::kDone;
 }
 
-// The resource's bytes from the caller's loader or the file; NULL when
-// neither gives them. The buffer is released with free.
-char *load_resource(const QuorvelXIncludeOptions &options, const char *uri, size_t *length) {
-  *length = 0;
-  if (options.loader) {
-    char *content = nullptr;
-    size_t size = 0;
-    if (options.loader(uri, options.user_data, &content, &size) == 1 && content) {
-      *length = size;
-      return content;
+// The resource's bytes from the caller's loader or the file; bytes stays
+// NULL when neither gives them. The loader's buffer comes from the caller's
+// malloc and goes back to free; the file's comes from the library's
+// allocation hooks and goes back to them.
+class LoadedResource {
+ public:
+  LoadedResource(const QuorvelXIncludeOptions &options, const char *uri) {
+    if (options.loader) {
+      char *content = nullptr;
+      size_t size = 0;
+      if (options.loader(uri, options.user_data, &content, &size) == 1 && content) {
+        bytes = content;
+        length = size;
+        from_loader_ = true;
+        return;
+      }
+      // A loader that declined keeps whatever it left in `content`.
     }
-    // A loader that declined keeps whatever it left in `content`.
+    bytes = quorvel_load_file(uri, &length);
   }
-  return quorvel_load_file(uri, length);
-}
+  LoadedResource(const LoadedResource &) = delete;
+  LoadedResource &operator=(const LoadedResource &) = delete;
+  ~LoadedResource() {
+    if (from_loader_) std::free(bytes);
+    else qv::rt_free(bytes);
+  }
+
+  char *bytes = nullptr;
+  size_t length = 0;
+
+ private:
+  bool from_loader_ = false;
+};
 
 // Steps of one checked include element.
 Outcome include_target(const Context &context, QuorvelElement *include, IncludeBuffers &buffers,
@@ -568,8 +586,9 @@ Outcome include_target(const Context &context, QuorvelElement *include, IncludeB
     fail(context, include, "inclusion loop: %s is already being included", buffers.target);
     return Outcome::kFatal;
   }
-  size_t length = 0;
-  char *content = load_resource(context.run.options, uri, &length);
+  LoadedResource resource(context.run.options, uri);
+  char *content = resource.bytes;
+  const size_t length = resource.length;
   if (!content) return resource_error(buffers, "cannot read %s", uri);
   Outcome outcome = Outcome::kDone;
   if (xml) {
@@ -592,7 +611,6 @@ Outcome include_target(const Context &context, QuorvelElement *include, IncludeB
       qv::rt_free(text);
     }
   }
-  std::free(content);
   return outcome;
 }
 

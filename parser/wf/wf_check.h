@@ -111,6 +111,9 @@ class WfChecker {
   // Leaves repeated attribute names undetected (the caller's choice, as
   // QUORVEL_PARSE_NO_DUP_ATTR_CHECK asks).
   void skip_duplicates(bool skip) { skip_duplicates_ = skip; }
+  // Refuses a start tag with `depth` elements open around it ("Element
+  // nesting too deep" at its '<', and no reading past it); 0: no limit.
+  void limit_depth(size_t depth) { max_depth_ = depth; }
 
   // Feeds the next piece (pieces may split the text anywhere); the last one
   // has `final` set. False once an error has been found (stop mode).
@@ -274,6 +277,7 @@ class WfChecker {
   int nesting_ = 0;
 
   bool skip_duplicates_ = false;
+  size_t max_depth_ = 0;
   WfSink sink_ = nullptr;
   void *sink_context_ = nullptr;
   unsigned reported_ = 0;

@@ -380,6 +380,11 @@ bool WfChecker::namespace_checks(const char *lt, const char *name, const char *n
 }
 
 bool WfChecker::start_tag_checks(const char *lt, const char *name, const char *name_stop, bool empty) {
+  if (max_depth_ != 0 && open_.size() >= max_depth_) {
+    sink_ = nullptr;  // a limit, not a fault to collect past
+    report(lt, "Element nesting too deep");
+    return false;
+  }
   if (open_.size() == 0 && !parent_) {
     if (root_seen_ && !report(lt, "content after the root element")) return false;
     root_seen_ = true;

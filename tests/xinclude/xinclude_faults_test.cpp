@@ -1,6 +1,8 @@
 // Inclusion loops end at the first repeat, included nodes get the include
 // element's parent and live in the host, and processing holds up when
 // memory runs out.
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/tree/root_registry.h"
@@ -109,6 +111,57 @@ TEST_F(XIncludeFaults, ProcessingUnderAllocationFailures) {
     quorvel_document_free(d);
   });
   EXPECT_GT(points, 10);
+}
+
+// A loader that hands out malloc'd copies of one text, as the loader
+// contract asks.
+int malloc_loader(const char *, void *user_data, char **content, size_t *length) {
+  const auto *text = static_cast<const std::string *>(user_data);
+  *content = static_cast<char *>(std::malloc(text->size() + 1));
+  if (*content == nullptr) return 0;
+  std::memcpy(*content, text->c_str(), text->size() + 1);
+  *length = text->size();
+  return 1;
+}
+
+// Every block the library takes from its allocation hooks goes back to
+// them (the bytes of an included file among them), and the loader's
+// malloc'd buffers go back to free, not to the hooks: under counting hooks
+// the two counts meet once the document is gone.
+TEST_F(XIncludeFaults, ResourceBuffersGoBackWhereTheyCameFrom) {
+  write("x.xml", "<x/>");
+  write("t.txt", "text");
+  const std::string loaded = "<y/>";
+  QuorvelXIncludeOptions with_loader{};
+  with_loader.loader = malloc_loader;
+  with_loader.user_data = const_cast<std::string *>(&loaded);
+  struct Row {
+    const char *body;
+    const QuorvelXIncludeOptions *options;
+    const char *expected;
+  };
+  const Row rows[] = {
+      {"<xi:include href=\"x.xml\"/>", nullptr, "<x/>"},
+      {"<e><xi:include href=\"t.txt\" parse=\"text\"/></e>", nullptr, "<e>text</e>"},
+      {"<xi:include href=\"x.xml\"/>", &with_loader, "<y/>"},
+      {"<e><xi:include href=\"t.txt\" parse=\"text\"/></e>", &with_loader, "<e>&lt;y/&gt;</e>"},
+  };
+  for (const Row &row : rows) {
+    long allocations = 0, frees = 0;
+    std::string text;
+    {
+      qvtest::ScopedHooks hooks;
+      QuorvelDocument *d = xitest::parse(host(row.body));
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(quorvel_xinclude_process_flags(d, path("h.xml").c_str(), row.options, xitest::kNoFixUp), 0);
+      text = xitest::root_text(d);
+      quorvel_document_free(d);
+      allocations = qvtest::ScopedHooks::allocations();
+      frees = qvtest::ScopedHooks::frees();
+    }
+    EXPECT_EQ(text, expected(row.expected)) << row.body;
+    EXPECT_EQ(allocations, frees) << row.body << (row.options ? " with a loader" : " from files");
+  }
 }
 
 }  // namespace

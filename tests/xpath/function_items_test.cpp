@@ -75,7 +75,15 @@ TEST(FunctionItems, ApplyingToArgumentTexts) {
   };
   EXPECT_EQ(apply("concat#2", {"\x03N5", "\x03" "Btrue"}), "5true");
   EXPECT_EQ(apply("concat#2", {"\x03" "E", "x"}), "x");
-  EXPECT_EQ(apply("string-join#2", {"\x03MAP\x02" "1\x01" "a\x02" "2\x01" "b", "+"}), "a+b");
+  // An array argument stays one array: string-join atomizes it to its
+  // members, count sees one item.
+  QuorvelXPathResult *array = quorvel_xpath_eval(doc.get(), nullptr, "['a', 'b']");
+  ASSERT_NE(array, nullptr);
+  std::string array_text = xptest::take(op_node_raw_text(array->value.nodes->items[0]));
+  quorvel_xpath_result_free(array);
+  EXPECT_EQ(apply("string-join#2", {array_text.c_str(), "+"}), "a+b");
+  EXPECT_EQ(apply("count#1", {array_text.c_str()}), "1");
+  EXPECT_EQ(apply("array:size#1", {array_text.c_str()}), "2");
   // Two parameters, one argument: the second is the empty sequence.
   EXPECT_EQ(apply("function($a, $b) { count($b) }", {"x"}), "0");
   EXPECT_EQ(apply("function($a) { $a }", {"\x03N5"}), "N5");

@@ -177,12 +177,22 @@ TEST_P(OperatorSets, GiveTheirItems) {
 
 INSTANTIATE_TEST_SUITE_P(Evaluator, OperatorSets, ::testing::ValuesIn(kSetCases));
 
-TEST(Operators, IntersectKeepsTheFirstOperandsOrder) {
+TEST(Operators, IntersectAndExceptAnswerInDocumentOrder) {
   evaltest::DocPtr doc = xptest::parse("<r><a/><b/><c/></r>");
   evaltest::Evaluator eval(doc.get());
-  // A first operand listed against document order keeps its order.
-  xptest::ResultPtr r = eval.run("(/r/c, /r/a) intersect /r/*");
-  EXPECT_EQ(items(r.get()), "c a");
+  // A first operand listed against document order, or with repeats, gives
+  // its nodes in document order once each (XPath 3.1 §3.4.2).
+  const char *const cases[][2] = {
+      {"(/r/c, /r/a) intersect /r/*", "a c"},
+      {"(/r/c, /r/a, /r/c) intersect /r/*", "a c"},
+      {"(/r/c, /r/a, /r/c) except /r/b", "a c"},
+      {"(/r/b, /r/b) except ()", "b"},
+      {"(/r/c, /r/b, /r/a) except /r/a", "b c"},
+  };
+  for (const auto &c : cases) {
+    xptest::ResultPtr r = eval.run(c[0]);
+    EXPECT_EQ(items(r.get()), c[1]) << c[0];
+  }
 }
 
 TEST(Operators, RangesAreHeldWholeOrFailWithAMessage) {

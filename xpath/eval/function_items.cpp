@@ -150,8 +150,8 @@ QuorvelXPathResult *call_named(XPathEvalContext *ctx, const char *name, XPathAst
 // variables under names no expression can write, so that each argument
 // keeps its items and their types: a number stays a number, a string a
 // string, a node a node (XPath 3.1 §3.1.5.2 applies the function
-// conversion rules to the values themselves). An array with members is
-// passed as the sequence of its members.
+// conversion rules to the values themselves). An array or map stays one
+// item, whatever it holds.
 class ReferenceArguments {
  public:
   ReferenceArguments(XPathEvalContext *ctx, XPathAstNode **nodes) : ctx_(ctx), nodes_(nodes) {}
@@ -168,7 +168,7 @@ class ReferenceArguments {
     open_ = xpath_scope_open(&scope_, ctx_);
     if (!open_) return false;
     for (size_t i = 0; i < count; ++i) {
-      XPathNodeArray *set = items_of(texts[i] != nullptr ? texts[i] : "");
+      XPathNodeArray *set = text_items(ctx_, texts[i]);
       if (set == nullptr || !xpath_bind_nodes(ctx_->variables, kNames[i], set, &hidden_[i])) return false;
       ++bound_;
       XPathAstNode *node = ast_node_new(XPATH_AST_VARIABLE);
@@ -184,26 +184,6 @@ class ReferenceArguments {
  private:
   static constexpr const char *kNames[kMaxReferenceArguments] = {" 1", " 2", " 3", " 4", " 5", " 6", " 7", " 8",
                                                                  " 9", " 10", " 11", " 12", " 13", " 14", " 15", " 16"};
-
-  // The items one argument text stands for, as a sequence owning them.
-  XPathNodeArray *items_of(const char *text) {
-    XPathNodeArray *set = xpath_nodeset_new();
-    if (set == nullptr) return nullptr;
-    set->owns_carriers = 1;
-    set->sequence = 1;
-    char **members = nullptr;
-    size_t count = 0;
-    bool ok = true;
-    if (xpath_carrier_is_map(text) && xpath_array_members_of(text, &members, &count) == 1 && count > 0) {
-      for (size_t i = 0; ok && i < count; ++i) ok = xpath_item_text_add(ctx_, set, members[i]);
-      free_items(members, count);
-    } else {
-      ok = xpath_item_text_add(ctx_, set, text);
-    }
-    if (ok) return set;
-    xpath_nodeset_free(set);
-    return nullptr;
-  }
 
   XPathEvalContext *ctx_;
   XPathAstNode **nodes_;
@@ -339,32 +319,6 @@ QuorvelXPathResult *call_map(XPathEvalContext *ctx, const QuorvelNode *map_item,
 
 namespace {
 
-// The number of parameters a function item declares: the count after '#'
-// of a named reference, the names of an inline function; -1 when unknown.
-int64_t declared_arity(const char *item) {
-  if (starts_with(item, kReferencePrefix)) {
-    const char *hash = std::strrchr(item, '#');
-    int64_t arity = -1;
-    if (hash == nullptr) return -1;
-    auto parsed = std::from_chars(hash + 1, hash + std::strlen(hash), arity);
-    return parsed.ec == std::errc() && *parsed.ptr == '\0' ? arity : -1;
-  }
-  // The names Parameters::load reads, counted without copying them.
-  const char *params = item + std::strlen(kInlinePrefix);
-  const char *mark = address_mark(params);
-  if (mark == nullptr) return -1;
-  const std::string_view names(params, static_cast<size_t>(mark - params));
-  constexpr size_t kMostNames = sizeof Parameters::names / sizeof Parameters::names[0];
-  size_t count = 0;
-  for (size_t at = 0; at < names.size() && count < kMostNames;) {
-    ++count;
-    const size_t end = names.find('\x01', at);
-    if (end == std::string_view::npos) break;
-    at = end + 1;
-  }
-  return static_cast<int64_t>(count);
-}
-
 // XPTY0004 for a dynamic call whose target is not one function item, or
 // one that declares another number of parameters than the call passes
 // (XPath 3.1 section 3.2.2). Always NULL.
@@ -388,7 +342,7 @@ QuorvelXPathResult *evaluate_dynamic_call(XPathEvalContext *ctx, const XPathAstN
   if (function == nullptr) return nullptr;
   const char *item = function_item_of(function);
   const char *map = item == nullptr ? map_item_of(function) : nullptr;
-  const int64_t arity = item != nullptr ? declared_arity(item) : -1;
+  const int64_t arity = item != nullptr ? carrier_function_arity(item) : -1;
   if ((item == nullptr && map == nullptr) || item_count(function) != 1) {
     xpath_result_free(function);
     return dynamic_call_error(ctx, "is not a single function item");

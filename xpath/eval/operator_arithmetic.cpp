@@ -150,6 +150,18 @@ bool is_plain_duration(const Operand &o) {
 
 // A duration scaled by a number: NaN is FOCA0005, a result out of range
 // (an infinite factor, a division by zero) FODT0002. Months round half up.
+// One duration divided by another of its kind: an xs:decimal, exact from
+// the two amounts (months, or seconds with their fraction); a zero divisor
+// is FOAR0001 (F&O 3.1 §8.2.7, §8.4.6).
+Outcome duration_ratio(double dividend, double divisor, bool typed) {
+  if (typed && divisor == 0) return refused("FOAR0001", "A duration divided by a zero duration");
+  XPathDecimal a, b, quotient;
+  if (typed && xpath_decimal_from_double(dividend, &a) && xpath_decimal_from_double(divisor, &b) &&
+      xpath_decimal_arith(xpath_decimal_op(XPATH_OP_DIV), a, b, &quotient) == DecimalStatus::kOk)
+    return decided(xpath_decimal_result(quotient));
+  return decided(xpath_number_result(dividend / divisor));
+}
+
 Outcome scaled_duration(const Operand &dur, double factor, bool divide) {
   if (std::isnan(factor)) return refused("FOCA0005", "A duration multiplied or divided by NaN");
   double amount = divide ? dur.amount / factor : dur.amount * factor;
@@ -217,7 +229,7 @@ Outcome duration_arithmetic(XPathOperatorKind code, const Operand &a, const Oper
       }
       return scaled_duration(dur, xpath_to_number(other.result), false);
     case XPATH_OP_DIV:
-      if (same_kind) return decided(xpath_number_result(a.amount / b.amount));
+      if (same_kind) return duration_ratio(a.amount, b.amount, typed);
       if (!a_dur || b_dur) return typed ? refused("XPTY0004", "A number divided by a duration") : Outcome{};
       if (!typed) {
         double divisor = xpath_to_number(b.result);

@@ -99,6 +99,14 @@ bool holds_item(const XPathNodeArray *set, const QuorvelNode *item) {
   return false;
 }
 
+// Puts what intersect or except kept into document order without repeats,
+// as their result is (XPath 3.1 §3.4.2): the first operand may be any
+// sequence of nodes, `(a, a)` or `(b, a)`. False when memory runs out.
+bool in_document_order(XPathEvalContext *ctx, XPathNodeArray *set) {
+  if (set == nullptr || set->count < 2 || xpath_nodeset_known_ordered(set)) return true;
+  return xpath_nodeset_sort_doc_order(ctx->document, set, 0) == 0;
+}
+
 // Keeps the items of the first operand that are (intersect) or are not
 // (except) items of the second: nodes by pointer, attribute and namespace
 // nodes by their element and name.
@@ -242,7 +250,8 @@ QuorvelXPathResult *operator_nodeset(XPathEvalContext *ctx, XPathOperatorKind co
     return nullptr;
   }
   if (code == XPATH_OP_UNION) return set_union(ctx, left, right);
-  return set_filter(code, left, right);
+  QuorvelXPathResult *kept = set_filter(code, left, right);
+  return kept != nullptr && !in_document_order(ctx, kept->value.nodes) ? (xpath_result_free(kept), nullptr) : kept;
 }
 
 bool operator_nodeset_by_variable(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
@@ -266,5 +275,7 @@ bool operator_nodeset_by_variable(XPathEvalContext *ctx, XPathOperatorKind code,
       xpath_nodeset_dispose_node(item);
   }
   a->count = kept;
-  return true;
+  // Not sorted for want of memory: the general path filters again (the
+  // same items) and reports it.
+  return in_document_order(ctx, a);
 }

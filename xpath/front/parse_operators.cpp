@@ -344,7 +344,7 @@ XPathAstNode *parse_arrow_dynamic_call(XPathParseState *state, XPathAstNode *fir
     ast_node_free(call);
     return nullptr;
   }
-  return parse_member_list(state, call, XPATH_TOKEN_RPAREN, "Expected ')' after arrow arguments") ? call : nullptr;
+  return parse_call_arguments(state, call, "Expected ')' after arrow arguments");
 }
 
 // `f(args)` after `=>`, with `first` (taken) as its first argument.
@@ -368,7 +368,7 @@ XPathAstNode *parse_arrow_call(XPathParseState *state, XPathAstNode *first) {
     ast_node_free(call);
     return nullptr;
   }
-  return parse_member_list(state, call, XPATH_TOKEN_RPAREN, "Expected ')' after arrow arguments") ? call : nullptr;
+  return parse_call_arguments(state, call, "Expected ')' after arrow arguments");
 }
 
 XPathAstNode *arrow_variable() {

@@ -27,7 +27,9 @@ bool is_document_or_namespace_word(const XPathToken &token) {
 bool call_follows_slash(const XPathParseState *state) {
   if (!is_slash(kind_at(state))) return false;
   uint32_t next = kind_at(state, 1);
-  if (next == XPATH_TOKEN_LPAREN || next == XPATH_TOKEN_DOLLAR) return true;
+  if (next == XPATH_TOKEN_LPAREN || next == XPATH_TOKEN_DOLLAR || next == XPATH_TOKEN_STRING ||
+      next == XPATH_TOKEN_NUMBER)
+    return true;
   const XPathToken &word = token_at(state, 1);
   return is_name_kind(next) && kind_at(state, 2) == XPATH_TOKEN_LPAREN && !is_kind_test_word(word) &&
          !is_document_or_namespace_word(word);
@@ -97,11 +99,19 @@ XPathAstNode *parse_separated_path(XPathParseState *state) {
   return parse_steps(state, path, true);
 }
 
-// The step after `/` that is an expression: a parenthesised expression or
-// a variable reference with their predicates, or a function call.
+// The step after `/` that is an expression: a parenthesised expression, a
+// variable reference or a literal with their predicates, or a function
+// call (XPath 3.1 §3.3.1: a step may be any postfix expression).
 XPathAstNode *expression_step(XPathParseState *state) {
   if (kind_at(state) == XPATH_TOKEN_LPAREN) return parse_postfix_ops(state, parse_parenthesized(state));
   if (kind_at(state) == XPATH_TOKEN_DOLLAR) return parse_postfix_ops(state, parse_variable_reference(state));
+  if (kind_at(state) == XPATH_TOKEN_STRING || kind_at(state) == XPATH_TOKEN_NUMBER) {
+    const XPathToken &literal = token_at(state);
+    advance_token(state);
+    return parse_postfix_ops(state, literal.kind == XPATH_TOKEN_STRING
+                                        ? parse_string_literal(literal, state->literal_references)
+                                        : parse_number_literal(literal));
+  }
   const XPathToken &name = token_at(state);
   advance_token(state);
   return parse_function_call(state, name.text, static_cast<size_t>(name.length));
@@ -213,7 +223,15 @@ bool local_wildcard_follows(const XPathParseState *state) {
          colon.text == star.text + 1 && name.text == colon.text + 1;
 }
 
+// `/f(...)`, `//(...)`, `/$v`, `/42`: the root, then the expression step
+// over it (or over its descendants after `//`).
+XPathAstNode *root_expression_step(XPathParseState *state) {
+  XPathAstNode *root = ast_node_new(XPATH_AST_ABSOLUTE_PATH);
+  return root != nullptr ? join_call_step(state, root) : nullptr;
+}
+
 XPathAstNode *parse_descendant_path(XPathParseState *state) {
+  if (call_follows_slash(state)) return root_expression_step(state);
   advance_token(state);
   XPathAstNode *absolute = ast_node_new(XPATH_AST_ABSOLUTE_PATH);
   if (!absolute) return nullptr;
@@ -240,6 +258,7 @@ XPathAstNode *parse_descendant_path(XPathParseState *state) {
 }
 
 XPathAstNode *parse_root_path(XPathParseState *state) {
+  if (call_follows_slash(state)) return root_expression_step(state);
   advance_token(state);
   XPathAstNode *absolute = ast_node_new(XPATH_AST_ABSOLUTE_PATH);
   if (!absolute) return nullptr;
@@ -340,9 +359,21 @@ XPathAstNode *make_name_test(const XPathToken &token) {
 // every node being untyped here); kind_checked adds the kind where the
 // step's axis does not imply it.
 XPathAstNode *parse_element_kind_test(XPathParseState *state) {
+  const bool schema_form = token_view(token_at(state)).substr(0, 7) == "schema-";
   advance_token(state, 2);  // the keyword and its '('
   XPathAstNode *test = nullptr;
   const XPathToken &token = token_at(state);
+  if (schema_form) {
+    // schema-element(N) and schema-attribute(N) take exactly one name, and
+    // no schema is in scope to declare it.
+    if (is_name_kind(token.kind))
+      set_state_error(state, "XPST0008: no declaration of %.*s is in scope (line %d, column %d)", int(token.length),
+                      token.text, token.line, token.column);
+    else
+      set_state_error(state, "XPST0003: a schema kind test takes one name (line %d, column %d)", token.line,
+                      token.column);
+    return nullptr;
+  }
   if (token.kind == XPATH_TOKEN_STAR || token.kind == XPATH_TOKEN_RPAREN) {
     if (token.kind == XPATH_TOKEN_STAR) advance_token(state);
     test = ast_node_new(XPATH_AST_WILDCARD);

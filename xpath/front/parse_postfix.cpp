@@ -1,5 +1,6 @@
 // Postfix operators after a primary expression (predicates, dynamic calls,
 // lookups) and function calls with their argument placeholders.
+#include <algorithm>
 #include <cstdio>
 
 #include "core/memory/alloc.h"
@@ -28,7 +29,7 @@ XPathAstNode *parse_dynamic_call(XPathParseState *state, XPathAstNode *expressio
     ast_node_free(call);
     return nullptr;
   }
-  return parse_member_list(state, call, XPATH_TOKEN_RPAREN, nullptr) ? call : nullptr;
+  return parse_call_arguments(state, call, nullptr);
 }
 
 }  // namespace
@@ -50,6 +51,15 @@ XPathAstNode *parse_lookup(XPathParseState *state, XPathAstNode *expression) {
   }
   // Operator, axis and node-type words are names here (`?div`, `?child`).
   const bool name = is_variable_name_kind(key.kind) || is_axis_kind(key.kind) || is_node_type_kind(key.kind);
+  // A number key is an IntegerLiteral: digits only (`?2.2`, `?1e0` are not).
+  const bool integer = key.kind == XPATH_TOKEN_NUMBER && key.length > 0 &&
+                       std::all_of(key.text, key.text + key.length, [](char c) { return c >= '0' && c <= '9'; });
+  if (key.kind == XPATH_TOKEN_NUMBER && !integer) {
+    set_state_error(state, "XPST0003: the key after '?' at line %d, column %d is not an integer literal", key.line,
+                    key.column);
+    ast_node_free(expression);
+    return nullptr;
+  }
   if (!name && key.kind != XPATH_TOKEN_NUMBER && key.kind != XPATH_TOKEN_STAR && !parenthesized) {
     set_state_error(state, "Expected a name, an integer, '*' or '(' after '?' at line %d, column %d", key.line,
                     key.column);
@@ -87,21 +97,21 @@ XPathAstNode *parse_postfix_ops(XPathParseState *state, XPathAstNode *expression
   return nullptr;
 }
 
-XPathAstNode *parse_function_call(XPathParseState *state, const char *name, size_t length) {
-  XPathAstNode *call = make_named(XPATH_AST_FUNCTION_CALL, name, length);
-  advance_token(state);  // the '('
+XPathAstNode *parse_call_arguments(XPathParseState *state, XPathAstNode *call, const char *message) {
   if (!call) return nullptr;
   if (kind_at(state) == XPATH_TOKEN_RPAREN) {
     advance_token(state);
     return call;
   }
-  // The n-th `?` argument is a placeholder, a variable named "%n"; the
+  // The n-th `?` argument (a `?` right before `,` or `)`; otherwise `?`
+  // starts a unary lookup) is a placeholder, a variable named "%n"; the
   // call then becomes the body of an inline function over those names.
   PackedText parameters;
   int placeholders = 0;
   for (;;) {
     XPathAstNode *argument = nullptr;
-    if (kind_at(state) == XPATH_TOKEN_QUESTION) {
+    const uint32_t after = kind_at(state, 1);
+    if (kind_at(state) == XPATH_TOKEN_QUESTION && (after == XPATH_TOKEN_COMMA || after == XPATH_TOKEN_RPAREN)) {
       advance_token(state);
       char variable[24];
       int length_written = std::snprintf(variable, sizeof variable, "%%%d", ++placeholders);
@@ -118,7 +128,7 @@ XPathAstNode *parse_function_call(XPathParseState *state, const char *name, size
     if (kind_at(state) != XPATH_TOKEN_COMMA) break;
     advance_token(state);
   }
-  if (!consume_token(state, XPATH_TOKEN_RPAREN, "Expected ')' after function arguments")) {
+  if (!consume_token(state, XPATH_TOKEN_RPAREN, message)) {
     ast_node_free(call);
     return nullptr;
   }
@@ -130,5 +140,12 @@ XPathAstNode *parse_function_call(XPathParseState *state, const char *name, size
     ast_node_free(function);
     return nullptr;
   }
-  return parse_postfix_ops(state, function);
+  return function;
+}
+
+XPathAstNode *parse_function_call(XPathParseState *state, const char *name, size_t length) {
+  XPathAstNode *call = make_named(XPATH_AST_FUNCTION_CALL, name, length);
+  advance_token(state);  // the '('
+  XPathAstNode *done = parse_call_arguments(state, call, "Expected ')' after function arguments");
+  return done != nullptr && done != call ? parse_postfix_ops(state, done) : done;
 }

@@ -156,10 +156,18 @@ char *name_copy(const char *text, size_t length) {
   const std::string_view rest = name.substr(close);  // the '}' and the local name
   char *copy = static_cast<char *>(qv::rt_alloc(uri.size() + rest.size() + 2));
   if (!copy) return nullptr;
-  copy[0] = '{';
-  std::memcpy(copy + 1, uri.data(), uri.size());
-  std::memcpy(copy + 1 + uri.size(), rest.data(), rest.size());
-  copy[1 + uri.size() + rest.size()] = 0;
+  // The URI is whitespace-normalized as an xs:anyURI value is (XPath 3.1
+  // §2.1.2 BracedURILiteral): each run of white space reads as one space.
+  size_t at = 0;
+  copy[at++] = '{';
+  for (size_t i = 0; i < uri.size(); ++i) {
+    const char c = uri[i];
+    const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    if (!space) copy[at++] = c;
+    else if (copy[at - 1] != ' ') copy[at++] = ' ';
+  }
+  std::memcpy(copy + at, rest.data(), rest.size());
+  copy[at + rest.size()] = 0;
   return copy;
 }
 

@@ -85,6 +85,11 @@ XPathAstNode *parse_postfix_ops(XPathParseState *state, XPathAstNode *expression
 XPathAstNode *parse_path_continuation(XPathParseState *state, XPathAstNode *expression);
 // Position on the '(' after the name.
 XPathAstNode *parse_function_call(XPathParseState *state, const char *name, size_t length);
+// The arguments of a call after its '(' (the call may hold arguments
+// already, as an arrow's first): the call, or the inline function a call
+// with `?` placeholders becomes (XPath 3.1 §3.1.5.1). NULL (the call
+// freed) on failure; `message` names a missing ')'.
+XPathAstNode *parse_call_arguments(XPathParseState *state, XPathAstNode *call, const char *message);
 
 // Primary forms.
 XPathAstNode *parse_for_expr(XPathParseState *state);

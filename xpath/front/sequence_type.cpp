@@ -3,6 +3,8 @@
 // occurrence indicators and ` as ` before a function test's result type,
 // e.g. `map(xs:string,array(xs:integer*))?` or `function(item()) as xs:int`.
 // Nesting is read with a depth counter, never by recursion.
+#include <string_view>
+
 #include "core/memory/alloc.h"
 #include "xpath/front/packed_text.h"
 #include "xpath/front/parser_internal.h"
@@ -42,6 +44,43 @@ bool occurrence_at(XPathParseState *state, int depth, bool single_type) {
   if (kind == XPATH_TOKEN_QUESTION) return true;
   if (kind != XPATH_TOKEN_STAR && kind != XPATH_TOKEN_PLUS) return false;
   return depth > 0 || !single_type || !begins_operand(kind_at(state, 1));
+}
+
+bool name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == '.' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The arguments of every map(...) and array(...) test in a type text have
+// the shapes XPath 3.1 §2.5.6 allows: map(*) or map(K, T) with K an atomic
+// type name without occurrence indicator, array(*) or array(T).
+bool container_tests_well_formed(std::string_view text) {
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (at > 0 && name_char(text[at - 1])) continue;
+    const bool map = text.substr(at, 4) == "map(";
+    if (!map && text.substr(at, 6) != "array(") continue;
+    const size_t open = at + (map ? 3 : 5);
+    size_t commas = 0, first_comma = 0, close = open + 1;
+    for (int depth = 0; close < text.size(); ++close) {
+      const char c = text[close];
+      if (c == '(') ++depth;
+      else if (c == ')' && depth-- == 0) break;
+      else if (c == ',' && depth == 0 && commas++ == 0) first_comma = close;
+    }
+    if (close >= text.size()) return false;
+    const std::string_view args = text.substr(open + 1, close - open - 1);
+    if (args == "*") continue;
+    if (!map) {
+      if (commas != 0 || args.empty()) return false;
+      continue;
+    }
+    if (commas != 1) return false;
+    const std::string_view key = text.substr(open + 1, first_comma - open - 1);
+    for (char c : key)
+      if (!name_char(c)) return false;
+    if (key.empty()) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -100,6 +139,11 @@ char *parse_sequence_type(XPathParseState *state, bool single_type) {
         next_item = true;
       } else if (depth == 0) {
         if (type.failed() || type.size() > kMaxTypeText) return nullptr;
+        if (!container_tests_well_formed(std::string_view(type.data(), type.size()))) {
+          set_state_error(state, "XPST0003: a map test takes * or a key type and a value type, an array test * or "
+                                 "one member type");
+          return nullptr;
+        }
         return type.release();
       } else {
         return nullptr;

@@ -95,8 +95,9 @@ bool decode_fields(const char *text, char **keys, char **values, size_t n, bool 
   bool malformed = false;
   for (size_t i = 0; carrier_fields_next(&reader, &k, &v); ++i) {
     size_t slot = by_position ? key_position(k, n) - 1 : i;
-    if (keys && !(keys[slot] = xpath_carrier_field_decode(k, &malformed))) break;
-    values[slot] = marked ? xpath_carrier_field_decode_marked(v, &malformed) : xpath_carrier_field_decode(v, &malformed);
+    const auto decode = marked ? xpath_carrier_field_decode_marked : xpath_carrier_field_decode;
+    if (keys && !(keys[slot] = decode(k, &malformed))) break;
+    values[slot] = decode(v, &malformed);
     if (!values[slot]) break;
     if (i + 1 == n) return true;
   }

@@ -98,3 +98,28 @@ inline bool carrier_is_function(const char *text) {
   return carrier_letter(text) == kCarrierFloat &&
          (text[2] == 'R' || (text[2] == 'N' && text[3] == kCarrierEntryStart));
 }
+
+// The number of parameters a function item declares: the count after the
+// last '#' of a named reference ("\x03FRname#2"), the names (joined by
+// 0x01, ended by the 0x02 before the body's address) of an inline
+// function; -1 when the text is no function item or unreadable.
+inline int64_t carrier_function_arity(std::string_view text) {
+  if (text.size() < 4 || !carrier_is_function(text.data())) return -1;
+  if (text[2] == 'R') {
+    const size_t hash = text.rfind('#');
+    if (hash == std::string_view::npos || hash + 1 == text.size() || text.size() - hash > 6) return -1;
+    int64_t arity = 0;
+    for (char c : text.substr(hash + 1)) {
+      if (c < '0' || c > '9') return -1;
+      arity = arity * 10 + (c - '0');
+    }
+    return arity;
+  }
+  const std::string_view params = text.substr(4);
+  const size_t mark = params.rfind(kCarrierEntryStart);
+  if (mark == std::string_view::npos) return -1;
+  if (mark == 0) return 0;
+  int64_t count = 1;
+  for (char c : params.substr(0, mark)) count += c == '\x01' ? 1 : 0;
+  return count;
+}

@@ -147,12 +147,21 @@ bool append_instant_identity(MapKeyIdentity *out, char letter, const char *paylo
   return out->push(has_timezone(payload) ? 'Z' : 'L') && append_double_text(out, seconds);
 }
 
+// A key without the derived-type mark it may carry: an xs:token key is
+// the same key as the xs:string of the same text (op:same-key).
+std::string_view without_derived_mark(std::string_view key) {
+  return !key.empty() && key[0] == kCarrierDerivedMark && key.size() >= kCarrierDerivedMarkLength
+             ? key.substr(kCarrierDerivedMarkLength)
+             : key;
+}
+
 }  // namespace map_key_forms
 
 using namespace map_key_forms;
 
 bool xpath_map_key_identity(std::string_view key, MapKeyIdentity *out) {
   out->clear();
+  key = without_derived_mark(key);
   if (key.empty() || key[0] != kCarrierMark) {
     if (!key.empty() && key[0] == kCarrierPlainMark) key.remove_prefix(1);
     return out->push('s') && append(out, key);
@@ -200,6 +209,8 @@ bool xpath_map_key_identity(std::string_view key, MapKeyIdentity *out) {
 
 bool xpath_map_keys_same(std::string_view a, std::string_view b, bool *failed) {
   *failed = false;
+  a = without_derived_mark(a);
+  b = without_derived_mark(b);
   const bool plain_a = a.empty() || (a[0] != kCarrierMark && a[0] != kCarrierPlainMark);
   const bool plain_b = b.empty() || (b[0] != kCarrierMark && b[0] != kCarrierPlainMark);
   if (plain_a && plain_b) return a == b;
@@ -218,7 +229,8 @@ char *xpath_map_key_item_text(const QuorvelNode *item) {
     qv::rt_free(value);
     return text;
   }
-  char *text = xpath_node_item_text(item);
+  // The key keeps its derived type (xs:token, xs:int, ...).
+  char *text = xpath_node_item_text_typed(item);
   if (text != nullptr && carrier_letter(text) == kCarrierDate && text[2] == '\0') text[0] = '\0';
   return text;
 }
@@ -237,7 +249,7 @@ char *xpath_map_key_text(const XPathEvalContext *ctx, const QuorvelXPathResult *
     if (count == 1) return xpath_map_key_item_text(single);
     return xpath_value_text(ctx, key);
   }
-  char *text = xpath_item_text_of(ctx, key);
+  char *text = xpath_item_text_typed_of(ctx, key);
   if (text != nullptr && carrier_letter(text) == kCarrierDate && text[2] == '\0') text[0] = '\0';
   return text;
 }
@@ -344,7 +356,8 @@ int xpath_carrier_map_find(const char *map, std::string_view key, std::string_vi
   while (carrier_fields_next(&reader, &field, &value)) {
     // A plain string key is its own identity after the family letter.
     if (field.find(kCarrierFieldEscape) == std::string_view::npos &&
-        (field.empty() || (field[0] != kCarrierMark && field[0] != kCarrierPlainMark))) {
+        (field.empty() ||
+         (field[0] != kCarrierMark && field[0] != kCarrierPlainMark && field[0] != kCarrierDerivedMark))) {
       if (wanted_string && field == wanted_text) {
         *value_field = value;
         return 1;

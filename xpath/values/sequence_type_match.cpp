@@ -81,16 +81,27 @@ bool is_map_text(const char *text) { return text != nullptr && carrier_letter(te
 
 bool is_function_text(const char *text) { return text != nullptr && carrier_is_function(text); }
 
+// An item text, marked with its derived type or not, as a carrier that
+// keeps the type (the carrier borrows the text).
+XPathItemCarrier marked_carrier(const char *text) {
+  const uint8_t derived = carrier_derived_code(text);
+  XPathItemCarrier item{.kind = QUORVEL_NODE_ITEM,
+                        .text = const_cast<char *>(derived != 0 ? text + kCarrierDerivedMarkLength : text)};
+  item.derived_type = derived;
+  return item;
+}
+
 // A field text (a map value or an array member) as a sequence: the empty
-// sequence, a sequence carrier's items or one item.
+// sequence, a sequence carrier's items or one item, each with its derived
+// type.
 bool text_matches_sequence_type(const char *text, string_view sequence_type) {
   if (string_view(text) == kCarrierEmptySequence) return xpath_items_match_sequence_type(nullptr, 0, sequence_type);
   char **items = nullptr;
   size_t count = 0;
   bool sequence = xpath_carrier_is_sequence(text);
-  if (sequence && !xpath_carrier_sequence_items(text, &items, &count)) return false;
+  if (sequence && !xpath_carrier_sequence_items_marked(text, &items, &count)) return false;
   if (!sequence) {
-    XPathItemCarrier one{.kind = QUORVEL_NODE_ITEM, .text = const_cast<char *>(text)};
+    XPathItemCarrier one = marked_carrier(text);
     const QuorvelNode *item = reinterpret_cast<const QuorvelNode *>(&one);
     return xpath_items_match_sequence_type(&item, 1, sequence_type);
   }
@@ -99,7 +110,7 @@ bool text_matches_sequence_type(const char *text, string_view sequence_type) {
   bool matched = false;
   if (carriers != nullptr && pointers != nullptr) {
     for (size_t i = 0; i < count; ++i) {
-      carriers[i] = XPathItemCarrier{.kind = QUORVEL_NODE_ITEM, .text = items[i]};
+      carriers[i] = marked_carrier(items[i]);
       pointers[i] = reinterpret_cast<const QuorvelNode *>(&carriers[i]);
     }
     matched = xpath_items_match_sequence_type(pointers, count, sequence_type);
@@ -112,7 +123,7 @@ bool text_matches_sequence_type(const char *text, string_view sequence_type) {
 
 // Map keys are typed item texts: a key matches as the item it is.
 bool key_passes(const char *key, string_view key_type) {
-  XPathItemCarrier item{.kind = QUORVEL_NODE_ITEM, .text = const_cast<char *>(key)};
+  XPathItemCarrier item = marked_carrier(key);
   return xpath_item_matches_type(reinterpret_cast<const QuorvelNode *>(&item), key_type);
 }
 
@@ -126,7 +137,7 @@ bool map_passes(const char *text, string_view args) {
   char **keys = nullptr;
   char **values = nullptr;
   size_t count = 0;
-  if (!xpath_carrier_map_entries(text, &keys, &values, &count)) return false;
+  if (!xpath_carrier_map_entries_marked(text, &keys, &values, &count)) return false;
   bool matched = true;
   for (size_t i = 0; matched && i < count; ++i) {
     matched = key_passes(keys[i], key_type) && text_matches_sequence_type(values[i], value_type);
@@ -141,11 +152,31 @@ bool array_passes(const char *text, string_view args) {
   if (args == "*") return true;
   char **members = nullptr;
   size_t count = 0;
-  if (!xpath_carrier_array_members(text, &members, &count)) return false;
+  if (!xpath_carrier_array_members_marked(text, &members, &count)) return false;
   bool matched = true;
   for (size_t i = 0; matched && i < count; ++i) matched = text_matches_sequence_type(members[i], args);
   free_items(members, count);
   return matched;
+}
+
+// function(*) takes any function item, map and array; function(T1, ..., Tn)
+// as R one of n parameters (a map or an array takes one). The declared
+// parameter and result types are not kept on inline functions, so only
+// the arity is compared.
+bool function_passes(const char *text, string_view args) {
+  const int64_t arity = is_map_text(text) ? 1 : text != nullptr ? carrier_function_arity(text) : -1;
+  if (arity < 0) return false;
+  if (args == "*") return true;
+  int64_t wanted = 0;
+  for (string_view rest = args; !rest.empty(); ++wanted) {
+    const size_t comma = top_comma(rest);
+    if (comma == string_view::npos) {
+      ++wanted;
+      break;
+    }
+    rest.remove_prefix(comma + 1);
+  }
+  return arity == wanted;
 }
 
 bool atomic_item(const QuorvelNode *item) {
@@ -218,7 +249,7 @@ bool xpath_item_matches_type(const QuorvelNode *item, string_view item_type) {
   if (head == "empty-sequence") return false;
   if (head == "map") return map_passes(text, args);
   if (head == "array") return array_passes(text, args);
-  if (head == "function") return is_function_text(text) || is_map_text(text);
+  if (head == "function") return function_passes(text, args);
   if (head == "element" || head == "schema-element") {
     if (kind != QUORVEL_NODE_ELEMENT) return false;
     auto *element = const_cast<QuorvelElement *>(reinterpret_cast<const QuorvelElement *>(item));
