@@ -5,12 +5,14 @@
 // string, the join again as a filter over a `let`-bound set of auctions,
 // and a map from each person's id to the name looked up for every closed
 // auction's buyer (against the XPath join that finds the same names), and
-// a map of 50,000 integer keys merged from single-entry maps. Queries and expressions are compiled once, outside the timed
-// loops; the document is parsed once. The counter "items" is the number of
+// a map of 50,000 integer keys merged from single-entry maps, and bare loops
+// over 50,000 integers. Queries and expressions are compiled once, outside
+// the timed loops; the document is parsed once. The counter "items" is the number of
 // items each answers.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "bench/corpus.h"
@@ -91,6 +93,23 @@ void BM_XQueryMapMerge50k(benchmark::State &state) {
   quorvel_xquery_free(query);
 }
 BENCHMARK(BM_XQueryMapMerge50k)->Unit(benchmark::kMillisecond);
+
+// What every FLWOR pays per item: a range bound to a variable, one value
+// returned per binding and the results joined into one sequence.
+constexpr const char *kLoops[] = {
+    "for $i in 1 to 50000 return $i",
+    "for $i at $p in 1 to 50000 return $p",
+    "for $i in 1 to 50000 let $j := $i return $j",
+    "count(for $i in 1 to 50000 return map:entry($i, $i))",
+};
+
+void BM_XQueryLoop50k(benchmark::State &state) {
+  const char *text = kLoops[state.range(0)];
+  QuorvelXQuery *query = quorvel_xquery_parse(text, std::strlen(text));
+  run(state, text, [&] { return quorvel_xquery_eval(query, document(), nullptr); });
+  quorvel_xquery_free(query);
+}
+BENCHMARK(BM_XQueryLoop50k)->DenseRange(0, std::size(kLoops) - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

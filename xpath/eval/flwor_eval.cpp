@@ -21,9 +21,12 @@ void append_items(XPathEvalContext *ctx, QuorvelXPathResult *value, XPathNodeArr
     if (!ok) xpath_nodeset_dispose_node(carrier);
     return;
   }
-  const XPathNodeArray *nodes = value->value.nodes;
+  // The value is freed right after: its own pseudo-nodes move rather than
+  // being copied.
+  XPathNodeArray *nodes = value->value.nodes;
+  if (nodes != nullptr) ok = xpath_nodeset_reserve(out, out->count + nodes->count) == QUORVEL_OK;
   for (uint64_t i = 0; ok && nodes != nullptr && i < nodes->count; ++i)
-    ok = xpath_nodeset_add_item_copy(out, nodes->items[i]);
+    ok = xpath_nodeset_take_item(out, nodes, i);
 }
 
 bool run_clause(XPathEvalContext *ctx, const XPathAstNode *clause, FlworTable &table) {

@@ -51,6 +51,17 @@ struct Stream {
     return xpath_bind_nodes(ctx->variables, name, value, &level.hidden[slot]);
   }
 
+  // Binds the position variable `name`; nothing is made when it is absent
+  // and no table keeps the value.
+  bool bind_position(StreamLevel &level, const char *name, uint64_t position) {
+    if (keep || (name != nullptr && name[0] != '\0')) return bind(level, name, flwor_position_items(position));
+    level.names[level.bound] = name;
+    level.kept[level.bound] = nullptr;
+    level.hidden[level.bound] = XPathHiddenVariable{};
+    ++level.bound;
+    return true;
+  }
+
   void unbind(StreamLevel &level) {
     for (size_t i = level.bound; i-- > 0;) {
       if (level.names[i] != nullptr && level.names[i][0] != '\0') xpath_unbind(ctx->variables, level.names[i], &level.hidden[i]);
@@ -76,8 +87,13 @@ struct Stream {
         bool empty_once = n == 0 && clause->value_comparison && level.next == 0;
         if (level.next >= n && !empty_once) return true;
         uint64_t i = level.next++;
-        XPathNodeArray *item = empty_once ? flwor_new_sequence() : flwor_slice(level.input, i, i + 1);
-        pass = bind(level, clause->text, item) && bind(level, clause->prefix, flwor_position_items(empty_once ? 0 : i + 1));
+        // The input is this level's own: its item moves to the binding.
+        XPathNodeArray *item = flwor_new_sequence();
+        if (item != nullptr && !empty_once && !xpath_nodeset_take_item(item, level.input, i)) {
+          xpath_nodeset_free(item);
+          item = nullptr;
+        }
+        pass = bind(level, clause->text, item) && bind_position(level, clause->prefix, empty_once ? 0 : i + 1);
         return pass;
       }
       case XPATH_OP_FLWOR_LET:

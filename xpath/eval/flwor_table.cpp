@@ -1,6 +1,6 @@
 // The binding-tuple table of FLWOR expressions: item sequences, row
 // copies and the bindings of one row.
-#include <cstdio>
+#include <charconv>
 
 #include "xpath/values/carrier_format.h"
 #include "xpath/eval/flwor_table.h"
@@ -38,8 +38,8 @@ XPathNodeArray *flwor_slice(const XPathNodeArray *source, uint64_t from, uint64_
 
 XPathNodeArray *flwor_position_items(uint64_t position) {
   char text[32] = {kCarrierMark, kCarrierNumber};
-  int length = std::snprintf(text + 2, sizeof text - 2, "%llu", static_cast<unsigned long long>(position));
-  return xpath_single_carrier_set(text, static_cast<size_t>(length) + 2);
+  const char *end = std::to_chars(text + 2, text + sizeof text, position).ptr;
+  return xpath_single_carrier_set(text, static_cast<size_t>(end - text));
 }
 
 

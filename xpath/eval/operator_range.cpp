@@ -38,6 +38,10 @@ using RangeInteger = __int128;
 
 QuorvelNode *number_carrier(RangeInteger value) {
   char text[52] = {'\x03', 'N'};
+  if (value >= INT64_MIN && value <= INT64_MAX) {
+    const char *end = std::to_chars(text + 2, text + sizeof text, static_cast<int64_t>(value)).ptr;
+    return as_segment_node(text, static_cast<size_t>(end - text));
+  }
   XPathDecimal digits;
   digits.negative = value < 0;
   digits.coefficient = value < 0 ? static_cast<unsigned __int128>(-value) : static_cast<unsigned __int128>(value);

@@ -285,13 +285,14 @@ bool MapKeyIndex::reserve(size_t count) {
 }
 
 bool MapKeyIndex::rehash(size_t capacity) {
-  auto *slots = static_cast<Slot *>(qv::rt_alloc(capacity * sizeof(Slot)));
+  // Zeroed slots are free ones: a large table comes from fresh zero pages
+  // without a pass that writes them.
+  auto *slots = static_cast<Slot *>(qv::rt_calloc(capacity, sizeof(Slot)));
   if (slots == nullptr) return false;
-  for (size_t i = 0; i < capacity; ++i) slots[i] = Slot{0, 0, 0, kAbsent};
   for (size_t i = 0; i < capacity_; ++i) {
-    if (slots_[i].entry == kAbsent) continue;
+    if (slots_[i].held == 0) continue;
     size_t at = slots_[i].hash & (capacity - 1);
-    while (slots[at].entry != kAbsent) at = (at + 1) & (capacity - 1);
+    while (slots[at].held != 0) at = (at + 1) & (capacity - 1);
     slots[at] = slots_[i];
   }
   qv::rt_free(slots_);
@@ -304,7 +305,7 @@ size_t MapKeyIndex::probe(uint64_t hash, std::string_view identity) const {
   size_t at = hash & (capacity_ - 1);
   for (;; at = (at + 1) & (capacity_ - 1)) {
     const Slot &slot = slots_[at];
-    if (slot.entry == kAbsent) return at;
+    if (slot.held == 0) return at;
     if (slot.hash == hash && slot.length == identity.size() &&
         std::memcmp(pool_.data() + slot.offset, identity.data(), identity.size()) == 0)
       return at;
@@ -318,8 +319,8 @@ bool MapKeyIndex::insert(std::string_view key, size_t entry, size_t *held) {
   const std::string_view text(identity.data(), identity.size());
   const uint64_t hash = identity_hash(text);
   Slot &slot = slots_[probe(hash, text)];
-  if (slot.entry != kAbsent) {
-    *held = slot.entry;
+  if (slot.held != 0) {
+    *held = slot.held - 1;
     return true;
   }
   const size_t offset = pool_.size();
@@ -327,7 +328,7 @@ bool MapKeyIndex::insert(std::string_view key, size_t entry, size_t *held) {
     pool_.truncate(offset);
     return false;
   }
-  slot = Slot{hash, offset, text.size(), entry};
+  slot = Slot{hash, offset, text.size(), entry + 1};
   ++used_;
   *held = entry;
   return true;
@@ -342,7 +343,7 @@ size_t MapKeyIndex::find(std::string_view key, bool *failed) const {
     return kAbsent;
   }
   const std::string_view text(identity.data(), identity.size());
-  return slots_[probe(identity_hash(text), text)].entry;
+  return slots_[probe(identity_hash(text), text)].held - 1;
 }
 
 int xpath_carrier_map_find(const char *map, std::string_view key, std::string_view *value_field) {

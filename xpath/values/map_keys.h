@@ -62,7 +62,7 @@ class MapKeyIndex {
     uint64_t hash;
     size_t offset;             // of the identity in pool_
     size_t length;
-    size_t entry;              // kAbsent in a free slot
+    size_t held;               // the entry plus one; 0 in a free slot
   };
   bool grow();
   bool rehash(size_t capacity);

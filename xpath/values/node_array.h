@@ -69,6 +69,11 @@ XPathNodeArray *xpath_nodeset_deep_copy(const XPathNodeArray *source);
 // in meaning (every item still owned exactly once), possibly with some
 // borrowed pseudo-nodes of `target` already replaced by owned copies.
 QuorvelStatus xpath_nodeset_move_items(XPathNodeArray *target, XPathNodeArray *source);
+// Appends item `index` of `source` to `target` as xpath_nodeset_add_item_copy
+// does, except that a pseudo-node `source` owns is moved, not copied: its
+// slot in `source` becomes an empty marker. Markers are skipped. False when
+// memory runs out, with `source` unchanged.
+bool xpath_nodeset_take_item(XPathNodeArray *target, XPathNodeArray *source, uint64_t index);
 
 // Clears the header of a fresh or pooled record (items on the inline slots).
 void node_array_reset(XPathNodeArray *array);

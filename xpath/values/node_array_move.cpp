@@ -5,6 +5,7 @@
 #include "core/memory/alloc.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/pseudo_node.h"
+#include "xpath/values/value_carrier.h"
 
 namespace {
 
@@ -69,4 +70,16 @@ QuorvelStatus xpath_nodeset_move_items(XPathNodeArray *target, XPathNodeArray *s
   source->count = 0;
   source->owns_attributes = source->owns_namespaces = source->owns_carriers = 0;
   return QUORVEL_OK;
+}
+
+bool xpath_nodeset_take_item(XPathNodeArray *target, XPathNodeArray *source, uint64_t index) {
+  QuorvelNode *item = source->items[index];
+  if (xpath_item_is_marker(item)) return true;
+  if (!xpath_is_pseudo_node(item) || *flag_of(source, item->kind) == 0) return xpath_nodeset_add_item_copy(target, item);
+  // A borrowed pseudo-node of the same kind in `target` would be freed with
+  // it: the whole kind is owned before the moved item joins it.
+  if (own_all_of_kind(target, item->kind) != QUORVEL_OK) return false;
+  if (xpath_nodeset_add(target, item) != QUORVEL_OK) return false;
+  source->items[index] = nullptr;
+  return true;
 }
