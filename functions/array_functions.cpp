@@ -1,5 +1,4 @@
-// array:get, array:append, array:put and array:remove (array:size is
-// map:size). Arrays are maps keyed "1" to "n"; each handler builds a new
+// array:get, array:append, array:put and array:remove. Arrays are maps keyed "1" to "n"; each handler builds a new
 // one. A missing or failing argument fails the call.
 #include <charconv>
 #include <cstdio>
@@ -48,7 +47,7 @@ XPATH_CORE_HANDLER(fn_array_get) {
   int64_t position = 1;
   if (!map_position_arg(ctx, args, nargs, 1, &position)) return nullptr;
   bool absent = false;
-  QuorvelXPathResult *value = map_value_if_present(ctx, args, nargs, key_of(position).text, &absent);
+  QuorvelXPathResult *value = map_value_if_present(ctx, args, nargs, key_of(position).text, ContainerKind::Array, &absent);
   return absent ? out_of_bounds(ctx, position) : value;
 }
 
@@ -57,7 +56,7 @@ XPATH_CORE_HANDLER(fn_array_append) {
   XPathMapBuilder entries{};
   char *value = nullptr;
   QuorvelXPathResult *result = nullptr;
-  if (map_entries_arg(ctx, args, nargs, 0, &entries) && map_member_arg(ctx, args, nargs, 1, &value)) {
+  if (map_entries_arg(ctx, args, nargs, 0, &entries, ContainerKind::Array) && map_member_arg(ctx, args, nargs, 1, &value)) {
     KeyText key = key_of(static_cast<int64_t>(entries.count) + 1);
     map_entries_push(&entries, key.text, std::strlen(key.text), value, std::strlen(value));
     if (!entries.failed) result = xpath_map_value(&entries);
@@ -73,7 +72,7 @@ XPATH_CORE_HANDLER(fn_array_put) {
   XPathMapBuilder entries{};
   char *value = nullptr;
   QuorvelXPathResult *result = nullptr;
-  if (map_position_arg(ctx, args, nargs, 1, &position) && map_entries_arg(ctx, args, nargs, 0, &entries) &&
+  if (map_position_arg(ctx, args, nargs, 1, &position) && map_entries_arg(ctx, args, nargs, 0, &entries, ContainerKind::Array) &&
       map_member_arg(ctx, args, nargs, 2, &value)) {
     KeyText key = key_of(position);
     result = holds_key(entries, key.text) ? map_put_entry(&entries, key.text, value) : out_of_bounds(ctx, position);
@@ -91,7 +90,7 @@ XPATH_CORE_HANDLER(fn_array_remove) {
   ItemList positions;
   QuorvelXPathResult *result = nullptr;
   bool *removed = nullptr;
-  bool ok = map_entries_arg(ctx, args, nargs, 0, &entries) && !entries.failed &&
+  bool ok = map_entries_arg(ctx, args, nargs, 0, &entries, ContainerKind::Array) && !entries.failed &&
             collect_atoms_raw(ctx, args, nargs, 1, &positions);
   if (ok) {
     removed = static_cast<bool *>(qv::rt_calloc(entries.count + 1, sizeof(bool)));

@@ -93,7 +93,7 @@ XPATH_CORE_HANDLER(fn_map_for_each) {
   XPathMapBuilder entries{};
   char *function = nullptr;
   QuorvelXPathResult *seq = nullptr;
-  bool ok = map_entries_arg(ctx, args, nargs, 0, &entries) && !entries.failed &&
+  bool ok = map_entries_arg(ctx, args, nargs, 0, &entries, ContainerKind::Map) && !entries.failed &&
             hof_function_arg(ctx, args, nargs, 1, &function) && (seq = seq_new()) != nullptr;
   for (uint64_t i = 0; ok && function && i < entries.count; ++i) {
     char *pair[2] = {entries.keys[i], entries.values[i]};

@@ -110,6 +110,10 @@ XPATH_CORE_HANDLER(fn_array_join) {
   FN_UNUSED_EXTRAS;
   QuorvelXPathResult *arrays = fn_eval_arg(ctx, args, nargs, 0);
   if (arrays == nullptr) return nullptr;
+  if (!container_result_fits(ctx, arrays, ContainerKind::Arrays)) {
+    xpath_result_free(arrays);
+    return nullptr;
+  }
   Members all;
   size_t capacity = 0;
   bool ok = true;

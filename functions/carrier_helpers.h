@@ -54,12 +54,20 @@ const char *map_text_of(const QuorvelNode *item);
 // A copy of the value stored under key in the map that is the result's
 // first item; NULL when there is none (or no memory).
 char *xpath_map_lookup_result(const QuorvelXPathResult *result, const char *key);
+// What a map: or array: function requires of an argument: anything
+// (callers that sort the items out themselves), exactly one map, exactly
+// one array, or any number of maps or of arrays. A map is never an
+// array(*) nor an array a map(*): the wrong one raises XPTY0004.
+enum class ContainerKind { Any, Map, Array, Maps, Arrays };
+// True when the result fits `kind`; else raises XPTY0004.
+bool container_result_fits(XPathEvalContext *ctx, const QuorvelXPathResult *result, ContainerKind kind);
 // Evaluates argument `index` and appends the entries of every map among its
-// items. False when the call must fail: the argument is missing ("NULL AST
+// items (which must fit `kind`). False when the call must fail: the argument is missing ("NULL AST
 // node"), its evaluation failed (message in place) or memory ran out.
 bool map_entries_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index,
-                     XPathMapBuilder *builder);
-// The members of the array that is the first argument, by position (keys
+                     XPathMapBuilder *builder, ContainerKind kind);
+// The members of the array that is the first argument (exactly one array,
+// else XPTY0004), by position (keys
 // read as integer prefixes; out-of-range and repeated positions ignored);
 // NULL with count 0 when there are none. *failed tells an argument or
 // memory failure from an empty answer.

@@ -80,7 +80,7 @@ bool json_options_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, 
   out->duplicates = of == JsonOptionsOf::JsonToXml ? JsonDuplicates::Retain : JsonDuplicates::UseFirst;
   if (index >= nargs) return true;
   const char *map_text = nullptr;
-  QuorvelXPathResult *held = map_first_arg(ctx, args, nargs, index, &map_text);
+  QuorvelXPathResult *held = map_first_arg(ctx, args, nargs, index, &map_text, ContainerKind::Map);
   if (held == nullptr) return false;
   char **keys = nullptr, **values = nullptr;
   size_t count = 0;

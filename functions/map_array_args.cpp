@@ -38,8 +38,12 @@ bool map_position_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, 
 }
 
 QuorvelXPathResult *map_first_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index,
-                                  const char **map_text) {
+                                  const char **map_text, ContainerKind kind) {
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
+  if (!container_result_fits(ctx, r, kind)) {
+    xpath_result_free(r);
+    r = nullptr;
+  }
   *map_text = r ? map_text_of(fn_first_item(r)) : nullptr;
   return r;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "functions/carrier_helpers.h"
 #include "xpath/context/eval_context.h"
 #include "xpath/values/result.h"
 
@@ -20,20 +21,21 @@ bool map_value_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, siz
 bool map_position_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, int64_t *out);
 // Evaluates argument `index`; the result stays with the caller, *map_text
 // points into it (NULL when the first item is no map). NULL when the call
-// must fail.
+// must fail, also when the argument does not fit `kind` (XPTY0004).
 QuorvelXPathResult *map_first_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index,
-                                  const char **map_text);
+                                  const char **map_text, ContainerKind kind);
 // Stores value under key (in place of the first entry with that key, else
 // appended) and returns the new map; the builder is emptied. NULL when
 // memory runs out.
 QuorvelXPathResult *map_put_entry(XPathMapBuilder *entries, const char *key, const char *value);
-// The value under key in the map that is the first item of argument 0,
+// The value under key in the map or array (`kind`) that is argument 0,
 // with its items and types; the empty sequence when there is none (no such
 // key, or no map). NULL when the call must fail.
-QuorvelXPathResult *map_first_value(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key);
+QuorvelXPathResult *map_first_value(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key,
+                                    ContainerKind kind);
 // The same, but NULL with *absent set when there is no such key.
 QuorvelXPathResult *map_value_if_present(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key,
-                                         bool *absent);
+                                         ContainerKind kind, bool *absent);
 // Evaluates argument `index` into the item text a map or array stores it
 // as. False when the call must fail.
 bool map_member_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out);

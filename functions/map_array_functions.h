@@ -5,6 +5,7 @@
 
 XPATH_CORE_HANDLER(fn_map_get);
 XPATH_CORE_HANDLER(fn_map_size);
+XPATH_CORE_HANDLER(fn_array_size);
 XPATH_CORE_HANDLER(fn_map_keys);
 XPATH_CORE_HANDLER(fn_map_contains);
 XPATH_CORE_HANDLER(fn_map_put);

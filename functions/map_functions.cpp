@@ -54,11 +54,11 @@ Found lookup(XPathEvalContext *ctx, const QuorvelNode *holder, const char *map_t
 // The value stored under `key` in the map of argument 0: false when the
 // call must fail, else *found tells whether the key is there and *value
 // holds its text (NULL when absent).
-bool value_by_key(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key, char **value,
-                  bool *found) {
+bool value_by_key(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key, ContainerKind kind,
+                  char **value, bool *found) {
   *value = nullptr;
   const char *map_text = nullptr;
-  QuorvelXPathResult *r = map_first_arg(ctx, args, nargs, 0, &map_text);
+  QuorvelXPathResult *r = map_first_arg(ctx, args, nargs, 0, &map_text, kind);
   Found state = r ? lookup(ctx, fn_first_item(r), map_text, key, value) : Found::NoMemory;
   xpath_result_free(r);
   *found = state == Found::Yes;
@@ -71,7 +71,7 @@ bool value_by_key_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, 
   *found = false;
   char *key = nullptr;
   if (!map_value_arg(ctx, args, nargs, 1, &key)) return false;
-  bool ok = value_by_key(ctx, args, nargs, key, value, found);
+  bool ok = value_by_key(ctx, args, nargs, key, ContainerKind::Map, value, found);
   qv::rt_free(key);
   return ok;
 }
@@ -103,18 +103,19 @@ bool push_entry(XPathMapBuilder *out, const char *key, const char *value) {
 
 }  // namespace
 
-QuorvelXPathResult *map_first_value(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key) {
+QuorvelXPathResult *map_first_value(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key,
+                                    ContainerKind kind) {
   bool absent = false;
-  QuorvelXPathResult *value = map_value_if_present(ctx, args, nargs, key, &absent);
+  QuorvelXPathResult *value = map_value_if_present(ctx, args, nargs, key, kind, &absent);
   return absent ? stored_value(ctx, nullptr, false) : value;
 }
 
 QuorvelXPathResult *map_value_if_present(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key,
-                                         bool *absent) {
+                                         ContainerKind kind, bool *absent) {
   char *value = nullptr;
   bool found = false;
   *absent = false;
-  if (!value_by_key(ctx, args, nargs, key, &value, &found)) return nullptr;
+  if (!value_by_key(ctx, args, nargs, key, kind, &value, &found)) return nullptr;
   if (!found) {
     *absent = true;
     return nullptr;
@@ -163,10 +164,12 @@ XPATH_CORE_HANDLER(fn_map_contains) {
   return fn_boolean_result(found);
 }
 
-XPATH_CORE_HANDLER(fn_map_size) {
-  FN_UNUSED_EXTRAS;
+namespace {
+
+// The number of entries of a map, or of members of an array.
+QuorvelXPathResult *container_size(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, ContainerKind kind) {
   const char *map_text = nullptr;
-  QuorvelXPathResult *r = map_first_arg(ctx, args, nargs, 0, &map_text);
+  QuorvelXPathResult *r = map_first_arg(ctx, args, nargs, 0, &map_text, kind);
   if (!r) return nullptr;
   double count = 0;
   CarrierFieldReader reader{};
@@ -177,10 +180,22 @@ XPATH_CORE_HANDLER(fn_map_size) {
   return fn_number_result(count);
 }
 
+}  // namespace
+
+XPATH_CORE_HANDLER(fn_map_size) {
+  FN_UNUSED_EXTRAS;
+  return container_size(ctx, args, nargs, ContainerKind::Map);
+}
+
+XPATH_CORE_HANDLER(fn_array_size) {
+  FN_UNUSED_EXTRAS;
+  return container_size(ctx, args, nargs, ContainerKind::Array);
+}
+
 XPATH_CORE_HANDLER(fn_map_keys) {
   FN_UNUSED_EXTRAS;
   const char *map_text = nullptr;
-  QuorvelXPathResult *r = map_first_arg(ctx, args, nargs, 0, &map_text);
+  QuorvelXPathResult *r = map_first_arg(ctx, args, nargs, 0, &map_text, ContainerKind::Map);
   if (!r) return nullptr;
   QuorvelXPathResult *seq = seq_new();
   bool ok = seq != nullptr;
@@ -212,7 +227,7 @@ XPATH_CORE_HANDLER(fn_map_put) {
   bool copied = false;
   if (ok) {  // one plain map: its fields copied, the one entry rewritten
     const char *map_text = nullptr;
-    QuorvelXPathResult *r = map_first_arg(ctx, args, nargs, 0, &map_text);
+    QuorvelXPathResult *r = map_first_arg(ctx, args, nargs, 0, &map_text, ContainerKind::Map);
     ok = r != nullptr;
     if (ok && r->kind == QUORVEL_XPATH_NODESET && r->value.nodes && r->value.nodes->count == 1) {
       bool no_memory = false;
@@ -223,7 +238,7 @@ XPATH_CORE_HANDLER(fn_map_put) {
     }
     xpath_result_free(r);
   }
-  if (ok && !copied && map_entries_arg(ctx, args, nargs, 0, &entries))
+  if (ok && !copied && map_entries_arg(ctx, args, nargs, 0, &entries, ContainerKind::Map))
     result = map_put_entry(&entries, key, value);
   map_entries_free(&entries);
   qv::rt_free(key);
@@ -255,7 +270,7 @@ XPATH_CORE_HANDLER(fn_map_remove) {
     qv::rt_free(key);
   }
   xpath_result_free(keys);
-  if (ok && map_entries_arg(ctx, args, nargs, 0, &entries)) {
+  if (ok && map_entries_arg(ctx, args, nargs, 0, &entries, ContainerKind::Map)) {
     for (uint64_t i = 0; ok && i < entries.count && !out.failed; ++i) {
       bool failed = false;
       if (removed.find(entries.keys[i], &failed) == MapKeyIndex::kAbsent && !failed)
@@ -349,6 +364,10 @@ XPATH_CORE_HANDLER(fn_map_merge) {
   if (duplicates != Duplicates::Combine) {
     QuorvelXPathResult *maps = fn_eval_arg(ctx, args, nargs, 0);
     if (maps == nullptr) return nullptr;
+    if (!container_result_fits(ctx, maps, ContainerKind::Maps)) {
+      xpath_result_free(maps);
+      return nullptr;
+    }
     QuorvelXPathResult *merged = nullptr;
     const MergeByFields done = map_merge_by_fields(ctx, maps, duplicates == Duplicates::UseLast,
                                                    duplicates == Duplicates::Reject, &merged);
@@ -357,7 +376,7 @@ XPATH_CORE_HANDLER(fn_map_merge) {
   }
   XPathMapBuilder entries{}, out{};
   QuorvelXPathResult *result = nullptr;
-  bool ok = map_entries_arg(ctx, args, nargs, 0, &entries) && !entries.failed;
+  bool ok = map_entries_arg(ctx, args, nargs, 0, &entries, ContainerKind::Maps) && !entries.failed;
   MapKeyIndex index;
   for (uint64_t i = 0; ok && i < entries.count && !out.failed; ++i) {
     size_t seen = 0;

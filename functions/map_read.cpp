@@ -40,13 +40,35 @@ char *xpath_map_lookup_result(const QuorvelXPathResult *result, const char *key)
   return xpath_carrier_field_decode(value, &malformed);
 }
 
+bool container_result_fits(XPathEvalContext *ctx, const QuorvelXPathResult *result, ContainerKind kind) {
+  if (kind == ContainerKind::Any || result == nullptr) return true;
+  const XPathNodeArray *items = result->kind == QUORVEL_XPATH_NODESET ? result->value.nodes : nullptr;
+  const uint64_t count = items != nullptr ? items->count : 0;
+  // An atomic result other than a node-set is one item that is no map.
+  const bool many = kind == ContainerKind::Maps || kind == ContainerKind::Arrays;
+  const bool arrays = kind == ContainerKind::Array || kind == ContainerKind::Arrays;
+  bool fits = result->kind == QUORVEL_XPATH_NODESET && (many || count == 1);
+  for (uint64_t i = 0; fits && i < count; ++i) {
+    const char *text = map_text_of(items->items[i]);
+    fits = text != nullptr && xpath_carrier_is_array(text) == arrays;
+  }
+  if (!fits) {
+    const char *message = many ? (arrays ? "the argument must be a sequence of array(*)"
+                                         : "the argument must be a sequence of map(*)")
+                               : (arrays ? "the argument must be a single array(*)"
+                                         : "the argument must be a single map(*)");
+    fn_coded_error(ctx, "XPTY0004", message);
+  }
+  return fits;
+}
+
 bool map_entries_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index,
-                     XPathMapBuilder *builder) {
+                     XPathMapBuilder *builder, ContainerKind kind) {
   if (!ctx) return false;
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
   if (!r) return false;
-  bool ok = true;
-  if (r->kind == QUORVEL_XPATH_NODESET && r->value.nodes) {
+  bool ok = container_result_fits(ctx, r, kind);
+  if (ok && r->kind == QUORVEL_XPATH_NODESET && r->value.nodes) {
     const XPathNodeArray *items = r->value.nodes;
     for (uint64_t i = 0; i < items->count && ok; ++i)
       if (const char *text = map_text_of(items->items[i])) {
@@ -62,7 +84,7 @@ char **array_members_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t narg
   *count = 0;
   *failed = false;
   XPathMapBuilder entries{};
-  if (!map_entries_arg(ctx, args, nargs, 0, &entries) || entries.failed) {
+  if (!map_entries_arg(ctx, args, nargs, 0, &entries, ContainerKind::Array) || entries.failed) {
     *failed = true;
     map_entries_free(&entries);
     return nullptr;

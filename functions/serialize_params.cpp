@@ -209,10 +209,12 @@ bool serialize_params_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nar
                           SerializeParams *out) {
   if (index >= nargs) return true;
   const char *map_text = nullptr;
-  QuorvelXPathResult *held = map_first_arg(ctx, args, nargs, index, &map_text);
+  QuorvelXPathResult *held = map_first_arg(ctx, args, nargs, index, &map_text, ContainerKind::Any);
   if (held == nullptr) return false;
   bool ok = true;
-  if (map_text != nullptr) {
+  if (map_text != nullptr && xpath_carrier_is_array(map_text)) {
+    ok = coded(ctx, "XPTY0004", "parameters", "must be a map or an output:serialization-parameters element");
+  } else if (map_text != nullptr) {
     char **keys = nullptr, **values = nullptr;
     size_t count = 0;
     ok = xpath_carrier_map_entries(map_text, &keys, &values, &count) == 1;

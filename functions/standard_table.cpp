@@ -223,7 +223,7 @@ constexpr StandardRow kLibraryRows[] = {
     {"map:put", fn_map_put, 3, 3},
     {"map:remove", fn_map_remove, 2, 2},
     {"map:merge", fn_map_merge, 1, 2},
-    {"array:size", fn_map_size, 1, 1},
+    {"array:size", fn_array_size, 1, 1},
     {"array:get", fn_array_get, 2, 2},
     {"array:append", fn_array_append, 2, 2},
     {"array:put", fn_array_put, 3, 3},

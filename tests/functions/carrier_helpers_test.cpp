@@ -271,7 +271,7 @@ QuorvelXPathResult *make_map(XPathEvalContext *, XPathAstNode **, size_t, void *
   return xpath_map_builder_finish(b);
 }
 
-std::vector<std::string> array_arg(const Pairs &pairs, bool *failed) {
+std::vector<std::string> array_arg(const Pairs &pairs, bool *failed, std::string *message = nullptr) {
   XPathRegistry registry{};
   xpath_function_registry_register_ud(&registry, "mk", make_map, 0, 0, const_cast<Pairs *>(&pairs));
   XPathEvalContext ctx{};
@@ -281,6 +281,7 @@ std::vector<std::string> array_arg(const Pairs &pairs, bool *failed) {
   call->text = qv::rt_strdup("mk");
   size_t count = 0;
   char **members = array_members_arg(&ctx, &call, 1, &count, failed);
+  if (message != nullptr) *message = ctx.message;
   std::vector<std::string> out;
   for (size_t i = 0; i < count; ++i) out.emplace_back(members[i]);
   free_items(members, count);
@@ -291,13 +292,14 @@ std::vector<std::string> array_arg(const Pairs &pairs, bool *failed) {
 }
 
 TEST(ArrayMembers, ArgumentByPosition) {
-  bool failed = true;
-  EXPECT_EQ(array_arg({{"1", "a"}, {"3", "c"}, {"x", "z"}}, &failed), (std::vector<std::string>{"a", "c"}));
-  EXPECT_FALSE(failed);
-  EXPECT_EQ(array_arg({{"1", "a"}, {"5", "e"}}, &failed), std::vector<std::string>{"a"});
-  EXPECT_EQ(array_arg({{"2", "first"}, {"2", "second"}}, &failed), std::vector<std::string>{"first"});
-  EXPECT_TRUE(array_arg({}, &failed).empty());
-  EXPECT_FALSE(failed);
+  // A map, even one keyed by positions, is no array(*).
+  bool failed = false;
+  std::string message;
+  for (const Pairs &pairs : {Pairs{{"1", "a"}, {"3", "c"}, {"x", "z"}}, Pairs{{"1", "a"}, {"2", "b"}}, Pairs{}}) {
+    EXPECT_TRUE(array_arg(pairs, &failed, &message).empty());
+    EXPECT_TRUE(failed);
+    EXPECT_NE(message.find("XPTY0004"), std::string::npos) << message;
+  }
   XPathEvalContext ctx{};
   size_t count = 7;
   XPathAstNode *none = nullptr;

@@ -15,14 +15,8 @@
 
 namespace {
 
+using qvtest::cat;
 using qvtest::EvalDoc;
-
-// Joins the pieces (appending in turn keeps g++ 12's overlap warning quiet).
-std::string cat(std::initializer_list<std::string_view> pieces) {
-  std::string out;
-  for (std::string_view piece : pieces) out.append(piece);
-  return out;
-}
 
 struct FunctionRow {
   const char *name;

@@ -111,7 +111,7 @@ TEST(JsonFunctions, DeepNestingIsRefusedWithAMessage) {
   EXPECT_NE(message.find("nested deeper than"), std::string::npos) << message;
   std::string fine(100, '[');
   fine.append(100, ']');
-  expr.assign("map:size(parse-json('").append(fine).append("'))");
+  expr.assign("array:size(parse-json('").append(fine).append("'))");
   EXPECT_EQ(d.str(expr.c_str()), "1");
 }
 

@@ -18,7 +18,7 @@ TEST(MapArrayFunctions, ValuesTable) {
   const TextCase cases[] = {
       {"map:get(map{'a':'1'}, 'b')", ""},
       {"map:get(map{'a':'1'}, 'a')", "1"},
-      {"map:get('text', 'a')", ""},
+      {"map:get('text', 'a')", "<null: XPTY0004: the argument must be a single map(*)>"},
       {"map:get(map{'7':'seven'}, /r/v)", "seven"},
       // A key is present whatever its value (an empty text used to read as absent).
       {"map:contains(map:put(map{}, 'k', ''), 'k')", "true"},
@@ -27,7 +27,7 @@ TEST(MapArrayFunctions, ValuesTable) {
       {"map:contains(map{'a':1}, 'z')", "false"},
       {"map:size(map{})", "0"},
       {"map:size(map{'a':1, 'b':2, 'c':3})", "3"},
-      {"map:size('no map')", "0"},
+      {"map:size('no map')", "<null: XPTY0004: the argument must be a single map(*)>"},
       {"array:size(['x', 'y'])", "2"},
       {"array:size([[1, 2], [3]])", "2"},
       {"array:get(array:remove(['a', 'b', 'c'], 2), 2)", "c"},
@@ -35,8 +35,11 @@ TEST(MapArrayFunctions, ValuesTable) {
       {"array:size(array:remove(['a', 'b', 'c'], 2))", "2"},
       {"array:get(['a', 'b'], 1.9)", "a"},
       {"array:get(array:put(['a', 'b'], 1, 'x'), 1)", "x"},
-      {"array:size(array:append('text', 'x'))", "1"},
-      {"array:get(array:append('text', 'x'), 1)", "x"},
+      // A map function takes one map, an array function one array.
+      {"array:size(array:append('text', 'x'))", "<null: XPTY0004: the argument must be a single array(*)>"},
+      {"array:get(array:append('text', 'x'), 1)", "<null: XPTY0004: the argument must be a single array(*)>"},
+      {"array:size(array:append(map{1: 'a'}, 'x'))", "<null: XPTY0004: the argument must be a single array(*)>"},
+      {"map:size([1, 2])", "<null: XPTY0004: the argument must be a single map(*)>"},
       {"array:get(array:append(['a'], 'b'), 2)", "b"},
       {"map:get(map:put(map{'a':'1', 'b':'2'}, 'a', 'new'), 'a')", "new"},
       // A key met again keeps its first value unless the options say otherwise.
@@ -46,7 +49,7 @@ TEST(MapArrayFunctions, ValuesTable) {
       {"string-join(map:merge((map{'a':(1, 2)}, map{'a':3}), map{'duplicates':'combine'})?a, ' ')", "1 2 3"},
       {"string-join(map:entry('k', (4, 5))?k, ' ')", "4 5"},
       {"map:size(map:merge((), map{'duplicates':'reject'}))", "0"},
-      {"map:size(map:remove((map{'a':1, 'b':2}, map{'a':3}), 'a'))", "1"},
+      {"map:size(map:remove((map{'a':1, 'b':2}, map{'a':3}), 'a'))", "<null: XPTY0004: the argument must be a single map(*)>"},
       {"map:get(map:put(map{}, 'k', true()), 'k')", "true"},
   };
   for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
@@ -58,11 +61,11 @@ TEST(MapArrayFunctions, KeysKeepStoredOrder) {
       {"map:keys(map:merge((map{'a':1, 'b':2}, map{'a':3})))", "s:a|s:b"},
       {"map:keys(map:put(map{'a':1, 'b':2}, 'a', 9))", "s:a|s:b"},
       {"map:keys(map:put(map{'a':1, 'b':2}, 'c', 9))", "s:a|s:b|s:c"},
-      // A sequence of maps acts as one map holding all their entries.
-      {"map:keys(map:put((map{'a':1}, map{'a':2}), 'z', 1))", "s:a|s:a|s:z"},
-      {"map:keys(array:remove(['a', 'b', 'c'], 1))", "s:1|s:2"},
-      {"map:keys(array:put(['a', 'b'], 2, 'x'))", "s:1|s:2"},
-      {"map:keys('no map')", ""},
+      // A sequence of maps, an array or an atomic value is no map(*).
+      {"map:keys(map:put((map{'a':1}, map{'a':2}), 'z', 1))", "<null: XPTY0004: the argument must be a single map(*)>"},
+      {"map:keys(array:remove(['a', 'b', 'c'], 1))", "<null: XPTY0004: the argument must be a single map(*)>"},
+      {"map:keys(array:put(['a', 'b'], 2, 'x'))", "<null: XPTY0004: the argument must be a single map(*)>"},
+      {"map:keys('no map')", "<null: XPTY0004: the argument must be a single map(*)>"},
       {"map:keys(map{})", ""},
   };
   for (const auto &c : cases) EXPECT_EQ(items(d, c.expr), c.expected) << c.expr;

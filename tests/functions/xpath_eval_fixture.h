@@ -6,13 +6,23 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "quorvel.h"
 #include "support/alloc_failure.h"
 #include "xpath/eval/binding_sets.h"
 
 namespace qvtest {
+
+// Joins the pieces of an expression (appending in turn keeps g++ 12's
+// overlap warning quiet).
+inline std::string cat(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (std::string_view piece : pieces) out.append(piece);
+  return out;
+}
 
 class EvalDoc {
  public:
