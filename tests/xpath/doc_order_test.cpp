@@ -241,7 +241,7 @@ std::vector<QuorvelNode *> ordered_with_attributes(QuorvelElement *top_element) 
 
 // Trees that hang in no document's tree: two subtrees removed from one
 // document, one removed and then edited, one made by the API and never
-// inserted, one copied and not inserted. Mixed with nodes of the tree and
+// inserted, one copied and not inserted, a parsed fragment. Mixed with nodes of the tree and
 // shuffled, each comes out whole and in its own document order, after the
 // document's tree, the trees in the order the set first reaches them; the
 // reverse sort is the exact reverse.
@@ -253,7 +253,10 @@ TEST(DocumentOrder, TreesOutsideTheDocumentKeepTheirOwnOrder) {
   QuorvelElement *copy = quorvel_element_copy(a, doc.get());
   QuorvelElement *made = quorvel_element_create(doc.get(), "m");
   QuorvelElement *made_child = quorvel_element_create(doc.get(), "n");
-  ASSERT_TRUE(copy && made && made_child);
+  static constexpr char kFragment[] = "<y l='9'>z<!--k--></y>tail<?p2 x?>";
+  int status = 0;
+  QuorvelElement *fragment = quorvel_parse_fragment(kFragment, sizeof kFragment - 1, doc.get(), &status);
+  ASSERT_TRUE(copy && made && made_child && fragment);
   ASSERT_EQ(quorvel_element_set_attribute(made, "o", "7"), QUORVEL_OK);
   ASSERT_EQ(quorvel_element_append_child(made, node_of(made_child)), QUORVEL_OK);
   ASSERT_EQ(quorvel_element_append_child(made, quorvel_text_node_create(doc.get(), "w")), QUORVEL_OK);
@@ -267,7 +270,7 @@ TEST(DocumentOrder, TreesOutsideTheDocumentKeepTheirOwnOrder) {
   std::vector<std::vector<QuorvelNode *>> trees = {
       ordered_with_attributes(quorvel_document_root(doc.get())), ordered_with_attributes(a),
       ordered_with_attributes(d), ordered_with_attributes(g), ordered_with_attributes(made),
-      ordered_with_attributes(copy)};
+      ordered_with_attributes(copy), ordered_with_attributes(fragment)};
   ASSERT_EQ(trees[0].size(), 3u);  // r, @k, j
   std::vector<QuorvelNode *> all;
   for (const auto &tree : trees) all.insert(all.end(), tree.begin(), tree.end());
