@@ -137,13 +137,14 @@ struct LooseTrees {
   LooseTrees(const LooseTrees &) = delete;
   LooseTrees &operator=(const LooseTrees &) = delete;
   ~LooseTrees() {
+    if (table.mask == 0) return;  // never used: most sorts
     qv::rt_free(table.keys);
     qv::rt_free(table.ranks);
   }
 
   // The rank of a node record of kind 0-4, 9 or 10 within its own tree;
   // false when memory runs out.
-  bool rank(const void *node, int64_t *rank) {
+  [[gnu::noinline]] bool rank(const void *node, int64_t *rank) {
     if (failed) return false;
     if (table.keys && doc_rank_lookup(&table, node, rank)) return true;
     if (!table.keys && !allocate()) return false;
