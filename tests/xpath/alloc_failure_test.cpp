@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/records/document.h"
 #include "core/documents/xpath_caches.h"
@@ -134,6 +135,36 @@ TEST(XPathValuesAllocFailure, CarrierTextsAndConversions) {
     }
   });
   EXPECT_GT(points, 10);
+}
+
+// Sorting nodes of trees outside the document (a removed subtree, an
+// element never inserted) with allocations failing: either the right order
+// or a failure with the set as it came. The removed tree is reached first
+// (through its text), so it comes before the element made alone.
+TEST(XPathValuesAllocFailure, SortOfLooseTrees) {
+  xptest::DocPtr doc = xptest::parse("<r><a><b/>t</a><c/></r>");
+  ASSERT_NE(doc, nullptr);
+  QuorvelElement *a = xptest::element_named(doc.get(), "a");
+  QuorvelNode *b = quorvel_node_first_child(xptest::node_of(a));
+  QuorvelNode *t = quorvel_node_next_sibling(b);
+  QuorvelElement *made = quorvel_element_create(doc.get(), "m");
+  ASSERT_EQ(quorvel_node_unlink(xptest::node_of(a)), QUORVEL_OK);
+  const std::vector<QuorvelNode *> given = {t, xptest::node_of(made), b, xptest::node_of(a)};
+  long points = run_with_alloc_failures([&](long) {
+    XPathNodeArray *set = xpath_nodeset_new();
+    if (!set) return;
+    for (QuorvelNode *n : given) xpath_nodeset_add_fast(set, n);
+    if (set->count == given.size()) {
+      if (xpath_nodeset_sort_doc_order(doc.get(), set, 0) == 0) {
+        EXPECT_EQ(std::vector<QuorvelNode *>(set->items, set->items + 4),
+                  (std::vector<QuorvelNode *>{xptest::node_of(a), b, t, xptest::node_of(made)}));
+      } else {
+        EXPECT_EQ(std::vector<QuorvelNode *>(set->items, set->items + 4), given);
+      }
+    }
+    xpath_nodeset_free(set);
+  });
+  EXPECT_GT(points, 2);
 }
 
 }  // namespace

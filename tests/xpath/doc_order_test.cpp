@@ -1,11 +1,14 @@
 // Document order: the rank table and the sort, across edits and documents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/records/attribute.h"
 #include "core/records/document.h"
+#include "core/tree/tree_walk.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/index/doc_order.h"
 #include "xpath/index/doc_rank.h"
@@ -135,12 +138,15 @@ TEST(DocumentOrder, OtherDocumentsFollowInTheirOwnOrder) {
   EXPECT_EQ(items_of(set.get()), expected);
 }
 
-TEST(DocumentOrder, DocumentWithoutRootLeavesTheSetAlone) {
+// A context document without a root element still orders the nodes of
+// other documents. (This test once expected the set left as it came: a
+// query from a loose element of an empty document got its nodes unsorted.)
+TEST(DocumentOrder, DocumentWithoutRootStillOrdersTheSet) {
   Fixture f;
   DocPtr empty(quorvel_document_create());
   SetPtr set = set_of({node_of(f.c), node_of(f.a)});
   EXPECT_EQ(xpath_nodeset_sort_doc_order(empty.get(), set.get(), 0), 0);
-  EXPECT_EQ(items_of(set.get()), (std::vector<QuorvelNode *>{node_of(f.c), node_of(f.a)}));
+  EXPECT_EQ(items_of(set.get()), (std::vector<QuorvelNode *>{node_of(f.a), node_of(f.c)}));
   EXPECT_EQ(xpath_nodeset_sort_doc_order(nullptr, set.get(), 0), 0);
   EXPECT_EQ(xpath_nodeset_sort_doc_order(f.doc.get(), nullptr, 0), 0);
 }
@@ -215,6 +221,97 @@ TEST(DocumentOrder, DeepTreesAreRankedWithoutRecursion) {
   ASSERT_EQ(xpath_nodeset_sort_doc_order(doc.get(), set.get(), 0), 0);
   EXPECT_EQ(items_of(set.get()), (std::vector<QuorvelNode *>{node_of(top), node_of(deepest)}));
   EXPECT_GT(doc->rank_table->count, 200000u);
+}
+
+// Every node of a tree in document order, each element's attribute nodes
+// right after it (new records, which the set then owns).
+std::vector<QuorvelNode *> ordered_with_attributes(QuorvelElement *top_element) {
+  std::vector<QuorvelNode *> out;
+  QuorvelNode *top = node_of(top_element);
+  for (QuorvelNode *n = top; n; n = tree_next_preorder(n, top)) {
+    out.push_back(n);
+    if (n->kind != QUORVEL_NODE_ELEMENT) continue;
+    auto *element = reinterpret_cast<QuorvelElement *>(n);
+    uint32_t remaining = element->attribute_count;
+    for (QuorvelAttribute *a = attribute_first(element); a && remaining > 0; a = attribute_next(a), --remaining)
+      out.push_back(xpath_attribute_node_new(attribute_name(a), "", nullptr, element));
+  }
+  return out;
+}
+
+// Trees that hang in no document's tree: two subtrees removed from one
+// document, one removed and then edited, one made by the API and never
+// inserted, one copied and not inserted, a parsed fragment. Mixed with nodes of the tree and
+// shuffled, each comes out whole and in its own document order, after the
+// document's tree, the trees in the order the set first reaches them; the
+// reverse sort is the exact reverse.
+TEST(DocumentOrder, TreesOutsideTheDocumentKeepTheirOwnOrder) {
+  DocPtr doc = xptest::parse("<r k='0'><a x='1' y='2'><b z='3'>t</b><!--c--><?p i?></a>"
+                             "<d w='4'><e/>u<f v='5'/></d><g h='6'>v<i/></g><j/></r>");
+  QuorvelElement *a = element_named(doc.get(), "a"), *d = element_named(doc.get(), "d");
+  QuorvelElement *g = element_named(doc.get(), "g");
+  QuorvelElement *copy = quorvel_element_copy(a, doc.get());
+  QuorvelElement *made = quorvel_element_create(doc.get(), "m");
+  QuorvelElement *made_child = quorvel_element_create(doc.get(), "n");
+  static constexpr char kFragment[] = "<y l='9'>z<!--k--></y>tail<?p2 x?>";
+  int status = 0;
+  QuorvelElement *fragment = quorvel_parse_fragment(kFragment, sizeof kFragment - 1, doc.get(), &status);
+  ASSERT_TRUE(copy && made && made_child && fragment);
+  ASSERT_EQ(quorvel_element_set_attribute(made, "o", "7"), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_append_child(made, node_of(made_child)), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_append_child(made, quorvel_text_node_create(doc.get(), "w")), QUORVEL_OK);
+  ASSERT_EQ(quorvel_node_unlink(node_of(a)), QUORVEL_OK);
+  ASSERT_EQ(quorvel_node_unlink(node_of(d)), QUORVEL_OK);
+  ASSERT_EQ(quorvel_node_unlink(node_of(g)), QUORVEL_OK);
+  // Edited after its removal: a new first child and a new attribute.
+  ASSERT_EQ(quorvel_element_prepend_child(g, node_of(quorvel_element_create(doc.get(), "q"))), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_set_attribute(g, "s", "8"), QUORVEL_OK);
+
+  std::vector<std::vector<QuorvelNode *>> trees = {
+      ordered_with_attributes(quorvel_document_root(doc.get())), ordered_with_attributes(a),
+      ordered_with_attributes(d), ordered_with_attributes(g), ordered_with_attributes(made),
+      ordered_with_attributes(copy), ordered_with_attributes(fragment)};
+  ASSERT_EQ(trees[0].size(), 3u);  // r, @k, j
+  std::vector<QuorvelNode *> all;
+  for (const auto &tree : trees) all.insert(all.end(), tree.begin(), tree.end());
+  auto tree_of = [&](QuorvelNode *n) {
+    for (size_t t = 0; t < trees.size(); ++t)
+      if (std::find(trees[t].begin(), trees[t].end(), n) != trees[t].end()) return t;
+    return trees.size();
+  };
+  std::mt19937 shuffle(17);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<QuorvelNode *> mixed = all;
+    std::shuffle(mixed.begin(), mixed.end(), shuffle);
+    std::vector<size_t> reached = {0};
+    for (QuorvelNode *n : mixed)
+      if (std::find(reached.begin(), reached.end(), tree_of(n)) == reached.end()) reached.push_back(tree_of(n));
+    std::vector<QuorvelNode *> expected;
+    for (size_t t : reached) expected.insert(expected.end(), trees[t].begin(), trees[t].end());
+    SetPtr forward = set_of(mixed), backward = set_of(mixed);
+    ASSERT_EQ(xpath_nodeset_sort_doc_order(doc.get(), forward.get(), 0), 0);
+    ASSERT_EQ(xpath_nodeset_sort_doc_order(doc.get(), backward.get(), 1), 0);
+    EXPECT_EQ(items_of(forward.get()), expected) << "round " << round;
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(items_of(backward.get()), expected) << "round " << round;
+  }
+  for (QuorvelNode *n : all)
+    if (n->kind == QUORVEL_NODE_ATTRIBUTE) xpath_nodeset_dispose_node(n);
+}
+
+// A document without a root element (its only trees are loose) still
+// sorts the nodes of a loose tree.
+TEST(DocumentOrder, LooseTreesOfADocumentWithoutRoot) {
+  DocPtr doc(quorvel_document_create());
+  ASSERT_NE(doc, nullptr);
+  QuorvelElement *top = quorvel_element_create(doc.get(), "t");
+  QuorvelElement *inner = quorvel_element_create(doc.get(), "u");
+  QuorvelNode *text = quorvel_text_node_create(doc.get(), "x");
+  ASSERT_EQ(quorvel_element_append_child(top, node_of(inner)), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_append_child(inner, text), QUORVEL_OK);
+  SetPtr set = set_of({text, node_of(top), node_of(inner)});
+  ASSERT_EQ(xpath_nodeset_sort_doc_order(doc.get(), set.get(), 0), 0);
+  EXPECT_EQ(items_of(set.get()), (std::vector<QuorvelNode *>{node_of(top), node_of(inner), text}));
 }
 
 TEST(NodeReferences, OnlyLiveNodesAreDesignated) {

@@ -1,5 +1,9 @@
 // Document-order sort: every item gets a key (document slot, rank) from the
 // rank tables, then a stable bottom-up merge sort orders the items by key.
+// Nodes outside every document's ranked tree (a removed subtree, an element
+// made but not yet inserted, a copy) are ranked in a table of the sort's
+// own: each such tree in preorder, trees in the order the set first
+// reaches them, all after the document's own tree.
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -8,6 +12,7 @@
 #include "core/records/attribute.h"
 #include "core/records/document.h"
 #include "core/records/node.h"
+#include "core/tree/tree_walk.h"
 #include "xpath/index/doc_order.h"
 #include "xpath/index/doc_rank.h"
 #include "xpath/values/node_array.h"
@@ -119,6 +124,51 @@ struct DocumentSlots {
   }
 };
 
+// Ranks for nodes of trees no document ranks, filled one whole tree at a
+// time when the sort first meets a node of it. Ranks continue from tree to
+// tree, so nodes of one tree keep their preorder and trees stay apart.
+struct LooseTrees {
+  static constexpr int64_t kBase = INT64_MAX / 2;  // above every document rank
+  XPathDocRankTable table{};
+  int64_t counter = 0;
+  bool failed = false;
+
+  LooseTrees() = default;
+  LooseTrees(const LooseTrees &) = delete;
+  LooseTrees &operator=(const LooseTrees &) = delete;
+  ~LooseTrees() {
+    if (table.mask == 0) return;  // never used: most sorts
+    qv::rt_free(table.keys);
+    qv::rt_free(table.ranks);
+  }
+
+  // The rank of a node record of kind 0-4, 9 or 10 within its own tree;
+  // false when memory runs out.
+  [[gnu::noinline]] bool rank(const void *node, int64_t *rank) {
+    if (failed) return false;
+    if (table.keys && doc_rank_lookup(&table, node, rank)) return true;
+    if (!table.keys && !allocate()) return false;
+    auto *top = static_cast<QuorvelNode *>(const_cast<void *>(node));
+    for (QuorvelNode *up = node_get_parent(top); up; up = node_get_parent(up)) top = up;
+    for (QuorvelNode *n = top; n; n = tree_next_preorder(n, top))
+      if (!doc_rank_table_put(&table, n, kBase + 4 * counter++)) return fail();
+    return doc_rank_lookup(&table, node, rank) ? true : fail();
+  }
+
+ private:
+  bool allocate() {
+    constexpr uint64_t kSlots = 64;
+    table.keys = static_cast<const void **>(qv::rt_calloc(kSlots, sizeof(void *)));
+    table.ranks = static_cast<int64_t *>(qv::rt_calloc(kSlots, sizeof(int64_t)));
+    table.mask = kSlots - 1;
+    return table.keys && table.ranks ? true : fail();
+  }
+  bool fail() {
+    failed = true;
+    return false;
+  }
+};
+
 // The document a node or pseudo-node belongs to (through its owner or anchor
 // for pseudo-nodes), NULL when none; *base receives the node that holds the
 // rank and *offset what is added to it.
@@ -148,19 +198,25 @@ QuorvelDocument *home_of(QuorvelNode *item, const void **base, int64_t *offset) 
   return node_public_document(node);
 }
 
-SortKey key_of(QuorvelNode *item, DocumentSlots &slots) {
+SortKey key_of(QuorvelNode *item, DocumentSlots &slots, LooseTrees &loose) {
   if (xpath_item_is_marker(item)) return kNoDocument;
   const void *base;
   int64_t offset;
   QuorvelDocument *doc = home_of(item, &base, &offset);
-  if (!doc) return kNoDocument;
-  uint32_t slot = slots.slot(doc);
-  if (slot == UINT32_MAX) return kNoDocument;
-  if (static_cast<const QuorvelNode *>(base)->kind == QUORVEL_NODE_DOCUMENT) return {slot, 0, -4 + offset};
+  uint32_t slot = UINT32_MAX;
+  if (doc) {
+    slot = slots.slot(doc);
+    if (slot == UINT32_MAX) return kNoDocument;
+    if (static_cast<const QuorvelNode *>(base)->kind == QUORVEL_NODE_DOCUMENT) return {slot, 0, -4 + offset};
+  } else if (!base || xpath_item_is_marker(base) || xpath_is_pseudo_node(static_cast<const QuorvelNode *>(base))) {
+    return kNoDocument;
+  }
   uint32_t within = item->kind == QUORVEL_NODE_ATTRIBUTE ? attribute_place(item) : 0;
   int64_t rank;
-  if (doc_rank_lookup(slots.tables[slot], base, &rank)) return {slot, within, rank + offset};
-  return {slot, within, INT64_MAX};  // detached from its document's tree
+  if (doc && doc_rank_lookup(slots.tables[slot], base, &rank)) return {slot, within, rank + offset};
+  // Outside the document's tree, or of no document.
+  if (loose.rank(base, &rank)) return {slot, within, rank + offset};
+  return kNoDocument;
 }
 
 // Stable bottom-up merge sort of the index array by key.
@@ -262,7 +318,7 @@ void release_separated(XPathNodeArray *set, const uint64_t *index, uint64_t from
 
 int xpath_nodeset_sort_doc_order(QuorvelDocument *doc, XPathNodeArray *set, int reverse) {
   if (set) set->ordered_known = 0;
-  if (!doc || !set || set->count < 2 || !document_root_element(doc)) return 0;
+  if (!doc || !set || set->count < 2) return 0;
   uint64_t n = set->count;
   // Keys, index, merge buffer and sorted items, in one block: on the stack
   // for the small sets most sorts see.
@@ -278,14 +334,16 @@ int xpath_nodeset_sort_doc_order(QuorvelDocument *doc, XPathNodeArray *set, int 
   uint64_t *buffer = index + n;
   auto *sorted = reinterpret_cast<QuorvelNode **>(buffer + n);
   DocumentSlots slots;
+  LooseTrees loose;
   slots.slot(doc);
   int status = -1;
   bool ascending = true;  // every key above the one before: already in order, nothing repeated
-  for (uint64_t i = 0; i < n && !slots.failed; ++i) {
-    keys[i] = key_of(set->items[i], slots);
+  for (uint64_t i = 0; i < n && !slots.failed && !loose.failed; ++i) {
+    keys[i] = key_of(set->items[i], slots, loose);
     index[i] = i;
     if (i > 0 && ascending) ascending = key_less(keys[i - 1], keys[i]);
   }
+  if (loose.failed) slots.failed = true;
   if (!slots.failed && ascending) {
     if (reverse)
       for (uint64_t i = 0, j = n - 1; i < j; ++i, --j) std::swap(set->items[i], set->items[j]);
