@@ -89,8 +89,6 @@ void check_round_trip(QuorvelDocument *doc, unsigned flags) {
   if (second != first) fail("serialize, parse, serialize changes the text", first + "\n---\n" + second);
 }
 
-namespace {
-
 std::string serialize_root(QuorvelDocument *doc) {
   char *text = quorvel_element_serialize(quorvel_document_root(doc), nullptr);
   if (!text) return {};
@@ -98,8 +96,6 @@ std::string serialize_root(QuorvelDocument *doc) {
   quorvel_free_string(text);
   return copy;
 }
-
-}  // namespace
 
 void check_copy(QuorvelDocument *doc) {
   QuorvelDocument *copy = quorvel_document_copy(doc);

@@ -16,6 +16,8 @@ namespace qvfuzz {
 
 // The document's text with default options; empty when there is none.
 std::string serialize(QuorvelDocument *doc);
+// The root element alone, as text; empty for no root.
+std::string serialize_root(QuorvelDocument *doc);
 
 // True when a text node holds bytes that the serializer writes back in a
 // form that reads differently, by design: a carriage return (written as is,

@@ -7,8 +7,8 @@
 // is split (and, where references are present, how it is decoded, since a
 // reference that cannot be decoded keeps the raw bytes of its piece). The
 // same pieces then go through the recorder, whose records must point
-// inside its arena, and the whole text through the pull parser and
-// iterparse.
+// inside its arena, and the whole text through the pull parser, iterparse
+// and the pull tree builder.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -111,6 +111,30 @@ void exercise_pull_and_iterparse(const char *bytes, size_t length, unsigned flag
   }
 }
 
+// The builder stops at the steps the seed asks for; between stops the open
+// elements must all be there.
+void exercise_pull_tree(std::string_view text, uint8_t seed) {
+  QuorvelPull *pull = quorvel_pull_new_in_place(text.data(), text.size(), 0);
+  QuorvelDocument *doc = quorvel_document_create();
+  QuorvelPullTree *tree = pull && doc ? quorvel_pull_tree_new(pull, doc) : nullptr;
+  if (tree) {
+    const char *local = (seed & 0x40u) ? "a" : nullptr;
+    if (quorvel_pull_tree_filter(tree, seed & 0x0fu, local, nullptr, seed & 0x20u) != QUORVEL_OK)
+      qvfuzz::fail("pull tree filter refused");
+    QuorvelPullTreeStep step;
+    while (quorvel_pull_tree_next(tree, &step) == QUORVEL_OK && step.kind != QUORVEL_PULL_TREE_END_DOCUMENT) {
+      const size_t depth = quorvel_pull_tree_depth(tree);
+      for (size_t i = 0; i < depth; ++i)
+        if (!quorvel_pull_tree_open_element(tree, i)) qvfuzz::fail("pull tree: an open element is missing");
+    }
+    // Whatever was built serializes.
+    qvfuzz::serialize_root(doc);
+  }
+  quorvel_pull_tree_free(tree);
+  quorvel_pull_free(pull);
+  quorvel_document_free(doc);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -150,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   check_recorder(bytes, ends, flags);
   exercise_pull_and_iterparse(bytes, text.size(), flags);
+  exercise_pull_tree(text, seed);
   std::free(bytes);
   return 0;
 }
