@@ -72,15 +72,22 @@ uint32_t fnv1a(const char *p, size_t n) {
 
 // xmlns and xmlns:p declarations.
 bool add_namespace(DpState &s, DpOpenTag &tag, const char *name, size_t name_length, char *value, size_t value_length,
-                   bool has_amp) {
+                   bool has_amp, bool has_control) {
   const char *prefix = nullptr;
   if (name_length > 6) prefix = quorvel_pool_strndup(s.pool, name + 6, name_length - 6);
   if (name_length > 6 && !prefix) return false;
-  const char *uri = value;
-  // References in a namespace URI are decoded like those of any attribute
-  // value: kept raw, the URI would grow by one escape on every round trip.
+  // A declaration's value is normalised like that of any attribute: a tab
+  // or line end written in it is a space, and references are decoded (kept
+  // raw, the URI would grow by one escape on every round trip).
+  char *text = value;
+  size_t text_length = value_length;
+  if (has_control) {
+    text = dp_normalise_copy(s, value, value_length, true, &text_length);
+    if (!text) return false;
+  }
+  const char *uri = text;
   if (has_amp) {
-    if (char *decoded = dp_decode(s, value, value_length, true)) uri = decoded;
+    if (char *decoded = dp_decode(s, text, text_length, true)) uri = decoded;
     if (dp_decode_fatal(s)) return false;
   }
   if (!dp_list_raw(s, tag)) return false;
@@ -188,7 +195,7 @@ bool read_attribute(DpState &s, DpOpenTag &tag, char **cursor) {
   // "xmlns" and "xmlns:" declare the default namespace, "xmlns:p" a prefix;
   // other names that merely begin with "xmlns" are ordinary attributes.
   if (name_length >= 5 && std::memcmp(name, "xmlns", 5) == 0 && (name_length == 5 || name[5] == ':')) {
-    if (!add_namespace(s, tag, name, name_length, value.begin, value_length, value.has_amp))
+    if (!add_namespace(s, tag, name, name_length, value.begin, value_length, value.has_amp, value.has_control))
       return dp_decode_fatal(s) ? dp_fail_expansion(s, name) : dp_fail(s, name);
     return true;
   }
