@@ -8,7 +8,9 @@
 // reference that cannot be decoded keeps the raw bytes of its piece). The
 // same pieces then go through the recorder, whose records must point
 // inside its arena, and the whole text through the pull parser, iterparse
-// and the pull tree builder.
+// and the pull tree builder. A document the builder completes without an
+// error must serialize as the tree parser's does, CDATA sections apart
+// (the builder makes them text).
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -112,23 +114,37 @@ void exercise_pull_and_iterparse(const char *bytes, size_t length, unsigned flag
 }
 
 // The builder stops at the steps the seed asks for; between stops the open
-// elements must all be there.
+// elements must all be there. What it completes must be the parser's tree.
 void exercise_pull_tree(std::string_view text, uint8_t seed) {
   QuorvelPull *pull = quorvel_pull_new_in_place(text.data(), text.size(), 0);
   QuorvelDocument *doc = quorvel_document_create();
   QuorvelPullTree *tree = pull && doc ? quorvel_pull_tree_new(pull, doc) : nullptr;
+  bool completed = false;
   if (tree) {
     const char *local = (seed & 0x40u) ? "a" : nullptr;
     if (quorvel_pull_tree_filter(tree, seed & 0x0fu, local, nullptr, seed & 0x20u) != QUORVEL_OK)
       qvfuzz::fail("pull tree filter refused");
     QuorvelPullTreeStep step;
-    while (quorvel_pull_tree_next(tree, &step) == QUORVEL_OK && step.kind != QUORVEL_PULL_TREE_END_DOCUMENT) {
+    bool error = false;
+    while (quorvel_pull_tree_next(tree, &step) == QUORVEL_OK) {
+      if (step.kind == QUORVEL_PULL_TREE_ERROR) error = true;
+      if (step.kind == QUORVEL_PULL_TREE_END_DOCUMENT) {
+        completed = !error;
+        break;
+      }
       const size_t depth = quorvel_pull_tree_depth(tree);
       for (size_t i = 0; i < depth; ++i)
         if (!quorvel_pull_tree_open_element(tree, i)) qvfuzz::fail("pull tree: an open element is missing");
     }
-    // Whatever was built serializes.
-    qvfuzz::serialize_root(doc);
+  }
+  if (completed && text.find("<![CDATA[") == std::string_view::npos) {
+    int status = 0;
+    QuorvelDocument *parsed = quorvel_parse_string(text.data(), text.size(), &status);
+    if (parsed && status == QUORVEL_OK) {
+      const std::string built = qvfuzz::serialize_root(doc);
+      if (qvfuzz::serialize_root(parsed) != built) qvfuzz::fail("pull tree differs from the parsed tree", built);
+    }
+    quorvel_document_free(parsed);
   }
   quorvel_pull_tree_free(tree);
   quorvel_pull_free(pull);

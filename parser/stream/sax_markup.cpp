@@ -37,18 +37,19 @@ SxsStep finish(QuorvelSaxParser *p, const char *after) {
   return SxsStep::kNext;
 }
 
-// Comment and CDATA text: an empty body is not reported, and a body that
-// cannot be copied is dropped.
+// Comment and CDATA text. An empty comment is reported (it is a node of the
+// document); an empty CDATA section carries no characters and is not. A
+// body that cannot be copied fails the parse, as a PI's does.
 SxsStep read_text_construct(QuorvelSaxParser *p, const char *body, const char *marker, const char *unterminated,
-                            void (*QuorvelSaxHandlers::*slot)(void *, const char *)) {
+                            void (*QuorvelSaxHandlers::*slot)(void *, const char *), bool report_empty) {
   const char *terminator = find_terminator(p, body, marker, 3);
   if (!terminator) return sxs_wait_or_fail(p, unterminated);
   const size_t length = static_cast<size_t>(terminator - body);
-  if (length && p->handlers && p->handlers->*slot) {
-    if (char *copy = sxs_scratch_append(p, body, length)) {
-      copy[sxs_normalize_line_ends(copy, length)] = '\0';
-      (p->handlers->*slot)(p->user_data, copy);
-    }
+  if ((length || report_empty) && p->handlers && p->handlers->*slot) {
+    char *copy = sxs_scratch_append(p, body, length);
+    if (!copy) return SxsStep::kFail;
+    copy[sxs_normalize_line_ends(copy, length)] = '\0';
+    (p->handlers->*slot)(p->user_data, copy);
   }
   return finish(p, terminator + 3);
 }
@@ -56,11 +57,11 @@ SxsStep read_text_construct(QuorvelSaxParser *p, const char *body, const char *m
 }  // namespace
 
 SxsStep sxs_read_comment(QuorvelSaxParser *p, const char *body) {
-  return read_text_construct(p, body, "-->", "Unterminated comment", &QuorvelSaxHandlers::comment);
+  return read_text_construct(p, body, "-->", "Unterminated comment", &QuorvelSaxHandlers::comment, true);
 }
 
 SxsStep sxs_read_cdata(QuorvelSaxParser *p, const char *body) {
-  return read_text_construct(p, body, "]]>", "Unterminated CDATA", &QuorvelSaxHandlers::cdata);
+  return read_text_construct(p, body, "]]>", "Unterminated CDATA", &QuorvelSaxHandlers::cdata, false);
 }
 
 SxsStep sxs_read_pi(QuorvelSaxParser *p, const char *body) {

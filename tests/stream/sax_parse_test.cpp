@@ -179,8 +179,9 @@ TEST(SaxParse, TopLevelOddities) {
   const std::vector<std::string> two = {"start-document", "start a []", "end a",
                                         "error content after the root element @1:5"};
   EXPECT_EQ(parse("<a/><b/>").events, two);
-  // No root at all: the misc is read, then refused at the end.
-  const std::vector<std::string> misc = {"start-document", "comment x", "pi p|",
+  // No root at all: the misc is read (the empty comment too), then refused
+  // at the end.
+  const std::vector<std::string> misc = {"start-document", "comment x", "comment ", "pi p|",
                                          "error no root element: '<' expected @2:1"};
   EXPECT_EQ(parse("  <!--x--><!----> <?p?>\n").events, misc);
   // A declaration other than DOCTYPE is not skipped at top level.
