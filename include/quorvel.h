@@ -880,6 +880,13 @@ QUORVEL_API QuorvelStatus quorvel_element_insert_after(QuorvelNode *reference, Q
  * document node leaves the document without root. */
 /* Detaches the child from the parent; codes above. */
 QUORVEL_API QuorvelStatus quorvel_element_remove_child(QuorvelElement *parent, QuorvelNode *child);
+/* Detaches the element child and its tail, the text and CDATA nodes that
+ * directly follow it (up to the next node of another kind), in one step;
+ * each leaves detached and on its own, as after quorvel_element_remove_child.
+ * Codes as quorvel_element_remove_child, and -5 for a child that is no
+ * element; on -1 nothing is changed. Under a document node the element
+ * leaves alone (no text stands there). */
+QUORVEL_API QuorvelStatus quorvel_element_remove_child_with_tail(QuorvelElement *parent, QuorvelElement *child);
 /* The same as quorvel_element_remove_all_children. */
 QUORVEL_API QuorvelStatus quorvel_element_remove_children(QuorvelElement *node);
 /* New name, split at a prefix colon as at creation (":x" and "p:" stay

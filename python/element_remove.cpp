@@ -1,12 +1,11 @@
-// Element.remove(child) in one call: the child and its tail (the text and
-// CDATA nodes after it) leave the element under the document's lock. The
-// library finds each removed node's previous sibling through its table of
+// Element.remove(child): the child and its tail (the text and CDATA nodes
+// after it) leave the element under the document's lock, in one library
+// call. The library finds the child's previous sibling through its table of
 // previous siblings, so taking every child out one by one, in any order,
 // stays linear.
 #include "python/element_remove.h"
 
 #include "python/document_lock.h"
-#include "python/element_text.h"
 #include "python/module_functions.h"
 
 namespace qv_accel {
@@ -20,12 +19,6 @@ QuorvelElement *usable(ElementObject *wrapper) {
     return nullptr;
   }
   return element_of(wrapper);
-}
-
-bool removed(QuorvelElement *parent, QuorvelNode *node) {
-  if (fns.quorvel_element_remove_child(parent, node) == 0) return true;
-  raise_module_error("cannot remove the element");
-  return false;
 }
 
 }  // namespace
@@ -42,19 +35,14 @@ PyObject *element_remove(PyObject *self, PyObject *child) {
   QuorvelElement *element = parent != nullptr ? usable(reinterpret_cast<ElementObject *>(child)) : nullptr;
   if (element == nullptr) return nullptr;
   if (!state.bound) return raise_module_error(kNotBound);
-  if (fns.quorvel_element_parent(element) != parent) {
+  // The tail goes with the element, as in lxml, in the same library call;
+  // an element that is no child of this one is refused there.
+  QuorvelStatus status = fns.quorvel_element_remove_child_with_tail(parent, element);
+  if (status == QUORVEL_ERROR_INVALID) {
     PyErr_SetString(PyExc_ValueError, "Element is not a child of this node.");
     return nullptr;
   }
-  QuorvelNode *node = fns.quorvel_element_as_node(element);
-  // The tail goes with the element, as in lxml.
-  QuorvelNode *tail = fns.quorvel_node_next_sibling(node);
-  while (tail != nullptr && is_text_kind(fns.quorvel_node_get_type(tail))) {
-    QuorvelNode *after = fns.quorvel_node_next_sibling(tail);
-    if (!removed(parent, tail)) return nullptr;
-    tail = after;
-  }
-  if (!removed(parent, node)) return nullptr;
+  if (status != QUORVEL_OK) return raise_module_error("cannot remove the element");
   Py_RETURN_NONE;
 }
 

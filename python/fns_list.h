@@ -1,4 +1,4 @@
-// The 108 library entry points the accelerator calls, in the order in which
+// The 109 library entry points the accelerator calls, in the order in which
 // the package hands their addresses to bind().
 //
 // QV_ACCEL_FNS(FN, NONE) expands, slot by slot:
@@ -13,7 +13,7 @@
 #include "quorvel.h"
 
 // Number of slots in the table.
-inline constexpr int kAccelSlotCount = 108;
+inline constexpr int kAccelSlotCount = 109;
 
 #define QV_ACCEL_FNS(FN, NONE)                                                                                  \
   FN(0, quorvel_element_name)                                                                                  \
@@ -123,7 +123,8 @@ inline constexpr int kAccelSlotCount = 108;
   FN(104, quorvel_pull_tree_open_element)                                                                   \
   FN(105, quorvel_pull_tree_built)                                                                          \
   FN(106, quorvel_pull_tree_rebase)                                                                         \
-  FN(107, quorvel_pull_tree_free)
+  FN(107, quorvel_pull_tree_free)                                                                           \
+  FN(108, quorvel_element_remove_child_with_tail)
 
 
 // Slot names in order; nullptr where the module calls nothing.

@@ -6,11 +6,18 @@
 namespace qv_accel {
 namespace {
 
-// FNV-1a over the bytes, folded to a slot.
+// The length mixed with the first, middle and last two bytes: strings
+// kept here are at most kShortStringMax bytes, and a hash over every byte
+// cost more than the rest of a text read.
 size_t slot_of(const char *bytes, size_t length) {
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 16777619u;
-  return static_cast<size_t>(hash ^ (hash >> 16)) & (ShortStrings::kSlots - 1);
+  auto byte = [bytes](size_t at) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])); };
+  uint32_t key = static_cast<uint32_t>(length) * 0x9E3779B1u;
+  if (length != 0) {
+    size_t last = length - 1;
+    key ^= byte(0) | byte(last / 2) << 8 | byte(last > 0 ? last - 1 : 0) << 16 | byte(last) << 24;
+  }
+  key *= 0xC2B2AE3Du;
+  return static_cast<size_t>(key ^ (key >> 15)) & (ShortStrings::kSlots - 1);
 }
 
 // Only ASCII strs are kept, whose one-byte characters are their UTF-8

@@ -38,17 +38,34 @@ void release_child(QuorvelNode *child, QuorvelDocument *doc) {
   splice_remember_document(child, doc);
 }
 
-QuorvelStatus remove_from_element(QuorvelElement *parent, QuorvelNode *child) {
+// The text and CDATA nodes that directly follow an element: its tail.
+bool is_tail_node(const QuorvelNode *node) {
+  return node->kind == QUORVEL_NODE_TEXT || node->kind == QUORVEL_NODE_CDATA;
+}
+
+// Unlinks `child` and, with `with_tail`, the tail after it from `parent` in
+// one pass: one lookup of the previous sibling, one link stored (the only
+// step that can fail, so a failure leaves the children as they were), one
+// change recorded.
+QuorvelStatus remove_from_element(QuorvelElement *parent, QuorvelNode *child, bool with_tail) {
   QuorvelNode *previous = nullptr;
   QuorvelDocument *doc = quorvel_element_get_document(parent);
-  if (!element_first_child(parent) || !splice_find_previous_in(doc, parent, child, &previous))
+  // Another parent's child is refused before any walk of the children.
+  if (node_get_parent(child) != &parent->header || !splice_find_previous_in(doc, parent, child, &previous))
     return QUORVEL_ERROR_INVALID;
   if (!keeps_document(child, doc)) return QUORVEL_ERROR_MEMORY;
   QuorvelNode *next = quorvel_node_get_next_sibling(child);
+  if (with_tail && child->kind == QUORVEL_NODE_ELEMENT) {
+    while (next && is_tail_node(next)) next = quorvel_node_get_next_sibling(next);
+  }
   CompactLink *into = previous ? node_next_field(previous) : &parent->first_child;
   void *holder = previous ? static_cast<void *>(previous) : static_cast<void *>(parent);
   if (!link_store_checked(holder, into, next, doc)) return QUORVEL_ERROR_MEMORY;
-  release_child(child, doc);
+  for (QuorvelNode *node = child; node != next;) {
+    QuorvelNode *after = quorvel_node_get_next_sibling(node);
+    release_child(node, doc);
+    node = after;
+  }
   previous_table_unlinked(doc, parent, previous, next);
   if (child->kind == QUORVEL_NODE_ELEMENT && parent->child_count) --parent->child_count;
   splice_record_child_change(&parent->header, doc);
@@ -118,8 +135,18 @@ extern "C" {
 
 QUORVEL_API QuorvelStatus quorvel_element_remove_child(QuorvelElement *parent, QuorvelNode *child) {
   if (!parent || !child) return QUORVEL_ERROR_NULL;
-  if (parent->header.kind == QUORVEL_NODE_ELEMENT) return remove_from_element(parent, child);
+  if (parent->header.kind == QUORVEL_NODE_ELEMENT) return remove_from_element(parent, child, false);
   if (parent->header.kind == QUORVEL_NODE_DOCUMENT) return remove_from_document(document_node_document(&parent->header), child);
+  return QUORVEL_ERROR_INVALID;
+}
+
+QUORVEL_API QuorvelStatus quorvel_element_remove_child_with_tail(QuorvelElement *parent, QuorvelElement *child) {
+  if (!parent || !child) return QUORVEL_ERROR_NULL;
+  if (child->header.kind != QUORVEL_NODE_ELEMENT) return QUORVEL_ERROR_INVALID;
+  // A document's top level holds no text, so there the element leaves alone.
+  if (parent->header.kind == QUORVEL_NODE_ELEMENT) return remove_from_element(parent, &child->header, true);
+  if (parent->header.kind == QUORVEL_NODE_DOCUMENT)
+    return remove_from_document(document_node_document(&parent->header), &child->header);
   return QUORVEL_ERROR_INVALID;
 }
 

@@ -111,5 +111,6 @@ FNS = (
     'quorvel_pull_tree_built',
     'quorvel_pull_tree_rebase',
     'quorvel_pull_tree_free',
+    'quorvel_element_remove_child_with_tail',
 )
-assert len(FNS) == 108
+assert len(FNS) == 109

@@ -95,6 +95,42 @@ class RemovalOrders(unittest.TestCase):
                             self.assertEqual(mine.xpath(query), lxmls.xpath(query), query)
                         self.assertEqual(mine.xpath("count(ancestor::node())"), 0)
 
+    def test_what_leaves_with_the_element_beside_lxml(self):
+        # The tail is the text and CDATA right after the element; a comment
+        # or a processing instruction ends it, and text before the element
+        # stays. Kept difference: lxml's parser merges CDATA into the text
+        # around it; the canonical form compared reads both as text.
+        cases = (
+            (b"<r><a/>t<b/></r>", 0),
+            (b"<r><a>in</a>t<![CDATA[c]]>u<b/></r>", 0),
+            (b"<r><a/><![CDATA[c]]></r>", 0),
+            (b"<r><a/><!--c-->t<b/></r>", 0),
+            (b"<r><a/>t<!--c-->u</r>", 0),
+            (b"<r><a/>t<?p d?>u</r>", 0),
+            (b"<r><a/><b/>x</r>", 0),
+            (b"<r>lead<a/>1<b k='v'>in<c/>deep</b>2<c/>3</r>", 0),
+            (b"<r>lead<a/>1<b k='v'>in<c/>deep</b>2<c/>3</r>", 1),
+            (b"<r>lead<a/>1<b k='v'>in<c/>deep</b>2<c/>3</r>", 2),
+            (b"<r xmlns='urn:d'><a/>t<b/>u</r>", 1),
+        )
+        for text, at in cases:
+            with self.subTest(document=text, child=at):
+                ours, theirs = parse_both(text)
+                mine, lxmls = elements(ours)[at], elements(theirs)[at]
+                remove_both(ours, theirs, mine, lxmls)
+                self.assertEqual(tostring(ours), tostring(theirs))
+                self.assertEqual(len(ours), len(elements(theirs)))
+                self.assertEqual((mine.tag, mine.text, mine.tail, mine.getparent()),
+                                 (lxmls.tag, lxmls.text, lxmls.tail, None))
+                # Kept difference: lxml gives a removed element in a default
+                # namespace a made-up prefix (ns0); compared are the names,
+                # attributes and texts of the subtree.
+                self.assertEqual(structure(mine), structure(lxmls))
+                self.assertEqual(mine.xpath("string(.)"), lxmls.xpath("string(.)"))
+                # Removed already: refused as lxml refuses it.
+                self.assertRaises(ValueError, ours.remove, mine)
+                self.assertRaises(ValueError, theirs.remove, lxmls)
+
     def test_removed_subtrees_go_elsewhere_beside_lxml(self):
         for document, text in DOCUMENTS.items():
             with self.subTest(document=document):
