@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "quorvel.h"
+#include "support/alloc_failure.h"
 
 namespace {
 
@@ -220,6 +221,32 @@ TEST(NestingLimitPositions, StreamingReadersUnderTheThreadsLimit) {
       EXPECT_EQ(read.message, "") << reader.name << ", limit " << limit;
     }
   }
+  quorvel_set_max_depth(before);
+}
+
+// Frames and open-element slots past the first few hundred are made as the
+// nesting reaches them: when one cannot be made, the reader fails with
+// "out of memory" and frees what it made (the sanitizer build checks).
+TEST(NestingLimitPositions, DeepNestingUnderAllocationFailures) {
+  const int before = quorvel_get_max_depth();
+  quorvel_set_max_depth(1000);
+  const std::string text = nested(700);
+  qvtest::run_with_alloc_failures([&](long failing) {
+    const Stop sax = sax_in_pieces(text, 4096);
+    if (failing == 0) {
+      EXPECT_EQ(sax.message, "");
+    } else if (!sax.message.empty() && sax.message != "no parser") {
+      EXPECT_NE(sax.message.find("out of memory"), std::string::npos) << sax.message;
+    }
+  });
+  qvtest::run_with_alloc_failures([&](long failing) {
+    const Stop built = iterparse_reader(text, 1);
+    if (failing == 0) {
+      EXPECT_EQ(built.message, "");
+    } else if (!built.message.empty() && built.message != "no parser") {
+      EXPECT_NE(built.message.find("out of memory"), std::string::npos) << built.message << " at failure " << failing;
+    }
+  });
   quorvel_set_max_depth(before);
 }
 
