@@ -34,7 +34,7 @@ constexpr Replacement replacement(std::string_view text) {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-enum class Escape { kText, kAttribute, kHtmlAttribute, kLink, kUri, kCanonicalText, kCanonicalAttribute };
+enum class Escape { kText, kAttribute, kHtmlAttribute, kLink, kCanonicalText, kCanonicalAttribute };
 
 constexpr EscapeTable make_table(Escape kind) {
   EscapeTable table{};
@@ -58,7 +58,6 @@ constexpr EscapeTable make_table(Escape kind) {
     return table;
   }
   table['"'] = replacement("&quot;");
-  if (kind == Escape::kUri) return table;
   if (kind == Escape::kLink) {
     for (int c = 0; c < 256; ++c) {
       if (c > 0x20 && c < 0x7F) continue;
@@ -79,7 +78,6 @@ constexpr EscapeTable kTextTable = make_table(Escape::kText);
 constexpr EscapeTable kAttributeTable = make_table(Escape::kAttribute);
 constexpr EscapeTable kHtmlAttributeTable = make_table(Escape::kHtmlAttribute);
 constexpr EscapeTable kLinkTable = make_table(Escape::kLink);
-constexpr EscapeTable kUriTable = make_table(Escape::kUri);
 constexpr EscapeTable kCanonicalTextTable = make_table(Escape::kCanonicalText);
 constexpr EscapeTable kCanonicalAttributeTable = make_table(Escape::kCanonicalAttribute);
 
@@ -102,8 +100,6 @@ inline unsigned special_mask(__m128i v) {
   __m128i m = _mm_or_si128(_mm_or_si128(eq(v, '&'), eq(v, '<')), eq(v, '>'));
   if constexpr (kind == Escape::kText || kind == Escape::kCanonicalText) {
     m = _mm_or_si128(m, eq(v, '\r'));
-  } else if constexpr (kind == Escape::kUri) {
-    m = _mm_or_si128(m, eq(v, '"'));
   } else if constexpr (kind == Escape::kLink) {
     // Signed compare: bytes 0x80-0xFF are negative and count as below 0x21.
     m = _mm_or_si128(m, _mm_or_si128(eq(v, '"'), _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)), eq(v, 0x7F))));
@@ -213,8 +209,10 @@ char *escape_link_attribute(char *p, const char *bytes, size_t count) {
   return escape_with<Escape::kLink>(p, bytes, count, kLinkTable);
 }
 
+// A namespace URI is an attribute value to the reader: a tab, line feed or
+// carriage return written raw would come back as a space.
 char *escape_namespace_uri(char *p, const char *bytes, size_t count) {
-  return escape_with<Escape::kUri>(p, bytes, count, kUriTable);
+  return escape_with<Escape::kAttribute>(p, bytes, count, kAttributeTable);
 }
 
 char *escape_keeping_references(char *p, const char *bytes, size_t count, bool html) {

@@ -5,9 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/memory/growable_array.h"
 #include "quorvel.h"
-
-inline constexpr size_t kIterparseStack = 4096;
 
 struct IterparseNamespace {
   char *prefix;                 // "" for the default namespace
@@ -21,14 +20,20 @@ struct IterparseBinding {
   char *uri;
 };
 
+// An open element and the child appended to it last: the place of the
+// next append, so that building never searches for it.
+struct IterparseOpen {
+  QuorvelElement *element;
+  QuorvelNode *last_child;
+};
+
 struct QuorvelIterparse {
   QuorvelPull *pull;
   QuorvelDocument *short_doc;   // mode 0: the document of the current root child
   QuorvelDocument *doc;         // mode 1: the whole document
-  QuorvelElement *stack[kIterparseStack];
-  // The child appended last to each open element: the place of the next
-  // append, so that building never searches for it.
-  QuorvelNode *last_child[kIterparseStack];
+  // The open elements by depth - 1 (in mode 0 the unbuilt root's slot
+  // stays empty); made with the iterator, as deep as the parser's limit.
+  qv::GrowableArray<IterparseOpen, 64> open;
   uint32_t depth;
   uint32_t mode;
   uint32_t keep_first;

@@ -17,8 +17,6 @@ constexpr size_t kFirstText = 128;
 constexpr size_t kMaxPrefix = 127;
 constexpr size_t kShortDocumentArena = 65536;
 constexpr size_t kWholeDocumentArena = 65536;
-// The tokenizer refuses deeper nesting long before the element stack ends.
-static_assert(kSxsMaxDepth < kIterparseStack);
 
 const IterparseNamespace *newest(const QuorvelIterparse *it, const char *prefix) {
   for (const IterparseNamespace *ns = it->namespaces; ns; ns = ns->next)
@@ -84,11 +82,11 @@ bool add_attributes(QuorvelIterparse *it, QuorvelElement *element, const Quorvel
 // child appended to it last; false when the link cannot be stored.
 bool append_to_open(QuorvelIterparse *it, QuorvelDocument *doc, QuorvelNode *node) {
   const uint32_t at = it->depth - 1;
-  QuorvelElement *parent = it->stack[at];
-  quorvel_element_append_child_hint_doc(parent, node, doc, it->last_child[at]);
+  QuorvelElement *parent = it->open[at].element;
+  quorvel_element_append_child_hint_doc(parent, node, doc, it->open[at].last_child);
   if (node_get_parent(node) != &parent->header) return false;
   element_record_child_change(parent, doc);
-  it->last_child[at] = node;
+  it->open[at].last_child = node;
   return true;
 }
 
@@ -125,8 +123,9 @@ bool iterparse_start_element(QuorvelIterparse *it, const QuorvelPullEvent *event
   } else if (!append_to_open(it, doc, reinterpret_cast<QuorvelNode *>(element))) {
     return false;
   }
-  it->stack[it->depth] = element;
-  it->last_child[it->depth] = nullptr;
+  while (it->open.size() <= it->depth)
+    if (!it->open.push(IterparseOpen{nullptr, nullptr})) return false;
+  it->open[it->depth] = IterparseOpen{element, nullptr};
   ++it->depth;
   return true;
 }

@@ -1,6 +1,7 @@
 // The iterparse interface: iterators over buffers and files, the next
 // finished element, the namespace table and the error.
 #include <cstring>
+#include <new>
 
 #include "core/memory/alloc.h"
 #include "core/errors/last_error.h"
@@ -18,6 +19,7 @@ QuorvelIterparse *make_iterparse(QuorvelPull *pull, int mode, unsigned skip_flag
     qv::set_last_error(0, 0, "out of memory");
     return nullptr;
   }
+  new (&it->open) qv::GrowableArray<IterparseOpen, 64>();
   it->pull = pull;
   it->mode = mode == 1 ? 1 : 0;
   it->keep_first = (skip_flags & QUORVEL_PARSE_NO_DUP_ATTR_CHECK) ? 1 : 0;
@@ -45,7 +47,7 @@ QuorvelElement *close_element(QuorvelIterparse *it) {
     return nullptr;
   }
   const uint32_t closing = it->depth;
-  QuorvelElement *element = closing <= kIterparseStack ? it->stack[closing - 1] : nullptr;
+  QuorvelElement *element = closing <= it->open.size() ? it->open[closing - 1].element : nullptr;
   iterparse_rebuild_bindings(it);
   --it->depth;
   iterparse_pop_namespaces(it, closing);
@@ -165,6 +167,7 @@ void quorvel_iterparse_free(QuorvelIterparse *it) {
   qv::rt_free(it->text);
   qv::rt_free(it->error);
   iterparse_free_namespaces(it);
+  it->open.~GrowableArray();
   qv::rt_free(it);
 }
 

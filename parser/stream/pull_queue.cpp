@@ -25,8 +25,12 @@ void queue_lose(QuorvelPull &p) {
 }
 
 // A slot at the tail, zeroed; NULL (the event is dropped) when the ring is
-// full and cannot grow. Capacities are powers of two.
+// full and cannot grow, or after memory ran out. Capacities are powers of
+// two.
 QuorvelPullEvent *push(QuorvelPull &p, int32_t kind) {
+  // Once memory has run out the stream ends with the error event: what the
+  // tokenizer still reports in the step it was in goes nowhere.
+  if (p.out_of_memory && kind != 7) return nullptr;
   const size_t mask = p.capacity - 1;
   const size_t count = p.capacity ? (p.tail - p.head) & mask : 0;
   if (!p.capacity || count == mask) {

@@ -21,7 +21,7 @@ bool sxs_check_piece(QuorvelSaxParser *p, uint64_t offset, const char *data, siz
     }
     p->wf = new (block) qv::WfChecker();
     p->wf->skip_duplicates(p->skip_flags & kSxsSkipDupCheck);
-    p->wf->limit_depth(kSxsMaxDepth);
+    p->wf->limit_depth(p->max_depth);
   }
   qv::WfChecker &wf = *p->wf;
   if (!wf.failed()) {

@@ -152,7 +152,7 @@ SxsStep sxs_step_text(QuorvelSaxParser *p) {
 SxsStep sxs_step_closing_tag_name(QuorvelSaxParser *p) {
   size_t length = 0;
   if (const SxsStep step = sxs_read_name(p, "Expected closing tag name", &length); step != SxsStep::kNext) return step;
-  const SxsFrame &frame = p->frames[p->depth - 1];
+  const SxsFrame &frame = sxs_frame(p, p->depth - 1);
   if (length != frame.name_length || std::memcmp(p->cursor, frame.name, length) != 0)
     return sxs_fail(p, "Mismatched closing tag");
   if (p->one_shot) sxs_count(p, p->cursor, length);

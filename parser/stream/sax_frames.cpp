@@ -45,8 +45,27 @@ void release_frame(SxsFrame *frame) {
 
 }  // namespace
 
+// Makes sure the frame at p->depth exists: a new block once the nesting
+// passes the frames made so far.
+static bool have_frame_for_depth(QuorvelSaxParser *p) {
+  if (p->depth < kSxsInlineFrames + p->frame_block_count * kSxsFrameBlock) return true;
+  if (p->frame_block_count == p->frame_block_capacity) {
+    const size_t capacity = p->frame_block_capacity ? 2 * p->frame_block_capacity : 4;
+    void *grown = sxs_grow_block(p->frame_blocks, p->frame_block_count * sizeof(SxsFrame *),
+                                 capacity * sizeof(SxsFrame *));
+    if (!grown) return false;
+    p->frame_blocks = static_cast<SxsFrame **>(grown);
+    p->frame_block_capacity = capacity;
+  }
+  auto *block = static_cast<SxsFrame *>(qv::hook_alloc(kSxsFrameBlock * sizeof(SxsFrame)));
+  if (!block) return false;
+  p->frame_blocks[p->frame_block_count++] = block;
+  return true;
+}
+
 bool sxs_push_frame(QuorvelSaxParser *p, const char *name, size_t length) {
-  SxsFrame *frame = &p->frames[p->depth];
+  if (!have_frame_for_depth(p)) return false;
+  SxsFrame *frame = &sxs_frame(p, p->depth);
   frame->heap_name = nullptr;
   frame->heap_attrs = nullptr;
   if (p->one_shot) {
@@ -95,7 +114,7 @@ bool sxs_frame_add_pair(SxsFrame *frame, const char *name, const char *value) {
 }
 
 void sxs_emit_start_element(QuorvelSaxParser *p) {
-  const SxsFrame &frame = p->frames[p->depth - 1];
+  const SxsFrame &frame = sxs_frame(p, p->depth - 1);
   const QuorvelSaxHandlers *h = p->handlers;
   if (h && h->start_prefix_mapping)
     for_each_declaration(frame, [&](const char *prefix, const char *uri) {
@@ -104,11 +123,11 @@ void sxs_emit_start_element(QuorvelSaxParser *p) {
   if (h && h->start_element)
     h->start_element(p->user_data, frame.name,
                      frame.pair_count ? frame.attrs : const_cast<const char **>(kNoAttributes));
-  keep_declarations_only(p->frames[p->depth - 1]);
+  keep_declarations_only(sxs_frame(p, p->depth - 1));
 }
 
 void sxs_close_element(QuorvelSaxParser *p) {
-  SxsFrame *frame = &p->frames[p->depth - 1];
+  SxsFrame *frame = &sxs_frame(p, p->depth - 1);
   const QuorvelSaxHandlers *h = p->handlers;
   if (h && h->end_element) h->end_element(p->user_data, frame->name);
   if (h && h->end_prefix_mapping)
@@ -118,6 +137,13 @@ void sxs_close_element(QuorvelSaxParser *p) {
 }
 
 void sxs_release_frames(QuorvelSaxParser *p) {
-  for (size_t i = 0; i < p->depth; ++i) release_frame(&p->frames[i]);
+  for (size_t i = 0; i < p->depth; ++i) release_frame(&sxs_frame(p, i));
   p->depth = 0;
+}
+
+void sxs_free_frame_blocks(QuorvelSaxParser *p) {
+  for (size_t i = 0; i < p->frame_block_count; ++i) qv::hook_free(p->frame_blocks[i]);
+  qv::hook_free(p->frame_blocks);
+  p->frame_blocks = nullptr;
+  p->frame_block_count = p->frame_block_capacity = 0;
 }

@@ -37,7 +37,11 @@ enum SxsState : uint32_t {
   SXS_HELD = 16,
 };
 
-inline constexpr size_t kSxsMaxDepth = 256;
+// The first frames live inside the parser; deeper ones in blocks of as
+// many frames, made as the nesting reaches them and kept until the parser
+// is freed (a frame never moves: names and attribute arrays point into it).
+inline constexpr size_t kSxsInlineFrames = 256;
+inline constexpr size_t kSxsFrameBlock = 256;
 // Entity references nested deeper are refused by the check before.
 inline constexpr size_t kSxsMaxEntityNesting = 16;
 
@@ -92,8 +96,14 @@ struct QuorvelSaxParser {
   size_t input_length;
   size_t input_capacity;
   uint32_t state;
-  SxsFrame frames[kSxsMaxDepth];
+  SxsFrame frames[kSxsInlineFrames];
   size_t depth;
+  SxsFrame **frame_blocks;      // frames from kSxsInlineFrames on, a block each
+  size_t frame_block_count;
+  size_t frame_block_capacity;
+  // Open elements allowed: the thread's nesting limit when the parser was
+  // made (quorvel_get_max_depth).
+  size_t max_depth;
   // Bytes past the cursor already searched in vain by a step that waited
   // for more input; the step resumes its search there.
   size_t scan_resume;
@@ -212,6 +222,15 @@ void sxs_emit_start_element(QuorvelSaxParser *p);
 // Reports end_element and the end of the frame's prefix mappings, pops it.
 void sxs_close_element(QuorvelSaxParser *p);
 void sxs_release_frames(QuorvelSaxParser *p);
+// Frees the blocks of deep frames (with the parser).
+void sxs_free_frame_blocks(QuorvelSaxParser *p);
+
+// The frame of the open element at `index` (0 = the root).
+inline SxsFrame &sxs_frame(QuorvelSaxParser *p, size_t index) {
+  if (index < kSxsInlineFrames) return p->frames[index];
+  index -= kSxsInlineFrames;
+  return p->frame_blocks[index / kSxsFrameBlock][index % kSxsFrameBlock];
+}
 
 // Position counting over consumed bytes (nothing with skip flag 0x10).
 void sxs_count_positions(QuorvelSaxParser *p, const char *bytes, size_t length);

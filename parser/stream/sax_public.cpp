@@ -17,12 +17,14 @@ QuorvelSaxParser *quorvel_sax_parser_create(const QuorvelSaxHandlers *handlers, 
   p->column = 1;
   p->streaming = 1;
   p->state = SXS_PROLOG;
+  p->max_depth = static_cast<size_t>(quorvel_get_max_depth());
   return p;
 }
 
 void quorvel_sax_parser_free(QuorvelSaxParser *p) {
   if (!p) return;
   sxs_release_frames(p);
+  sxs_free_frame_blocks(p);
   sxs_check_free(p);
   sxs_decoder_free(p);
   sxs_scratch_free(p);

@@ -100,7 +100,7 @@ void sxs_scratch_recycle(QuorvelSaxParser *p) {
   size_t total = 0;
   for (const SxsScratchChunk *chunk = p->scratch_head; chunk; chunk = chunk->next) total += chunk->capacity;
   for (size_t f = 0; f < p->depth; ++f) {
-    const SxsFrame &frame = p->frames[f];
+    const SxsFrame &frame = sxs_frame(p, f);
     if (p->one_shot) live += frame.name_length + 1;
     for (size_t i = 0; i < 2 * frame.pair_count; ++i) live += std::strlen(frame.attrs[i]) + 1;
   }
@@ -119,7 +119,7 @@ void sxs_scratch_recycle(QuorvelSaxParser *p) {
     return;
   }
   for (size_t f = 0; f < p->depth; ++f) {
-    SxsFrame &frame = p->frames[f];
+    SxsFrame &frame = sxs_frame(p, f);
     if (p->one_shot) move_into(keep, &frame.name);
     for (size_t i = 0; i < 2 * frame.pair_count; ++i) move_into(keep, &frame.attrs[i]);
   }

@@ -76,7 +76,7 @@ const char *tokenized_value(QuorvelSaxParser *p, const SxsFrame &frame, const ch
 SxsStep sxs_step_element_name(QuorvelSaxParser *p) {
   size_t length = 0;
   if (const SxsStep step = sxs_read_name(p, "Expected element name", &length); step != SxsStep::kNext) return step;
-  if (p->depth >= kSxsMaxDepth) return sxs_fail(p, "Element nesting too deep");
+  if (p->depth >= p->max_depth) return sxs_fail(p, "Element nesting too deep");
   if (!sxs_push_frame(p, p->cursor, length)) return SxsStep::kFail;
   return consume_counted(p, length, SXS_IN_TAG);
 }
@@ -144,7 +144,7 @@ SxsStep sxs_step_attr_value(QuorvelSaxParser *p) {
   const size_t length = static_cast<size_t>(close - p->cursor);
   const char *value = copy_value(p, p->cursor, length);
   if (!value) return SxsStep::kFail;
-  SxsFrame &frame = p->frames[p->depth - 1];
+  SxsFrame &frame = sxs_frame(p, p->depth - 1);
   value = tokenized_value(p, frame, value);
   // A repeated name is the well-formedness check's fatal error, reported
   // where the whole tag has been read.

@@ -50,6 +50,10 @@ const char *const kParserDocuments[] = {
     "  <!ATTLIST r lang %kind; 'en'>\n]><r>&greeting;</r>",
     "<catalog><book id=\"b1\">XML &amp; you</book><book id=\"b2\"/></catalog>",
     "<a xmlns='urn:d' xmlns:p='urn:p'><p:b p:c='&quot;q&quot;'><c xmlns=''>]]&gt;</c></p:b></a>",
+    // Namespace URIs holding a tab, line feed or carriage return (written
+    // as references, since the reader turns them raw into spaces).
+    "<a xmlns:p='x&#9;y&#10;z&#13;w' p:b='1'/>",
+    "<a xmlns='u&#9;v&#xA;'><b xmlns:q='&#13;&amp;&lt;&quot;'/></a>",
 };
 
 // The generated auction documents of the build folder.

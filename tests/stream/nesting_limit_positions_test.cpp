@@ -4,11 +4,13 @@
 // the XPath and XQuery parsers for an expression nested too deeply.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "quorvel.h"
+#include "support/alloc_failure.h"
 
 namespace {
 
@@ -35,8 +37,8 @@ void on_error(void *user, const char *message, int32_t line, int32_t column) {
   if (r->message.empty()) *r = Reported{message, line, column};
 }
 
-// The SAX reader holds at most 256 open elements: <r> and 255 <e> open,
-// the 256th <e> is refused.
+// Under the default limit of 256, <r> and 255 <e> may be open; the 256th
+// <e> is refused.
 constexpr int kSaxLimit = 256;
 
 TEST(NestingLimitPositions, SaxWholeAndInPieces) {
@@ -112,6 +114,139 @@ TEST(NestingLimitPositions, TreeParserUnderTheThreadsLimit) {
     EXPECT_NE(doc, nullptr) << limit;
     quorvel_document_free(doc);
   }
+  quorvel_set_max_depth(before);
+}
+
+// Where a streaming reader stopped: its message (empty when it read the
+// whole document) and position.
+struct Stop {
+  std::string message;
+  int line = 0;
+  int column = 0;
+};
+
+Stop sax_in_pieces(const std::string &text, size_t piece) {
+  QuorvelSaxHandlers handlers{};
+  handlers.error = on_error;
+  Reported r;
+  QuorvelSaxParser *p = quorvel_sax_parser_create(&handlers, &r);
+  if (p == nullptr) return Stop{"no parser"};
+  int rc = 0;
+  for (size_t at = 0; at < text.size() && rc == 0; at += piece) {
+    const size_t n = std::min(piece, text.size() - at);
+    rc = quorvel_sax_parser_feed(p, text.data() + at, n, at + n >= text.size());
+  }
+  quorvel_sax_parser_free(p);
+  if (rc == 0 && r.message.empty()) return Stop{};
+  return Stop{r.message, r.line, r.column};
+}
+
+Stop pull_reader(const std::string &text) {
+  QuorvelPull *p = quorvel_pull_new(text.data(), text.size());
+  if (p == nullptr) return Stop{"no parser"};
+  while (quorvel_pull_next(p) != nullptr) {
+  }
+  Stop stop;
+  quorvel_pull_error_position(p, &stop.line, &stop.column);
+  if (stop.line != 0) stop.message = "Element nesting too deep";
+  quorvel_pull_free(p);
+  return stop;
+}
+
+Stop iterparse_reader(const std::string &text, int mode) {
+  QuorvelIterparse *it = quorvel_iterparse_new_ex(text.data(), text.size(), mode);
+  if (it == nullptr) return Stop{"no parser"};
+  while (quorvel_iterparse_next(it) != nullptr) {
+  }
+  Stop stop;
+  if (const char *error = quorvel_iterparse_error(it)) {
+    stop.message = error;
+    quorvel_iterparse_error_position(it, &stop.line, &stop.column);
+  }
+  quorvel_iterparse_free(it);
+  return stop;
+}
+
+Stop pull_tree_reader(const std::string &text) {
+  QuorvelPull *pull = quorvel_pull_new(text.data(), text.size());
+  QuorvelDocument *doc = quorvel_document_create();
+  QuorvelPullTree *tree = quorvel_pull_tree_new(pull, doc);
+  Stop stop{"no builder"};
+  if (tree != nullptr) {
+    stop = Stop{};
+    QuorvelPullTreeStep step{};
+    while (quorvel_pull_tree_next(tree, &step) == QUORVEL_OK && step.kind != QUORVEL_PULL_TREE_END_DOCUMENT) {
+      if (step.kind == QUORVEL_PULL_TREE_ERROR) {
+        stop = Stop{step.message ? step.message : "?", step.line, step.column};
+        break;
+      }
+    }
+  }
+  quorvel_pull_tree_free(tree);
+  quorvel_document_free(doc);
+  quorvel_pull_free(pull);
+  return stop;
+}
+
+// Every streaming reader takes the thread's nesting limit as the tree
+// parser does, below the default and far above it: with a limit of L,
+// <r> and L - 1 <e> may be open and the L-th <e> is refused where it
+// stands; a document at the limit is read whole.
+TEST(NestingLimitPositions, StreamingReadersUnderTheThreadsLimit) {
+  const int before = quorvel_get_max_depth();
+  for (int limit : {20, 300, 600, 5000}) {
+    quorvel_set_max_depth(limit);
+    const std::string deep = nested(limit + 30);
+    const std::string fits = nested(limit - 1);
+    struct Reader {
+      const char *name;
+      Stop (*read)(const std::string &);
+    };
+    const Reader readers[] = {
+        {"SAX whole", [](const std::string &t) { return sax_in_pieces(t, t.size()); }},
+        {"SAX in pieces of 7", [](const std::string &t) { return sax_in_pieces(t, 7); }},
+        {"SAX in pieces of 4096", [](const std::string &t) { return sax_in_pieces(t, 4096); }},
+        {"pull", pull_reader},
+        {"iterparse, whole document", [](const std::string &t) { return iterparse_reader(t, 1); }},
+        {"iterparse, children of the root", [](const std::string &t) { return iterparse_reader(t, 0); }},
+        {"pull tree builder", pull_tree_reader},
+    };
+    for (const Reader &reader : readers) {
+      const Stop refused = reader.read(deep);
+      EXPECT_NE(refused.message.find("Element nesting too deep"), std::string::npos)
+          << reader.name << ", limit " << limit << ": " << refused.message;
+      EXPECT_EQ(refused.line, 3) << reader.name << ", limit " << limit;
+      EXPECT_EQ(refused.column, column_of_e(limit)) << reader.name << ", limit " << limit;
+      const Stop read = reader.read(fits);
+      EXPECT_EQ(read.message, "") << reader.name << ", limit " << limit;
+    }
+  }
+  quorvel_set_max_depth(before);
+}
+
+// Frames and open-element slots past the first few hundred are made as the
+// nesting reaches them: when one cannot be made, the reader fails with
+// "out of memory" and frees what it made (the sanitizer build checks).
+TEST(NestingLimitPositions, DeepNestingUnderAllocationFailures) {
+  const int before = quorvel_get_max_depth();
+  quorvel_set_max_depth(1000);
+  const std::string text = nested(700);
+  qvtest::run_with_alloc_failures([&](long failing) {
+    const Stop sax = sax_in_pieces(text, 4096);
+    if (failing == 0) {
+      EXPECT_EQ(sax.message, "");
+    } else if (!sax.message.empty() && sax.message != "no parser") {
+      EXPECT_NE(sax.message.find("out of memory"), std::string::npos) << sax.message;
+    }
+  });
+  qvtest::run_with_alloc_failures([&](long failing) {
+    const Stop built = iterparse_reader(text, 1);
+    if (failing == 0) {
+      EXPECT_EQ(built.message, "");
+    } else if (!built.message.empty() && built.message != "no parser") {
+      EXPECT_NE(built.message.find("out of memory"), std::string::npos) << built.message << " at failure " << failing;
+    }
+  });
   quorvel_set_max_depth(before);
 }
 
