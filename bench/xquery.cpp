@@ -5,8 +5,9 @@
 // string, the join again as a filter over a `let`-bound set of auctions,
 // and a map from each person's id to the name looked up for every closed
 // auction's buyer (against the XPath join that finds the same names), and
-// a map of 50,000 integer keys merged from single-entry maps, and bare loops
-// over 50,000 integers. Queries and expressions are compiled once, outside
+// a map of 50,000 integer keys merged from single-entry maps, bare loops
+// over 50,000 integers, and 100,000 function calls with and without
+// declared types. Queries and expressions are compiled once, outside
 // the timed loops; the document is parsed once. The counter "items" is the number of
 // items each answers.
 #include <benchmark/benchmark.h>
@@ -110,6 +111,25 @@ void BM_XQueryLoop50k(benchmark::State &state) {
   quorvel_xquery_free(query);
 }
 BENCHMARK(BM_XQueryLoop50k)->DenseRange(0, std::size(kLoops) - 1)->Unit(benchmark::kMillisecond);
+
+// What a function call costs in a loop of 100,000: a declared function
+// and an inline function, each without and with declared types (the typed
+// ones check each argument and result against the type).
+constexpr const char *kCalls[] = {
+    "declare function local:f($x) { $x + 1 }; sum(for $i in 1 to 100000 return local:f($i))",
+    "let $f := function($x) { $x + 1 } return sum(for $i in 1 to 100000 return $f($i))",
+    "declare function local:f($x as xs:integer) as xs:integer { $x + 1 }; "
+    "sum(for $i in 1 to 100000 return local:f($i))",
+    "let $f := function($x as xs:integer) as xs:integer { $x + 1 } return sum(for $i in 1 to 100000 return $f($i))",
+};
+
+void BM_XQueryCalls100k(benchmark::State &state) {
+  const char *text = kCalls[state.range(0)];
+  QuorvelXQuery *query = quorvel_xquery_parse(text, std::strlen(text));
+  run(state, text, [&] { return quorvel_xquery_eval(query, document(), nullptr); });
+  quorvel_xquery_free(query);
+}
+BENCHMARK(BM_XQueryCalls100k)->DenseRange(0, std::size(kCalls) - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The prolog: version declaration and `declare` declarations.
 #include "core/memory/alloc.h"
+#include "xpath/front/declared_signature.h"
 #include "xquery/front_end.h"
 #include "xquery/scan_chars.h"
 #include "xquery/span.h"
@@ -7,6 +8,20 @@
 using namespace xq;
 
 namespace {
+
+// The declared types of a function's parameters, then of its result;
+// freed unless handed to the signature.
+struct XqDeclaredTypes {
+  static constexpr size_t kMax = 256;
+  char *types[kMax] = {};
+  size_t count = 0;
+  XqDeclaredTypes() = default;
+  XqDeclaredTypes(const XqDeclaredTypes &) = delete;
+  XqDeclaredTypes &operator=(const XqDeclaredTypes &) = delete;
+  ~XqDeclaredTypes() {
+    for (char *type : types) qv::rt_free(type);
+  }
+};
 
 // Appends the declaration, or frees what it owns when it cannot.
 bool keep_declaration(QuorvelXQuery *query, XQueryPrologDecl &declaration) {
@@ -97,7 +112,11 @@ bool read_variable(XqCursor &cursor, QuorvelXQuery *query) {
   declaration.kind = XQ_DECL_VARIABLE;
   declaration.name = parse_dollar_name(cursor);
   bool ok = declaration.name != nullptr;
-  if (ok && take_word(cursor, "as")) ok = skip_variable_type(cursor);
+  char *type = nullptr;
+  if (ok && take_word(cursor, "as")) {
+    const char *start = cursor.p - 2;
+    ok = skip_variable_type(cursor) && xpath_read_declared_type(start, static_cast<size_t>(cursor.p - start), &type);
+  }
   if (ok && take_word(cursor, "external")) {
     declaration.external = 1;
     if (take_text(cursor, ":=")) ok = (declaration.expression = read_variable_value(cursor)) != nullptr;
@@ -105,6 +124,10 @@ bool read_variable(XqCursor &cursor, QuorvelXQuery *query) {
   } else if (ok) {
     ok = take_text(cursor, ":=") && (declaration.expression = read_variable_value(cursor)) != nullptr;
   }
+  // The value, given or external, must match a declared type as it is.
+  if (ok && declaration.expression) ok = (declaration.expression = xpath_declared_binding(declaration.expression, type)) != nullptr;
+  else qv::rt_free(type);
+  type = nullptr;
   if (!ok) {
     qv::rt_free(declaration.name);
     ast_node_free(declaration.expression);
@@ -115,6 +138,13 @@ bool read_variable(XqCursor &cursor, QuorvelXQuery *query) {
 
 // `name($a as t, $b) as t { body }`. Every parameter name is kept, joined
 // by the byte 0x01, however long the list grows.
+// The declared type written between `from` and the cursor (nothing, or
+// `as T`), into the next slot of `types`.
+bool read_type_between(const char *from, const XqCursor &cursor, XqDeclaredTypes &types) {
+  if (types.count == XqDeclaredTypes::kMax) return false;
+  return xpath_read_declared_type(from, static_cast<size_t>(cursor.p - from), &types.types[types.count++]);
+}
+
 bool read_function(XqCursor &cursor, QuorvelXQuery *query) {
   scan_ws(cursor);
   const char *name_end = skip_name_bytes(cursor.p, cursor.end);
@@ -122,6 +152,7 @@ bool read_function(XqCursor &cursor, QuorvelXQuery *query) {
   cursor.p = name_end;
   if (name.empty() || !take_text(cursor, "(")) return false;
   XqBuffer parameters;
+  XqDeclaredTypes types;
   uint64_t arity = 0;
   if (!take_text(cursor, ")")) {
     for (;;) {
@@ -130,11 +161,14 @@ bool read_function(XqCursor &cursor, QuorvelXQuery *query) {
       if (arity++) buf_byte(parameters, '\x01');
       buf_str(parameters, parameter);
       qv::rt_free(parameter);
-      if (!skip_to_depth0(cursor, ",)")) return false;
+      const char *type = cursor.p;
+      if (!skip_to_depth0(cursor, ",)") || !read_type_between(type, cursor, types)) return false;
       if (*cursor.p++ == ')') break;
     }
   }
-  if (parameters.failed || !skip_to_depth0(cursor, "{")) return false;
+  const char *result_type = cursor.p;
+  if (parameters.failed || !skip_to_depth0(cursor, "{") || !read_type_between(result_type, cursor, types))
+    return false;
   const char *body = cursor.p + 1;
   // The body runs to the matching '}' or the end of the text.
   const char *p = matching_brace(cursor.p, cursor.end);
@@ -142,7 +176,7 @@ bool read_function(XqCursor &cursor, QuorvelXQuery *query) {
   XQueryPrologDecl declaration{};
   declaration.kind = XQ_DECL_FUNCTION;
   declaration.arity = arity;
-  declaration.expression = parse_expr_span(body, p);
+  declaration.expression = xpath_declared_signature(parse_expr_span(body, p), types.types, types.count - 1);
   cursor.p = p < cursor.end ? p + 1 : p;
   take_text(cursor, ";");
   if (!declaration.expression || !copy_text(name, declaration.name)) {

@@ -127,7 +127,11 @@ TEST(XPathParser, BindingFormsAndConstructors) {
       {"try { 1 div 0 } catch * { 0 }", "(try \"*\" (div 1 0) 0)"},
       {"try { 1 } catch err:code { 2 } catch err :* { 3 }", "(try \"err:code^Aerr:*\" 1 2 3)"},
       {"function($a, $b) { $a + $b }", "(fn \"a^Ab\" (+ $a $b))"},
-      {"function($a as xs:integer) as xs:integer { $a }", "(fn \"a\" $a)"},
+      // The declared types guard the body: the signature holds the body,
+      // then the parameter's type and the result's, each with its conversion.
+      {"function($a as xs:integer) as xs:integer { $a }",
+       "(fn \"a\" (? $a (? \"xs:integer\" (for \"quorvel-declared-item\" (call data $quorvel-declared-value) (if (instance \"xs:untypedAtomic\" $quorvel-declared-item) (cast \"xs:integer\" $quorvel-declared-item) $quorvel-declared-item))) (? \"xs:integer\" (for \"quorvel-declared-item\" (call data $quorvel-declared-value) (if (instance \"xs:untypedAtomic\" $quorvel-declared-item) (cast \"xs:integer\" $quorvel-declared-item) $quorvel-declared-item)))))"},
+      {"function($a) { $a }", "(fn \"a\" $a)"},
       {"concat#3", "(ref \"concat#3\")"},
       {"map { 'a': 1, 'b': 2 }", "(map 'a' 1 'b' 2)"},
       {"map {}", "(map)"},

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "query_fixture.h"
+#include "xpath/front/declared_signature.h"
 
 namespace {
 
@@ -112,7 +113,15 @@ TEST(XQueryParse, PrologRecords) {
   EXPECT_STREQ(d[6].name, "p:f");
   EXPECT_STREQ(d[6].parameters, "a\x01" "b");
   EXPECT_EQ(d[6].arity, 2u);
-  EXPECT_EQ(tree(d[6].expression), xpath_tree("concat($a, $b)"));
+  // The body, guarded by the declared types: none for $a, xs:string for
+  // $b (with its conversion), none for the result.
+  ASSERT_TRUE(xpath_is_declared_signature(d[6].expression));
+  ASSERT_EQ(d[6].expression->child_count, 4u);
+  EXPECT_EQ(tree(d[6].expression->children[0]), xpath_tree("concat($a, $b)"));
+  EXPECT_EQ(xpath_signature_type(d[6].expression, 0)->text, nullptr);
+  EXPECT_STREQ(xpath_signature_type(d[6].expression, 1)->text, "xs:string");
+  EXPECT_EQ(xpath_signature_type(d[6].expression, 1)->child_count, 1u);
+  EXPECT_EQ(xpath_signature_type(d[6].expression, 2)->text, nullptr);
   EXPECT_EQ(tree(query->return_expression), xpath_tree("p:f($v, $e)"));
 }
 

@@ -1,6 +1,8 @@
 // Routing of the binding, value and type forms of the operator dispatch.
 #include "xpath/eval/form_dispatch.h"
 
+#include "xpath/eval/declared_conversion.h"
+
 bool xpath_special_form(XPathEvalContext *ctx, const XPathAstNode *node, QuorvelXPathResult **result) {
   switch (ast_operator(node)) {
     case XPATH_OP_IF: *result = evaluate_if(ctx, node); return true;
@@ -32,6 +34,13 @@ bool xpath_special_form(XPathEvalContext *ctx, const XPathAstNode *node, Quorvel
     case XPATH_OP_INLINE_FUNCTION:
     case XPATH_OP_NAMED_FUNCTION_REF: *result = evaluate_function_item(ctx, node); return true;
     case XPATH_OP_DYNAMIC_CALL: *result = evaluate_dynamic_call(ctx, node); return true;
+    case XPATH_OP_DECLARED_SIGNATURE:
+      // Evaluated as an expression (a bound value with a declared type):
+      // the body's value converted to the type declared last.
+      *result = node->child_count == 0 ? nullptr
+                : xpath_declared_value(ctx, node->children[node->child_count - 1], evaluate_expr(ctx, node->children[0]));
+      return true;
+    case XPATH_OP_DECLARED_TYPE: *result = nullptr; return true;  // read only by its signature
     default: return false;
   }
 }

@@ -14,6 +14,8 @@
 
 #include "core/memory/alloc.h"
 #include "xpath/front/ast.h"
+#include "xpath/front/declared_signature.h"
+#include "xpath/eval/declared_conversion.h"
 #include "xpath/index/map_index.h"
 #include "xpath/values/carrier_fields.h"
 #include "xpath/values/carrier_format.h"
@@ -26,6 +28,7 @@
 #include "xpath/eval/form_dispatch.h"
 #include "xpath/eval/function_lookup.h"
 #include "xpath/eval/function_registry.h"
+#include "xpath/values/inline_function_text.h"
 #include "xpath/values/item_texts.h"
 #include "xpath/values/map_keys.h"
 #include "xpath/values/value_carrier.h"
@@ -43,16 +46,6 @@ bool starts_with(const char *text, const char *prefix) { return std::strncmp(tex
 
 // Where the parameter names end: the 0x02 before the address.
 const char *address_mark(const char *params) { return std::strrchr(params, kCarrierEntryStart); }
-
-const XPathAstNode *body_of(const char *function_item) {
-  const char *params = function_item + std::strlen(kInlinePrefix);
-  const char *mark = address_mark(params);
-  if (mark == nullptr || std::strlen(mark + 1) != 16) return nullptr;
-  uint64_t address = 0;
-  auto parsed = std::from_chars(mark + 1, mark + 17, address, 16);
-  if (parsed.ec != std::errc() || parsed.ptr != mark + 17 || address == 0) return nullptr;
-  return reinterpret_cast<const XPathAstNode *>(static_cast<uintptr_t>(address));
-}
 
 // Parameter names of an inline function, as one writable copy whose names
 // are NUL-terminated in place.
@@ -84,9 +77,12 @@ struct Parameters {
 // the call then owns), runs the body and restores.
 template <typename Argument>
 QuorvelXPathResult *call_inline(XPathEvalContext *ctx, const char *function_item, Argument argument) {
-  const XPathAstNode *body = body_of(function_item);
+  const XPathAstNode *body = xpath_inline_function_node(function_item);
   Parameters params;
   if (body == nullptr || !params.load(function_item)) return nullptr;
+  // A function with declared types converts its arguments and its result.
+  const XPathAstNode *signature = xpath_is_declared_signature(body) ? body : nullptr;
+  if (signature != nullptr) body = signature->children[0];
   // Every argument is evaluated in the caller's bindings before any
   // parameter is bound.
   size_t slots = params.count > 0 ? params.count : 1;
@@ -94,6 +90,8 @@ QuorvelXPathResult *call_inline(XPathEvalContext *ctx, const char *function_item
   auto *hidden = static_cast<XPathHiddenVariable *>(qv::rt_calloc(slots, sizeof(XPathHiddenVariable)));
   bool ok = sets != nullptr && hidden != nullptr;
   for (size_t i = 0; ok && i < params.count; ++i) ok = argument(i, &sets[i]) && sets[i] != nullptr;
+  for (size_t i = 0; ok && signature != nullptr && i < params.count; ++i)
+    ok = (sets[i] = xpath_declared_items(ctx, xpath_signature_type(signature, i), sets[i], i + 1)) != nullptr;
   XPathScope scope;
   size_t bound = 0;
   ok = ok && xpath_scope_open(&scope, ctx);
@@ -108,6 +106,7 @@ QuorvelXPathResult *call_inline(XPathEvalContext *ctx, const char *function_item
     for (size_t i = 0; i < params.count; ++i) xpath_nodeset_free(sets[i]);
   qv::rt_free(sets);
   xpath_scope_close(&scope);
+  if (signature != nullptr) result = xpath_declared_value(ctx, xpath_signature_type(signature, params.count), result);
   return result;
 }
 

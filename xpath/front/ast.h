@@ -92,6 +92,11 @@ enum XPathOperatorKind : uint32_t {
   XPATH_OP_FLWOR_WINDOW = 58,  // text: variable; value_comparison: sliding; input, start edge, [end edge]
   XPATH_OP_FLWOR_EDGE = 59,    // text, prefix, second_text: current, position, previous; children:
                                // condition, [variable node: next]; value_comparison: `only end`
+  // A function body with declared parameter or result types (see
+  // declared_signature.h): the body, then one declared-type node per
+  // parameter and one for the result.
+  XPATH_OP_DECLARED_SIGNATURE = 60,
+  XPATH_OP_DECLARED_TYPE = 61,  // text: compact sequence type or NULL; child: conversion expression
 };
 
 enum XPathAxis : uint32_t {

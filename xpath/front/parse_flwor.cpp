@@ -4,6 +4,7 @@
 // tuple stream. Clauses are read in a loop, and every expression in them
 // through parse_expr, whose depth guard bounds the nesting.
 #include "core/memory/alloc.h"
+#include "xpath/front/declared_signature.h"
 #include "xpath/front/parser_internal.h"
 
 namespace {
@@ -20,17 +21,27 @@ char *take_variable(XPathParseState *state, const char *message) {
   return name;
 }
 
-// `as SequenceType` after a variable: read and dropped.
-bool skip_type_declaration(XPathParseState *state) {
+// `as SequenceType` after a variable, into `type` (NULL when none is
+// written).
+bool read_type_declaration(XPathParseState *state, char **type) {
+  *type = nullptr;
   if (!word_at(state, 0, "as")) return true;
   advance_token(state);
-  char *type = parse_sequence_type(state);
-  if (type == nullptr) {
+  *type = parse_sequence_type(state);
+  if (*type == nullptr) {
     report_expected(state, "Expected a sequence type after 'as'");
     return false;
   }
-  qv::rt_free(type);
   return true;
+}
+
+// The same, read and dropped: the type of a for or window variable is not
+// checked.
+bool skip_type_declaration(XPathParseState *state) {
+  char *type = nullptr;
+  bool ok = read_type_declaration(state, &type);
+  qv::rt_free(type);
+  return ok;
 }
 
 // A clause node of the code with an optional name, appended to the FLWOR.
@@ -65,10 +76,15 @@ bool parse_for_binding(XPathParseState *state, XPathAstNode *flwor) {
 bool parse_let_binding(XPathParseState *state, XPathAstNode *target, bool value_optional) {
   char *name = take_variable(state, "Expected '$' variable in let");
   XPathAstNode *clause = name ? new_clause(target, XPATH_OP_FLWOR_LET, name) : nullptr;
-  if (clause == nullptr || !skip_type_declaration(state)) return false;
-  if (value_optional && kind_at(state) != XPATH_TOKEN_ASSIGN) return true;
-  return consume_token(state, XPATH_TOKEN_ASSIGN, "Expected ':=' in let binding") &&
-         ast_node_append(clause, parse_expr(state));
+  char *type = nullptr;
+  if (clause == nullptr || !read_type_declaration(state, &type)) return false;
+  if ((value_optional && kind_at(state) != XPATH_TOKEN_ASSIGN) ||
+      !consume_token(state, XPATH_TOKEN_ASSIGN, "Expected ':=' in let binding")) {
+    qv::rt_free(type);
+    return value_optional && kind_at(state) != XPATH_TOKEN_ASSIGN;
+  }
+  // The value must match a declared type as it is.
+  return ast_node_append(clause, xpath_declared_binding(parse_expr(state), type));
 }
 
 // `[$s] [at $p] [previous $v] [next $n] when e` of a window edge: the

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "core/memory/alloc.h"
+#include "xpath/front/declared_signature.h"
 #include "xpath/front/packed_text.h"
 #include "xpath/front/parser_internal.h"
 
@@ -9,14 +10,39 @@ namespace {
 
 constexpr uint64_t kMaxFunctionName = 127;
 
-// `as sequence-type` after a parameter list or a parameter: read and discarded.
-bool skip_declared_type(XPathParseState *state) {
+// `as sequence-type` after a parameter or a parameter list, into `type`
+// (left NULL when none is written); false on a syntax error.
+bool read_declared_type(XPathParseState *state, char **type) {
+  *type = nullptr;
   if (!word_at(state, 0, "as")) return true;
   advance_token(state);
-  char *type = parse_sequence_type(state);
-  qv::rt_free(type);
-  return type != nullptr;
+  *type = parse_sequence_type(state);
+  return *type != nullptr;
 }
+
+// The declared types of a parameter list and its result, freed unless
+// handed to the signature.
+struct DeclaredTypes {
+  static constexpr size_t kMax = 128;
+  char *types[kMax + 1] = {};
+  size_t count = 0;
+  ~DeclaredTypes() {
+    for (char *type : types) qv::rt_free(type);
+  }
+  // Reads the parameter's type, if any, into the next slot.
+  bool read_parameter(XPathParseState *state) {
+    char *type = nullptr;
+    if (!read_declared_type(state, &type)) return false;
+    if (count == kMax) {
+      qv::rt_free(type);
+      set_state_error(state, "XPST0003: an inline function declares more than %zu parameters", kMax);
+      return false;
+    }
+    types[count++] = type;
+    return true;
+  }
+  bool read_result(XPathParseState *state) { return read_declared_type(state, &types[count]); }
+};
 
 // Whether the parameter list so far (names joined by \x01) holds the name.
 bool names_parameter(const PackedText &parameters, std::string_view name) {
@@ -35,6 +61,7 @@ bool names_parameter(const PackedText &parameters, std::string_view name) {
 XPathAstNode *parse_inline_function(XPathParseState *state) {
   advance_token(state, 2);  // `function` and `(`
   PackedText parameters;
+  DeclaredTypes declared;
   if (kind_at(state) != XPATH_TOKEN_RPAREN) {
     for (;;) {
       if (kind_at(state) != XPATH_TOKEN_DOLLAR || !is_variable_name_kind(kind_at(state, 1))) return nullptr;
@@ -47,16 +74,17 @@ XPathAstNode *parse_inline_function(XPathParseState *state) {
       if (parameters.size()) parameters.append('\x01');
       parameters.append(name.text, static_cast<size_t>(name.length));
       advance_token(state, 2);
-      if (!skip_declared_type(state)) return nullptr;
+      if (!declared.read_parameter(state)) return nullptr;
       if (kind_at(state) != XPATH_TOKEN_COMMA) break;
       advance_token(state);
     }
   }
-  if (!consume_token(state, XPATH_TOKEN_RPAREN, nullptr) || !skip_declared_type(state) ||
+  if (!consume_token(state, XPATH_TOKEN_RPAREN, nullptr) || !declared.read_result(state) ||
       !consume_token(state, XPATH_TOKEN_LBRACE, nullptr))
     return nullptr;
   XPathAstNode *function = ast_operator_new(XPATH_OP_INLINE_FUNCTION);
-  if (function && (function->text = parameters.release()) && ast_node_append(function, parse_expr(state)) &&
+  if (function && (function->text = parameters.release()) &&
+      ast_node_append(function, xpath_declared_signature(parse_expr(state), declared.types, declared.count)) &&
       consume_token(state, XPATH_TOKEN_RBRACE, nullptr))
     return function;
   ast_node_free(function);

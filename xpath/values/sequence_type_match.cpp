@@ -12,12 +12,16 @@
 #include "xpath/values/atomic_types.h"
 #include "xpath/values/carrier_fields.h"
 #include "xpath/values/carrier_format.h"
+#include "xpath/values/inline_function_text.h"
+#include "xpath/front/declared_signature.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/pseudo_node.h"
 
 namespace {
 
 using std::string_view;
+
+constexpr size_t kMaxSignatureType = 512;
 
 // The index of the parenthesis closing the one at `open`, or npos.
 size_t closing_paren(string_view text, size_t open) {
@@ -160,10 +164,12 @@ bool array_passes(const char *text, string_view args) {
 }
 
 // function(*) takes any function item, map and array; function(T1, ..., Tn)
-// as R one of n parameters (a map or an array takes one). The declared
-// parameter and result types are not kept on inline functions, so only
-// the arity is compared.
-bool function_passes(const char *text, string_view args) {
+// as R one of n parameters (a map or an array takes one). An inline
+// function that declares types matches when each Ti is a subtype of its
+// declared parameter type and its declared result type (item()* where it
+// declares none) is a subtype of R (XPath 3.1 §2.5.6.3). Other function
+// items are taken at their arity.
+bool function_passes(const char *text, string_view args, string_view result) {
   const int64_t arity = is_map_text(text) ? 1 : text != nullptr ? carrier_function_arity(text) : -1;
   if (arity < 0) return false;
   if (args == "*") return true;
@@ -176,7 +182,26 @@ bool function_passes(const char *text, string_view args) {
     }
     rest.remove_prefix(comma + 1);
   }
-  return arity == wanted;
+  if (arity != wanted) return false;
+  const XPathAstNode *signature = is_function_text(text) ? xpath_inline_function_node(text) : nullptr;
+  if (!xpath_is_declared_signature(signature)) return true;
+  char type[kMaxSignatureType];
+  auto declared = [&](size_t index) { return xpath_signature_type(signature, index)->text; };
+  size_t index = 0;
+  for (string_view rest = args; !rest.empty(); ++index) {
+    const size_t comma = top_comma(rest);
+    const string_view one = rest.substr(0, comma);
+    if (one.size() >= sizeof type) return false;
+    std::memcpy(type, one.data(), one.size());
+    type[one.size()] = '\0';
+    if (!xpath_sequence_subtype(type, declared(index))) return false;
+    if (comma == string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  if (result.size() >= sizeof type) return false;
+  std::memcpy(type, result.data(), result.size());
+  type[result.size()] = '\0';
+  return xpath_sequence_subtype(declared(static_cast<size_t>(arity)), result.empty() ? nullptr : type);
 }
 
 bool atomic_item(const QuorvelNode *item) {
@@ -249,7 +274,10 @@ bool xpath_item_matches_type(const QuorvelNode *item, string_view item_type) {
   if (head == "empty-sequence") return false;
   if (head == "map") return map_passes(text, args);
   if (head == "array") return array_passes(text, args);
-  if (head == "function") return function_passes(text, args);
+  if (head == "function") {
+    const string_view after = item_type.substr(close + 1);
+    return function_passes(text, args, after.substr(0, 4) == " as " ? after.substr(4) : string_view());
+  }
   if (head == "element" || head == "schema-element") {
     if (kind != QUORVEL_NODE_ELEMENT) return false;
     auto *element = const_cast<QuorvelElement *>(reinterpret_cast<const QuorvelElement *>(item));

@@ -11,6 +11,7 @@
 
 #include "core/memory/alloc.h"
 #include "xpath/values/result.h"
+#include "xpath/front/declared_signature.h"
 #include "xpath/front/sequence_type_match.h"
 #include "xpath/values/value_carrier.h"
 #include "xslt/model/engine.h"
@@ -20,10 +21,6 @@ namespace {
 
 using std::string_view;
 
-// The names the two expressions bind; no stylesheet expression sees them.
-constexpr const char *kValueName = "quorvel-declared-value";
-#define QV_VALUE "$quorvel-declared-value"
-#define QV_ITEM "$quorvel-declared-item"
 
 bool declared_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -46,22 +43,6 @@ bool compact(string_view text, char *out, size_t size) {
   return true;
 }
 
-// What an atomic item value turns into before the check: the promotion the
-// function conversion rules allow towards the target, if any.
-const char *promotion(string_view target) {
-  if (target == "xs:double")
-    return " else if (" QV_ITEM " instance of xs:decimal or " QV_ITEM " instance of xs:float) then xs:double(" QV_ITEM
-           ")";
-  if (target == "xs:float") return " else if (" QV_ITEM " instance of xs:decimal) then xs:float(" QV_ITEM ")";
-  if (target == "xs:string") return " else if (" QV_ITEM " instance of xs:anyURI) then xs:string(" QV_ITEM ")";
-  return "";
-}
-
-// An atomic item type is a name without an argument list.
-bool atomic_item_type(string_view item) {
-  return !item.empty() && item.back() != ')' && item.find('(') == string_view::npos;
-}
-
 QuorvelXPathCompiled *compile_text(XsltCompileContext *ctx, QuorvelElement *element, string_view as,
                                    const char *text) {
   QuorvelXPathCompiled *compiled = xslt_compile_shared(ctx, text);
@@ -79,7 +60,7 @@ QuorvelXPathCompiled *compile_text(XsltCompileContext *ctx, QuorvelElement *elem
 // takes the value back; the expression's result (NULL with the run failed).
 QuorvelXPathResult *eval_over(XsltTransformState *state, const QuorvelXPathCompiled *expression,
                               QuorvelXPathResult **value, QuorvelNode *context) {
-  xslt_push_var(state, kValueName, *value);
+  xslt_push_var(state, kDeclaredValueName, *value);
   XsltVariableBinding *binding = state->variables;
   if (!binding || binding->value != *value) {
     *value = nullptr;  // released by the push, which had no memory
@@ -148,24 +129,14 @@ XsltDeclaredType *xslt_compile_declared_type(XsltCompileContext *ctx, QuorvelEle
   auto *declared = static_cast<XsltDeclaredType *>(qv::rt_calloc(1, sizeof(XsltDeclaredType)));
   if (!declared) return nullptr;
   declared->text = qv::rt_strdup(type);
-  char occurrence = 0;
-  string_view item = xpath_sequence_type_split(type, &occurrence);
-  declared->allows_empty = occurrence == '?' || occurrence == '*' || item == "empty-sequence()";
+  declared->allows_empty = xpath_declared_type_allows_empty(type);
   if (std::strcmp(type, "item()*") == 0 || !declared->text) return declared;
   char text[700];
-  std::snprintf(text, sizeof text, QV_VALUE " instance of %s", type);
+  std::snprintf(text, sizeof text, "$%s instance of %s", kDeclaredValueName, type);
   declared->check = compile_text(ctx, element, as, text);
-  if (declared->check && atomic_item_type(item)) {
-    int n = static_cast<int>(item.size());
-    if (item == "xs:anyAtomicType" || item == "xs:untypedAtomic")
-      std::snprintf(text, sizeof text, "data(" QV_VALUE ")");
-    else
-      std::snprintf(text, sizeof text,
-                    "for " QV_ITEM " in data(" QV_VALUE ") return if (" QV_ITEM
-                    " instance of xs:untypedAtomic) then " QV_ITEM " cast as %.*s%s else " QV_ITEM,
-                    n, item.data(), promotion(item));
+  // The conversion of an atomic type is the one declared functions use.
+  if (declared->check && xpath_declared_conversion_text(type, text, sizeof text))
     declared->convert = compile_text(ctx, element, as, text);
-  }
   return declared;
 }
 
