@@ -247,11 +247,16 @@ def main():
     tree = etree.fromstring(data)
     rows.append(("walk by index: tag and text",
                  best(lambda _: walk_by_index(doc.root())), best(lambda _: walk_by_index(tree))))
-    rows.append(("walk by index beside lxml's iter()",
-                 best(lambda _: walk_by_index(doc.root())), best(lambda _: lxml_walk(tree))))
+    # Reference rows, not like for like: a loop written in Python (over our
+    # elements, then over plain Python lists with no library behind them)
+    # beside lxml's iter(), a loop in C. The like-for-like row of iter() is
+    # "iter(): tag, text, attributes of each" below.
+    references = []
+    references.append(("walk by index beside lxml's iter()",
+                       best(lambda _: walk_by_index(doc.root())), best(lambda _: lxml_walk(tree))))
     plain = plain_copy(doc.root())
-    rows.append(("the same loop over Python lists",
-                 best(lambda _: walk_by_index(plain)), best(lambda _: lxml_walk(tree))))
+    references.append(("the same loop over Python lists",
+                       best(lambda _: walk_by_index(plain)), best(lambda _: lxml_walk(tree))))
     del plain
     rows.append(("serialize document", best(lambda _: acc.serialize_doc(doc.address)),
                  best(lambda _: etree.tostring(tree))))
@@ -352,6 +357,9 @@ def main():
           % (os.path.basename(CORPUS), mb, quorvel_walk(doc.root()), lxml_walk(tree)))
     print("%-38s %12s %12s %8s" % ("", "quorvel ms", "lxml ms", "speedup"))
     for name, ours, theirs in rows:
+        print("%-38s %12.1f %12.1f %7.2fx" % (name, ours * 1e3, theirs * 1e3, theirs / ours))
+    print("reference, not like for like (a Python loop beside lxml's C iter()):")
+    for name, ours, theirs in references:
         print("%-38s %12.1f %12.1f %7.2fx" % (name, ours * 1e3, theirs * 1e3, theirs / ours))
     figures = {name: (ours, theirs) for name, ours, theirs in rows}
     stream = figures["stream: 64 KiB pieces into a handler"]
