@@ -839,8 +839,8 @@ QUORVEL_API const char *quorvel_element_prefix(QuorvelElement *element);
 /* Writes local name, prefix and namespace URI (each pointer may be NULL; strings owned by the document). */
 QUORVEL_API void quorvel_element_expanded_name(QuorvelElement *element, const char **local_name,
                                                const char **prefix, const char **uri);
-/* URI bound to the prefix (NULL or "" = the default namespace) by the
- * declaration lists of the element and its ancestors. */
+/* URI bound to the prefix (NULL or "" = the default namespace) by the declaration lists of the
+ * element and its ancestors ("xml" only where declared); NULL when unbound or for NULL. */
 QUORVEL_API const char *quorvel_element_namespace_for_prefix(QuorvelElement *element, const char *prefix);
 /* A namespace as quorvel_element_namespace hands it out is its URI: the URI
  * is the namespace itself, and it carries no prefix (always NULL). */
