@@ -223,7 +223,7 @@ QUORVEL_API QuorvelNode *quorvel_document_add_pi(QuorvelDocument *doc, const cha
 /* A new top-level PI placed after every top-level node; NULL for a bad target/data or no memory. */
 QUORVEL_API QuorvelNode *quorvel_document_append_pi(QuorvelDocument *doc, const char *target,
                                                     const char *data);
-/* A new top-level comment appended last (NULL text: ""); NULL for a NULL document, text with "--", or no memory. */
+/* A new top-level comment appended last (NULL text: ""); NULL for NULL, text quorvel_comment_node_create refuses, or no memory. */
 QUORVEL_API QuorvelNode *quorvel_document_add_comment(QuorvelDocument *doc, const char *text);
 /* Unlinks a top-level PI or comment; 0, -4 NULL, -5 other kind, -6 not a top-level node. */
 QUORVEL_API QuorvelStatus quorvel_document_remove_child(QuorvelDocument *doc, QuorvelNode *node);
@@ -695,7 +695,7 @@ QUORVEL_API size_t quorvel_element_attribute_pairs(QuorvelElement *element, cons
  * entries). The prefix and URI groups take part when their buffer and
  * capacity are given. With the names or values buffer or capacity missing,
  * returns the bytes the largest group needs; -1 when an offsets array of a
- * taking part group is missing or a capacity is too small; else 0. */
+ * taking part group is missing or a capacity is too small; else 0 (also for NULL or a non-element). */
 QUORVEL_API int64_t quorvel_element_attributes_snapshot(QuorvelElement *element, char *names, size_t names_capacity,
                                                         int64_t *names_offsets, char *values, size_t values_capacity,
                                                         int64_t *values_offsets, char *prefixes,

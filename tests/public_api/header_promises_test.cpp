@@ -94,6 +94,13 @@ TEST(HeaderPromises, EachCommentedCaseAnswersAsItsCommentSays) {
          return quorvel_element_attribute_uint(f.a, "n", 7u);
        },
        7},
+      {"attributes_snapshot: 0 for a node that is not an element",
+       [](Fixture &f) {
+         return quorvel_element_attributes_snapshot(
+             reinterpret_cast<QuorvelElement *>(f.child_of_kind(QUORVEL_NODE_TEXT)), nullptr, 0, nullptr, nullptr, 0,
+             nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr);
+       },
+       0},
       // Namespace declarations.
       {"add_namespace_definition: declaring the same again changes nothing",
        [](Fixture &f) {
@@ -135,6 +142,8 @@ TEST(HeaderPromises, EachCommentedCaseAnswersAsItsCommentSays) {
       // Documents.
       {"set_root: -5 for an element with a parent", [](Fixture &f) { return quorvel_document_set_root(f.doc, f.a); },
        QUORVEL_ERROR_INVALID},
+      {"document_add_comment: NULL for text a comment cannot hold",
+       [](Fixture &f) { return is_null(quorvel_document_add_comment(f.doc, "a-")); }, 1},
       {"absorb: -5 for the same document", [](Fixture &f) { return quorvel_document_absorb(f.doc, f.doc); },
        QUORVEL_ERROR_INVALID},
       {"remove_children: the document node loses its root",
