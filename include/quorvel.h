@@ -118,7 +118,8 @@ QUORVEL_API void quorvel_set_strict_mode(int flag);
 /* The calling thread's strict-mode flag, 0 or 1. */
 QUORVEL_API int quorvel_get_strict_mode(void);
 
-/* Releases the calling thread's caches and recycled blocks; call before a thread ends. */
+/* Releases the calling thread's caches and recycled blocks, and the large blocks kept for reuse by
+ * the whole process (under a lock: safe while other threads run); call before a thread ends. */
 QUORVEL_API void quorvel_thread_cleanup(void);
 /* Releases process-wide compaction tables; only while no other thread uses the library. */
 QUORVEL_API void quorvel_explicit_cleanup(void);
@@ -139,7 +140,8 @@ QUORVEL_API void quorvel_last_error_position(int *line, int *column);
 QUORVEL_API const char *quorvel_document_last_error(QuorvelDocument *doc);
 /* Number of diagnostics a recovering parse left on the document; 0 for NULL. */
 QUORVEL_API long quorvel_document_parse_diag_count(QuorvelDocument *doc);
-/* Copies the index-th diagnostic's text (truncated to size) and its code; 1, or 0 out of range. */
+/* Copies the index-th diagnostic's text (at most size - 1 bytes and a NUL; buffer may be NULL) and its
+ * code (code may be NULL); 1, or 0 out of range or for NULL. */
 QUORVEL_API int quorvel_document_parse_diag(QuorvelDocument *doc, size_t index, int *code,
                                             char *buffer, size_t size);
 /* Line and column (1-based, column in bytes) of a parse diagnostic: 1 when
@@ -165,9 +167,12 @@ QUORVEL_API QuorvelElement *quorvel_document_root(QuorvelDocument *doc);
 QUORVEL_API QuorvelNode *quorvel_document_first_child(QuorvelDocument *doc);
 /* The document node (the root of XPath's tree), usable as a context node; NULL for NULL. */
 QUORVEL_API QuorvelNode *quorvel_document_node(QuorvelDocument *doc);
-/* Makes the element the document's root element; see quorvel_document_set_root_ex. */
+/* Makes the element (one without a parent) the document's root element, in the old root's place among
+ * the top-level nodes; as quorvel_document_set_root_ex without *out: 0, -4 NULL, -5 has a parent, -1. */
 QUORVEL_API QuorvelStatus quorvel_document_set_root(QuorvelDocument *doc, QuorvelElement *root);
-/* The same; an element of another document is copied and *out receives the installed root. */
+/* The same; an element of another document is copied in (the original leaves its own document's
+ * root) and *out receives the installed element (NULL on failure). 0; -4 NULL document or element;
+ * -5 the element has a parent; -1 no memory for the copy. */
 QUORVEL_API QuorvelStatus quorvel_document_set_root_ex(QuorvelDocument *doc, QuorvelElement *root,
                                                        QuorvelElement **out);
 /* Where the document was read from (set by quorvel_parse_file to its path);
@@ -218,7 +223,7 @@ QUORVEL_API QuorvelNode *quorvel_document_add_pi(QuorvelDocument *doc, const cha
 /* A new top-level PI placed after every top-level node; NULL for a bad target/data or no memory. */
 QUORVEL_API QuorvelNode *quorvel_document_append_pi(QuorvelDocument *doc, const char *target,
                                                     const char *data);
-/* A new top-level comment appended last (NULL text: ""); NULL for a NULL document, text with "--", or no memory. */
+/* A new top-level comment appended last (NULL text: ""); NULL for NULL, text quorvel_comment_node_create refuses, or no memory. */
 QUORVEL_API QuorvelNode *quorvel_document_add_comment(QuorvelDocument *doc, const char *text);
 /* Unlinks a top-level PI or comment; 0, -4 NULL, -5 other kind, -6 not a top-level node. */
 QUORVEL_API QuorvelStatus quorvel_document_remove_child(QuorvelDocument *doc, QuorvelNode *node);
@@ -227,9 +232,10 @@ QUORVEL_API QuorvelStatus quorvel_document_remove_child(QuorvelDocument *doc, Qu
 QUORVEL_API QuorvelNode *quorvel_document_remove_pi(QuorvelDocument *doc, const char *target,
                                                     long index);
 
-/* The document's DTD record, made empty on first use; owned by the document. */
+/* The document's DTD record, made empty on first use; owned by the document; NULL for NULL or no memory. */
 QUORVEL_API QuorvelDtd *quorvel_document_get_dtd(QuorvelDocument *doc);
-/* owner takes doc over: doc is freed with owner (-5 when either is already chained). */
+/* owner takes doc over: doc is freed with owner. 0; -4 NULL; -5 the same document, doc already owned,
+ * owner itself owned, or doc already on owner's chain. */
 QUORVEL_API QuorvelStatus quorvel_document_absorb(QuorvelDocument *owner, QuorvelDocument *doc);
 /* As quorvel_document_absorb without the checks' status; invalid pairs are ignored. */
 QUORVEL_API void quorvel_document_adopt_child(QuorvelDocument *owner, QuorvelDocument *doc);
@@ -241,7 +247,8 @@ QUORVEL_API int quorvel_document_is_frozen(QuorvelDocument *doc);
 QUORVEL_API int quorvel_document_finalize_strings(QuorvelDocument *doc);
 /* The document as XML text without indentation (quorvel_free_string), or NULL. */
 QUORVEL_API char *quorvel_serialize_document(QuorvelDocument *doc);
-/* 1 when the text holds an entity reference other than the five predefined ones, else 0. */
+/* 1 when the len bytes of text hold an entity reference ("&name;") other than the five predefined
+ * ones, else 0 (character references do not count; 0 for NULL). */
 QUORVEL_API int quorvel_str_has_nonstandard_entity(const char *text, size_t len);
 
 /* ------------------------------------------------------------------------
@@ -277,7 +284,9 @@ typedef struct QuorvelParseOptions {
 
 /* Each returns a new document owned by the caller, or NULL with the status
  * in *status and the message, line and column in the last error. */
-/* Parses len bytes of XML (encoding from BOM or declaration); NULL for empty text or errors. */
+/* Parses len bytes of XML (encoding from BOM or declaration; the bytes are copied). NULL with status
+ * -2 for NULL or empty text, text that is not well-formed or an unsupported encoding; -1 no memory.
+ * status may be NULL. */
 QUORVEL_API QuorvelDocument *quorvel_parse_string(const char *text, size_t len, int *status);
 /* The same as quorvel_parse_string (the encoding is always detected). */
 QUORVEL_API QuorvelDocument *quorvel_parse_string_with_encoding(const char *text, size_t len, int *status);
@@ -286,14 +295,21 @@ QUORVEL_API QuorvelDocument *quorvel_parse_string_flags(const char *text, size_t
 /* As quorvel_parse_string with options (NULL: defaults); strict and depth apply to this call only. */
 QUORVEL_API QuorvelDocument *quorvel_parse_string_ex(const char *text, size_t len, const QuorvelParseOptions *options,
                                                      int *status);
-/* buf must have len + 1 writable bytes and outlive the document. */
+/* Parses buf in place: buf[len] is overwritten with a NUL, so it needs len + 1 writable bytes, and
+ * it must outlive the document (text in another encoding than UTF-8 is parsed from a converted
+ * copy instead). Statuses as quorvel_parse_string. */
 QUORVEL_API QuorvelDocument *quorvel_parse_string_inplace(char *buf, size_t len, int *status);
-/* A new "#document-fragment" element of target holding the parsed content. */
+/* A new unattached "#document-fragment" element of target holding copies of the nodes of text, read
+ * as the content of an element (several top-level elements and text allowed). NULL with status -4
+ * for NULL or empty text or a NULL target, -2 for content that is not well-formed, -1 no memory. */
 QUORVEL_API QuorvelElement *quorvel_parse_fragment(const char *text, size_t len, QuorvelDocument *target,
                                                    int *status);
-/* The file's bytes and a NUL in a heap buffer (quorvel_free_string). */
+/* The file's bytes and a NUL in a heap buffer (quorvel_free_string), *len (may be NULL) its length;
+ * NULL and *len 0 for a NULL path or a file that cannot be read, with the reason in the last error. */
 QUORVEL_API char *quorvel_load_file(const char *path, size_t *len);
-/* Parses the file at path (its base URI becomes path); NULL when unreadable or not well-formed. */
+/* Parses the file at path (its base URI becomes path). NULL with status -4 for a NULL path, -6 when
+ * the file cannot be read (the last error names it and the reason), -2 not well-formed or empty,
+ * -1 no memory. */
 QUORVEL_API QuorvelDocument *quorvel_parse_file(const char *path, int *status);
 /* As quorvel_parse_file with QUORVEL_PARSE_* flags; external entities resolve against path. */
 QUORVEL_API QuorvelDocument *quorvel_parse_file_flags(const char *path, unsigned flags, int *status);
@@ -311,7 +327,9 @@ QUORVEL_API char *quorvel_catalog_resolve_external(const char *public_id, const 
 typedef struct QuorvelSerializeOptions {
   int32_t indent;       /* spaces per level; 0 or less: no indentation, no line breaks */
   int32_t declaration;  /* documents: non-zero forces the XML declaration; 0 keeps the parsed one */
-  const char *encoding; /* label for the declaration and the XHTML meta element, or NULL */
+  const char *encoding; /* label for the declaration and the XHTML meta element, or NULL; a document
+                         * is written in ISO-8859-1, windows-1252 or US-ASCII when it names one
+                         * (characters it lacks as references), else in UTF-8 declared as such */
 } QuorvelSerializeOptions;
 
 /* Output methods of QuorvelSerializeOptionsExt.method. Documents: -1 XML,
@@ -344,7 +362,7 @@ QUORVEL_API char *quorvel_document_serialize_ext_sized(QuorvelDocument *doc, con
                                                        const QuorvelSerializeOptionsExt *ext, size_t ext_size);
 /* The document under the HTML output method, whatever its own method. */
 QUORVEL_API char *quorvel_document_serialize_html(QuorvelDocument *doc, const QuorvelSerializeOptions *options);
-/* The element's subtree; never an XML declaration. Only the indent of the
+/* The element's subtree in UTF-8; never an XML declaration. Only the indent of the
  * options is read. */
 QUORVEL_API char *quorvel_element_serialize(QuorvelElement *element, const QuorvelSerializeOptions *options);
 /* As quorvel_element_serialize with extension options (ext may be NULL). */
@@ -356,7 +374,8 @@ QUORVEL_API char *quorvel_element_serialize_ext_sized(QuorvelElement *element,
                                                       const QuorvelSerializeOptionsExt *ext, size_t ext_size);
 /* Size query and fill: the text length + 1 (0 when no text could be made).
  * The text and its NUL are copied only when dest is non-NULL and size is at
- * least that; *length (when given) receives the text length either way. */
+ * least that; *length (when given) receives the text length either way (it
+ * is left alone when no text could be made). */
 QUORVEL_API size_t quorvel_document_serialize_into(QuorvelDocument *doc, char *dest, size_t size, uint64_t *length,
                                                    const QuorvelSerializeOptions *options);
 /* The element's subtree into dest, with the same size query rules. */
@@ -382,9 +401,9 @@ QUORVEL_API QuorvelStatus quorvel_document_save_html(QuorvelDocument *doc, const
  * only while the calling thread's with-comments switch is on (it is off
  * outside the _ex calls). NULL for a
  * NULL handle, a document without root element, or no memory. */
-/* The whole document in canonical form (quorvel_free_string), or NULL. */
+/* The whole document in inclusive canonical form without comments (quorvel_free_string), or NULL. */
 QUORVEL_API char *quorvel_c14n_canonicalize(QuorvelDocument *doc);
-/* The element's subtree in canonical form (quorvel_free_string), or NULL. */
+/* The element's subtree in inclusive canonical form without comments (quorvel_free_string), or NULL. */
 QUORVEL_API char *quorvel_c14n_canonicalize_subtree(QuorvelElement *element);
 /* mode QUORVEL_C14N_EXCLUSIVE selects Exclusive XML Canonicalization with
  * the NULL-terminated InclusiveNamespaces prefix list; any other mode the
@@ -409,25 +428,26 @@ typedef int (*QuorvelTraverseCallback)(QuorvelNode *node, void *user_data);
 /* Called on entering (entering 1) and leaving (0) each node, with its depth below the start. */
 typedef void (*QuorvelVisitCallback)(void *user_data, QuorvelNode *node, int entering, int depth);
 
-/* The node's QuorvelNodeKind; 0 for NULL. */
+/* The node's QuorvelNodeKind; 0 (the value of QUORVEL_NODE_ELEMENT) for NULL. */
 QUORVEL_API int quorvel_node_get_type(QuorvelNode *node);
-/* First child of any kind, or NULL. */
+/* First child of any kind of an element or of the document node, or NULL (other kinds, NULL). */
 QUORVEL_API QuorvelNode *quorvel_node_first_child(QuorvelNode *node);
-/* Last child of any kind, or NULL. */
+/* Last child of any kind of an element, or NULL (other kinds, the document node included). */
 QUORVEL_API QuorvelNode *quorvel_node_last_child(QuorvelNode *node);
 /* Next sibling of any kind, or NULL. */
 QUORVEL_API QuorvelNode *quorvel_node_next_sibling(QuorvelNode *node);
 /* Previous sibling of any kind, or NULL. */
 QUORVEL_API QuorvelNode *quorvel_node_previous_sibling(QuorvelNode *node);
-/* Parent node, or NULL for a node without one. */
+/* Parent node, or NULL for a node without one (a top-level node of a document has none). */
 QUORVEL_API QuorvelNode *quorvel_node_parent(QuorvelNode *node);
-/* Number of children of every kind; 0 for NULL. */
+/* Number of child elements of an element (other kinds of children not counted); 0 for NULL and for
+ * nodes that are not elements. */
 QUORVEL_API int quorvel_node_child_count(QuorvelNode *node);
 /* The node as an element handle when it is one, else NULL. */
 QUORVEL_API QuorvelElement *quorvel_node_as_element(QuorvelNode *node);
-/* The element as a generic node handle (the same object). */
+/* The element as a generic node handle (the same object); NULL for NULL. */
 QUORVEL_API QuorvelNode *quorvel_element_as_node(QuorvelElement *element);
-/* Text of a text node, owned by its document; NULL for other kinds. */
+/* Text of a text node or of a CDATA section, owned by its document; NULL for other kinds. */
 QUORVEL_API const char *quorvel_text_node_get_content(QuorvelNode *node);
 /* Text of a comment node; NULL for other kinds. */
 QUORVEL_API const char *quorvel_comment_node_get_content(QuorvelNode *node);
@@ -441,17 +461,23 @@ QUORVEL_API const char *quorvel_pi_node_get_data(QuorvelNode *node);
 QUORVEL_API long quorvel_node_byte_offset(QuorvelNode *node);
 /* 1-based source line of the node; 0 when unknown (built nodes, NO_POSITIONS parses). */
 QUORVEL_API int quorvel_node_line(QuorvelNode *node);
-/* Line, column and second column (end of the start tag) of the node; zeros when unknown. */
+/* Line of the node, and for an element the column and second column (end of the start tag), all
+ * from its document's source text; zeros when unknown (out may be NULL). */
 QUORVEL_API void quorvel_node_source_position(QuorvelNode *node, QuorvelSourcePosition *out);
-/* Detaches the node from its parent; its document keeps owning it. -4 for NULL, -6 without parent. */
+/* Detaches the node from its parent element; its document keeps owning it. 0; -4 for NULL; -6 without
+ * a parent (a top-level node included). */
 QUORVEL_API QuorvelStatus quorvel_node_unlink(QuorvelNode *node);
 /* The pointer a language binding attached to the node, or NULL. */
 QUORVEL_API void *quorvel_node_get_binding_wrapper(QuorvelNode *node);
-/* Attaches a binding's pointer to the node (NULL detaches it); the library never reads it. */
+/* Attaches a binding's pointer to the node (NULL detaches it); the library never reads it. Nothing
+ * is attached when memory runs out. */
 QUORVEL_API void quorvel_node_set_binding_wrapper(QuorvelNode *node, void *wrapper);
-/* A stable order of node handles (-1, 0, 1); not document order. */
+/* A stable order of node handles by address (-1, 0, 1; 0 for the same node or a NULL); not document order. */
 QUORVEL_API int quorvel_node_compare(QuorvelNode *a, QuorvelNode *b);
-/* An XPath locating the node, e.g. "/a/b[2]" (quorvel_free_string), or NULL. */
+/* An XPath locating the node, e.g. "/a/b[2]/text()" (quorvel_free_string), or NULL: elements by local
+ * name, with a position only where same-named siblings exist, at most 256 element steps; a text,
+ * CDATA, comment or PI node as a last step without position. Not meaningful for document type or
+ * document nodes. */
 QUORVEL_API char *quorvel_node_get_xpath(QuorvelNode *node);
 /* Calls back for the node and its descendants, mode 0 before children (pre-order), 1 after (post-order);
  * stops when the callback returns non-zero; the number of calls that returned 0, or -1 for NULL arguments or
@@ -470,32 +496,37 @@ QUORVEL_API void quorvel_node_visit_entering(QuorvelNode *node, QuorvelVisitCall
  * ------------------------------------------------------------------------ */
 
 /* Unattached nodes owned by the document; NULL text reads as "". NULL for a
- * NULL document, an empty entity name or target, or no memory. */
-/* A new unattached text node, or NULL. */
+ * NULL document, text that is not XML characters, a refused name or target,
+ * or no memory; a refusal's reason goes to the document's and the thread's
+ * last error. */
+/* A new unattached text node (NULL when the text holds a byte that starts no XML character), or NULL. */
 QUORVEL_API QuorvelNode *quorvel_text_node_create(QuorvelDocument *doc, const char *text);
-/* A new unattached comment (NULL if the text holds "--" or ends with "-"), or NULL. */
+/* A new unattached comment (NULL if the text holds "--", ends with "-" or is not XML characters), or NULL. */
 QUORVEL_API QuorvelNode *quorvel_comment_node_create(QuorvelDocument *doc, const char *text);
-/* A new unattached CDATA section (NULL if the text holds "]]>"), or NULL. */
+/* A new unattached CDATA section (NULL if the text holds "]]>" or is not XML characters), or NULL. */
 QUORVEL_API QuorvelNode *quorvel_cdata_node_create(QuorvelDocument *doc, const char *text);
-/* A new unattached entity reference to name (NULL unless name is an NCName), or NULL. */
+/* A new unattached entity reference to name (NULL for a NULL name or one that is no NCName), or NULL. */
 QUORVEL_API QuorvelNode *quorvel_entity_ref_node_create(QuorvelDocument *doc, const char *name);
-/* A new unattached processing instruction (NULL for a bad target or data with "?>"), or NULL. */
+/* A new unattached processing instruction (NULL for a NULL target, a target that is no NCName or is
+ * "xml" in any case, or data holding "?>" or bytes that are not XML characters), or NULL. */
 QUORVEL_API QuorvelNode *quorvel_pi_node_create(QuorvelDocument *doc, const char *target,
                                                 const char *data);
 /* Name of an entity reference node, owned by its document; NULL for NULL or another kind. */
 QUORVEL_API const char *quorvel_entity_ref_node_name(QuorvelNode *node);
 
 /* Content setters: copies into the owning document's pool. -4 NULL node,
- * -5 wrong kind or no owning document, -1 no memory (old content kept). */
-/* Replaces a text node's content. */
+ * -5 wrong kind, content refused (not XML characters, or as below; the
+ * reason in the last error) or no owning document, -1 no memory (old
+ * content kept). NULL content sets "". */
+/* Replaces a text node's content (-5 when it is not XML characters). */
 QUORVEL_API QuorvelStatus quorvel_text_node_set_content(QuorvelNode *node, const char *text);
 /* Replaces a CDATA section's content (-5 when it holds "]]>"). */
 QUORVEL_API QuorvelStatus quorvel_cdata_node_set_content(QuorvelNode *node, const char *text);
 /* Replaces a comment's content (-5 when it holds "--" or ends with "-"). */
 QUORVEL_API QuorvelStatus quorvel_comment_node_set_content(QuorvelNode *node, const char *text);
-/* Replaces a PI's target (-4 NULL target, -5 not a valid target). */
+/* Replaces a PI's target (-4 NULL target, -5 not an NCName or "xml" in any case). */
 QUORVEL_API QuorvelStatus quorvel_pi_node_set_target(QuorvelNode *node, const char *target);
-/* Replaces a PI's data (-5 when it holds "?>"). */
+/* Replaces a PI's data (-5 when it holds "?>"; NULL sets ""). */
 QUORVEL_API QuorvelStatus quorvel_pi_node_set_data(QuorvelNode *node, const char *data);
 
 /* Document type: empty identifiers are stored as NULL. */
@@ -531,7 +562,9 @@ QUORVEL_API int quorvel_element_child_count(QuorvelElement *element);
 
 /* Elements owned by the document, carved from its element slabs. A name
  * "p:x" is split into prefix and local name; names of 255 bytes or more stay
- * whole. NULL for a NULL document or name, an empty name, or no memory. */
+ * whole. NULL for a NULL document or name, a name that is not a QName or has
+ * the prefix "xmlns" (the reason in the last error), or no memory. The
+ * prefix need not be bound yet. */
 QUORVEL_API QuorvelElement *quorvel_element_create(QuorvelDocument *doc, const char *name);
 /* An element with `count` attributes set in order; a NULL values array or
  * value sets "". NULL when creation or any set fails, or for a NULL names
@@ -540,7 +573,9 @@ QUORVEL_API QuorvelElement *quorvel_element_new_with_attributes(QuorvelDocument 
                                                                 const char *const *names,
                                                                 const char *const *values, size_t count);
 /* A new element appended as the parent's last child; NULL for NULL
- * arguments, a parent without document, or no memory. */
+ * arguments, a parent without document, a name refused as by
+ * quorvel_element_create or whose prefix is not bound in the parent's
+ * scope, or no memory. */
 QUORVEL_API QuorvelElement *quorvel_element_create_child(QuorvelElement *parent, const char *name);
 /* Appends the node as the parent's last child, detaching it from a former
  * parent or from its document's top level (a root element moved so stops
@@ -552,7 +587,7 @@ QUORVEL_API QuorvelStatus quorvel_element_append_child(QuorvelElement *parent, Q
 /* The same as quorvel_element_append_child; same status codes. */
 QUORVEL_API QuorvelStatus quorvel_element_add_child_addr(QuorvelElement *parent, QuorvelNode *node);
 /* As quorvel_element_append_child; *out (when given) receives the node that
- * was appended: the node itself or its copy. */
+ * was appended: the node itself or its copy (on failure, the node given). */
 QUORVEL_API QuorvelStatus quorvel_element_add_child_addr_installed(QuorvelElement *parent, QuorvelNode *node,
                                                                    QuorvelNode **out);
 /* As quorvel_element_append_child, for builders that append many children
@@ -601,7 +636,7 @@ QUORVEL_API const char *quorvel_element_attribute_string(QuorvelElement *element
                                                          const char *default_value);
 /* The attribute read as a decimal integer (low 32 bits), or default_value. */
 QUORVEL_API int quorvel_element_attribute_int(QuorvelElement *element, const char *name, int default_value);
-/* The attribute read as an unsigned decimal integer (low 32 bits), or default_value. */
+/* The attribute read as an unsigned decimal integer (low 32 bits), or default_value (also for a minus sign). */
 QUORVEL_API unsigned quorvel_element_attribute_uint(QuorvelElement *element, const char *name,
                                                    unsigned default_value);
 /* The attribute read as a double, or default_value. */
@@ -641,7 +676,7 @@ QUORVEL_API QuorvelAttribute *quorvel_element_get_first_attribute(QuorvelElement
 /* The next attribute record of the same element, or NULL at the end or for NULL. */
 QUORVEL_API QuorvelAttribute *quorvel_attribute_next(QuorvelAttribute *attribute);
 /* "" for NULL. */
-/* Full name of the attribute record, owned by the document. */
+/* Full name of the attribute record, owned by the document; "" for NULL. */
 QUORVEL_API const char *quorvel_attribute_get_name(QuorvelAttribute *attribute);
 /* Decoded value of an attribute record of the element, owned by the document; "" for a NULL record. */
 QUORVEL_API const char *quorvel_attribute_get_value(QuorvelElement *element, QuorvelAttribute *attribute);
@@ -660,7 +695,7 @@ QUORVEL_API size_t quorvel_element_attribute_pairs(QuorvelElement *element, cons
  * entries). The prefix and URI groups take part when their buffer and
  * capacity are given. With the names or values buffer or capacity missing,
  * returns the bytes the largest group needs; -1 when an offsets array of a
- * taking part group is missing or a capacity is too small; else 0. */
+ * taking part group is missing or a capacity is too small; else 0 (also for NULL or a non-element). */
 QUORVEL_API int64_t quorvel_element_attributes_snapshot(QuorvelElement *element, char *names, size_t names_capacity,
                                                         int64_t *names_offsets, char *values, size_t values_capacity,
                                                         int64_t *values_offsets, char *prefixes,
@@ -676,12 +711,15 @@ QUORVEL_API int64_t quorvel_element_attributes_snapshot(QuorvelElement *element,
 /* Replaces the value of the attribute with exactly this full name (no
  * namespace resolution) or appends a new attribute. The value is copied
  * into the document; NULL sets an empty value. -4 NULL element or name; -5
- * not an element or an empty name; -1 no document or no memory (nothing
- * changed). */
+ * not an element, a name that is not a QName, a value that is not XML
+ * characters, an illegal namespace declaration ("xmlns", "xmlns:p") or a
+ * new one for a prefix the element declares already, or a prefix not bound
+ * in scope of an element placed in a tree (the reason in the last error);
+ * -1 no document or no memory (nothing changed). */
 QUORVEL_API QuorvelStatus quorvel_element_set_attribute(QuorvelElement *element, const char *name,
                                                         const char *value);
-/* Number texts as "%d", "%u", "%.17g" and "%g" in the C locale; booleans as
- * "true" or "false". */
+/* Number texts as "%d", "%u", "%.17g" and "%g" would write them in the C
+ * locale, whatever the process locale; booleans as "true" or "false". */
 /* Sets the attribute to the integer's decimal text; codes as quorvel_element_set_attribute. */
 QUORVEL_API QuorvelStatus quorvel_element_set_attribute_int(QuorvelElement *element, const char *name, int value);
 /* Sets the attribute to the unsigned integer's decimal text; codes as quorvel_element_set_attribute. */
@@ -695,9 +733,11 @@ QUORVEL_API QuorvelStatus quorvel_element_set_attribute_float(QuorvelElement *el
                                                               float value);
 /* Sets the attribute to "true" (flag non-zero) or "false"; codes as quorvel_element_set_attribute. */
 QUORVEL_API QuorvelStatus quorvel_element_set_attribute_bool(QuorvelElement *element, const char *name, int flag);
-/* -4 NULL argument; -6 no attribute has exactly this full name. */
+/* Removes the attribute with exactly this full name. 0; -4 NULL argument; -6 not an element or no
+ * attribute has that name; -1 no memory. */
 QUORVEL_API QuorvelStatus quorvel_element_remove_attribute(QuorvelElement *element, const char *name);
-/* -4 NULL; other node kinds are left unchanged. */
+/* Removes every attribute of the element. 0 (also for other node kinds, left unchanged); -4 NULL;
+ * -1 no memory. */
 QUORVEL_API QuorvelStatus quorvel_element_remove_all_attributes(QuorvelElement *element);
 
 
@@ -731,9 +771,9 @@ QUORVEL_API const char *quorvel_element_child_value(QuorvelElement *element);
  * reads as the type. Integers are decimal or "0x" hexadecimal after leading
  * blanks; text_bool is 0 for "", blanks, "0", "no", "off" and "false" (any
  * case), else 1. */
-/* The element's text read as an int, or default_value. */
+/* The element's text read as an int (an optional '-', the low 32 bits of the magnitude), or default_value. */
 QUORVEL_API int quorvel_element_text_int(QuorvelElement *element, int default_value);
-/* The element's text read as an unsigned int (low 32 bits), or default_value. */
+/* The element's text read as an unsigned int (no sign; low 32 bits), or default_value. */
 QUORVEL_API unsigned quorvel_element_text_uint(QuorvelElement *element, unsigned default_value);
 /* The element's text read as a double, or default_value. */
 QUORVEL_API double quorvel_element_text_double(QuorvelElement *element, double default_value);
@@ -799,8 +839,8 @@ QUORVEL_API const char *quorvel_element_prefix(QuorvelElement *element);
 /* Writes local name, prefix and namespace URI (each pointer may be NULL; strings owned by the document). */
 QUORVEL_API void quorvel_element_expanded_name(QuorvelElement *element, const char **local_name,
                                                const char **prefix, const char **uri);
-/* URI bound to the prefix (NULL or "" = the default namespace) by the
- * declaration lists of the element and its ancestors. */
+/* URI bound to the prefix (NULL or "" = the default namespace) by the declaration lists of the
+ * element and its ancestors ("xml" only where declared); NULL when unbound or for NULL. */
 QUORVEL_API const char *quorvel_element_namespace_for_prefix(QuorvelElement *element, const char *prefix);
 /* A namespace as quorvel_element_namespace hands it out is its URI: the URI
  * is the namespace itself, and it carries no prefix (always NULL). */
@@ -826,9 +866,11 @@ QUORVEL_API const char *quorvel_element_namespace_decl_prefix(QuorvelElement *el
 /* URI of the index-th declaration, owned by the document; NULL out of range. */
 QUORVEL_API const char *quorvel_element_namespace_decl_uri(QuorvelElement *element, size_t index);
 /* Appends a declaration to the element's list (prefix NULL or "" = the
- * default namespace; no duplicate check). -4 NULL element or URI; -1 no
- * memory, or an element with neither document nor extension record. */
-/* Appends a declaration of prefix for uri; codes above, -5 for an illegal binding. */
+ * default namespace). Declaring again what the element already declares
+ * changes nothing (0). -4 NULL element or URI; -1 no memory, or an element
+ * with neither document nor extension record. */
+/* Appends a declaration of prefix for uri; codes above, -5 for an illegal binding (Namespaces in XML
+ * 1.0) or a prefix the element already declares for another URI (the reason in the last error). */
 QUORVEL_API QuorvelStatus quorvel_element_add_namespace_definition(QuorvelElement *element, const char *prefix,
                                                                    const char *uri);
 /* Declares uri as the default namespace on the element; codes as quorvel_element_add_namespace_definition. */
@@ -862,8 +904,9 @@ QUORVEL_API size_t quorvel_element_attributes_raw(QuorvelElement *element, const
  * Parent arguments documented as element or document node accept the node
  * of quorvel_document_node passed as an element handle. */
 
-/* -4 NULL argument; -5 parent not an element, a cycle, or a node of a kind
- * that cannot be a child; -1 no copy could be made. */
+/* Inserts the node as the parent's first child. -4 NULL argument; -5 parent
+ * not an element, a cycle, or a node of a kind that cannot be a child; -1 no
+ * copy could be made. */
 QUORVEL_API QuorvelStatus quorvel_element_prepend_child(QuorvelElement *parent, QuorvelNode *node);
 /* Next to the reference, within its parent's children, or at the top level
  * of a document (comments, instructions and other leaves; elements -5).
@@ -887,15 +930,22 @@ QUORVEL_API QuorvelStatus quorvel_element_remove_child(QuorvelElement *parent, Q
  * element; on -1 nothing is changed. Under a document node the element
  * leaves alone (no text stands there). */
 QUORVEL_API QuorvelStatus quorvel_element_remove_child_with_tail(QuorvelElement *parent, QuorvelElement *child);
-/* The same as quorvel_element_remove_all_children. */
+/* Detaches every child of an element, or every top-level node of a document
+ * node (leaving the document without root); the nodes stay in their
+ * document. 0 (also for other kinds, left unchanged); -4 NULL; -1 no memory
+ * (nothing changed). */
 QUORVEL_API QuorvelStatus quorvel_element_remove_children(QuorvelElement *node);
-/* New name, split at a prefix colon as at creation (":x" and "p:" stay
- * whole). -4 NULL element; -5 NULL or empty name, or an element without
- * document; -1 no memory (the element unchanged). */
+/* New name, split at the prefix colon as at creation. -4 NULL element; -5
+ * not an element, a NULL name or one that is not a QName or has the prefix
+ * "xmlns", a prefix not bound in scope of an element placed in a tree (unless
+ * the element carries its own namespace), or an element without document or
+ * extension record (the reason in the last error); -1 no memory (the
+ * element unchanged). */
 QUORVEL_API QuorvelStatus quorvel_element_set_name(QuorvelElement *element, const char *name);
 /* Replaces the content by one text node holding a copy of the text (NULL
- * empties the element). -4 NULL; -1 no document or no memory (the content
- * unchanged). */
+ * empties the element). 0; -4 NULL element; -5 not an element, or text that
+ * is not XML characters (the reason in the last error); -1 no document or no
+ * memory (the content unchanged). */
 QUORVEL_API QuorvelStatus quorvel_element_set_text(QuorvelElement *element, const char *text);
 
 
@@ -1049,8 +1099,9 @@ typedef struct QuorvelDtdError {
 
 /* Validates the document's tree against the DTD: content models, required
  * and fixed attributes, ID, IDREF(S), NMTOKEN(S), enumerations,
- * ENTITY/ENTITIES. Stops at the first violation. 1 valid; 0 invalid, with
- * error filled (when given); -1 for a NULL document or DTD or no memory.
+ * ENTITY/ENTITIES. Stops at the first violation. 1 valid (also for a
+ * document without root element); 0 invalid, with error filled (when
+ * given); -1 for a NULL document or DTD or no memory (error says which).
  * Undeclared elements and attributes are accepted. The record is written
  * only on failure, without freeing what it held. */
 QUORVEL_API int quorvel_dtd_validate(QuorvelDocument *doc, QuorvelDtd *dtd, QuorvelDtdError *error);
@@ -1061,9 +1112,10 @@ QUORVEL_API void quorvel_dtd_error_free(QuorvelDtdError *error);
  * XInclude
  * ------------------------------------------------------------------------ */
 
-/* Supplies the resource at uri: returns 1 with *content a buffer from
- * malloc (the library frees it) holding *length bytes; any other result
- * makes the library read the file itself. */
+/* Supplies the resource at uri (resolved, after catalog mapping): returns 1 with
+ * *content a buffer from malloc (the library releases it with free, not
+ * with the allocation hooks) holding *length bytes; any other result, or a
+ * NULL *content, makes the library read the file itself. */
 typedef int (*QuorvelXIncludeLoader)(const char *uri, void *user_data, char **content, size_t *length);
 
 /* Options of quorvel_xinclude_process_opts; 32 bytes. */
@@ -1077,7 +1129,7 @@ typedef struct QuorvelXIncludeOptions {
   int32_t reserved;             /* 0 */
 } QuorvelXIncludeOptions;
 
-/* Replaces the include elements (namespace
+/* XInclude processing replaces the include elements (namespace
  * http://www.w3.org/2001/XInclude) of the document by what they point at,
  * as XInclude 1.0 says: the children of a parsed document (all but its
  * document type; the included document's own includes processed first),
@@ -1094,8 +1146,7 @@ typedef struct QuorvelXIncludeOptions {
  * or absent with an xpointer points into this document. Included elements
  * carry xml:base (relative to their new parent's base URI) and xml:lang
  * where these differ from their new parent's. Relative targets resolve
- * against xml:base and base_uri (NULL = none). NULL options: no loader, no
- * catalog, local only.
+ * against xml:base and base_uri (NULL = none).
  * A resource error (a target that cannot be read, a pointer that selects
  * nothing or is not well-formed) takes the include's fallback, whose
  * children replace it. Every other failure is fatal and fails the call:
@@ -1111,8 +1162,11 @@ typedef struct QuorvelXIncludeOptions {
  * quorvel_last_error_position); the includes met before stay replaced, the
  * one in fault and those after it stay in the tree. 0 on success, -4 for a
  * NULL document. */
+/* Processes the document's includes as described above, with no loader, no catalog and remote
+ * targets refused, both fix-ups made: 0, -4 NULL document, -5 a fatal error. */
 QUORVEL_API int quorvel_xinclude_process(QuorvelDocument *doc, const char *base_uri);
-/* As quorvel_xinclude_process with options for loading; same results. */
+/* As quorvel_xinclude_process with options for loading (NULL options: no loader, no catalog, local
+ * only); same results. */
 QUORVEL_API int quorvel_xinclude_process_opts(QuorvelDocument *doc, const char *base_uri,
                                               const QuorvelXIncludeOptions *options);
 /* Flags of quorvel_xinclude_process_flags. */
@@ -1122,22 +1176,22 @@ QUORVEL_API int quorvel_xinclude_process_opts(QuorvelDocument *doc, const char *
  * fix-ups made); same results. */
 QUORVEL_API int quorvel_xinclude_process_flags(QuorvelDocument *doc, const char *base_uri,
                                                const QuorvelXIncludeOptions *options, unsigned flags);
-/* 1 for an element of the XInclude namespace named include (fallback),
- * else 0. */
-/* 1 for an XInclude include element, else 0 (also for NULL). */
+/* Recognizers: elements of the XInclude namespace by their local name. */
+/* 1 for an XInclude include element, else 0 (also for NULL and other node kinds). */
 QUORVEL_API int quorvel_xinclude_is_include_element(QuorvelNode *node);
-/* 1 for an XInclude fallback element, else 0 (also for NULL). */
+/* 1 for an XInclude fallback element, else 0 (also for NULL and other node kinds). */
 QUORVEL_API int quorvel_xinclude_is_fallback_element(QuorvelNode *node);
-/* Attributes of an include element as stored; NULL when the element is not
+/* Attributes of an include element, decoded; NULL when the element is not
  * an include element or the attribute is absent. The parse attribute reads
  * "xml" when absent or empty. */
-/* The include's href attribute, owned by the document; NULL when absent. */
+/* The include's href attribute, owned by the document; NULL when absent or not an include element. */
 QUORVEL_API const char *quorvel_xinclude_get_href(QuorvelElement *element);
-/* The include's parse attribute ("xml" when absent or empty), owned by the document. */
+/* The include's parse attribute ("xml" when absent or empty), owned by the document; NULL when the
+ * element is not an include element. */
 QUORVEL_API const char *quorvel_xinclude_get_parse(QuorvelElement *element);
-/* The include's xpointer attribute, owned by the document; NULL when absent. */
+/* The include's xpointer attribute, owned by the document; NULL when absent or not an include element. */
 QUORVEL_API const char *quorvel_xinclude_get_xpointer(QuorvelElement *element);
-/* The include's encoding attribute, owned by the document; NULL when absent. */
+/* The include's encoding attribute, owned by the document; NULL when absent or not an include element. */
 QUORVEL_API const char *quorvel_xinclude_get_encoding(QuorvelElement *element);
 
 /* ---- end of XInclude ---- */
@@ -1156,7 +1210,8 @@ QUORVEL_API const char *quorvel_xinclude_get_encoding(QuorvelElement *element);
  * name unless attribute order is kept), text and the children's digests.
  * While the environment variable QUORVEL_DIGEST_ATTR_ORDER is set to a
  * value not starting with '0', attribute order is kept on every call.
- * 0 for NULL, document types, documents and entity references. */
+ * 0 for NULL, document types, documents and entity references, and when
+ * memory for the walk runs out. */
 QUORVEL_API uint64_t quorvel_node_digest(QuorvelNode *node, unsigned flags);
 
 /* The list of edit operations between two trees (quorvel_diff_free). */
@@ -1169,8 +1224,9 @@ typedef struct QuorvelDiff QuorvelDiff;
 #define QUORVEL_DIFF_ATTRIBUTE 4 /* attribute or namespace declaration changed */
 
 /* The operations that turn the old document's root element into the new
- * one's (flags: QUORVEL_DIGEST_SKIP_BLANK_TEXT). NULL with -4 for a NULL
- * document, -1 when the diff cannot be allocated; release with
+ * one's (flags: QUORVEL_DIGEST_SKIP_BLANK_TEXT; other bits are ignored).
+ * NULL with -4 for a NULL document, -1 when the diff or any of its
+ * operations cannot be allocated (never a partial list); release with
  * quorvel_diff_free. */
 QUORVEL_API QuorvelDiff *quorvel_diff(QuorvelDocument *old_doc, QuorvelDocument *new_doc, unsigned flags,
                                       int *status);
@@ -1339,8 +1395,10 @@ QUORVEL_API size_t quorvel_plan_predicate_row_size(void);
 QUORVEL_API QuorvelPlan *quorvel_plan_build(const QuorvelPlanSpec *plan_spec, int *status);
 /* Releases a plan and its private rows; NULL is ignored. */
 QUORVEL_API void quorvel_plan_free(QuorvelPlan *plan);
-/* The record of `element` by element row 0; NULL with -4 or -1. Released
- * with quorvel_plan_result_free. */
+/* The record of `element` by element row 0; NULL with -4 (NULL document,
+ * element or plan) or -1. The result holds copies of every string: it
+ * outlives the document and the plan. Released with
+ * quorvel_plan_result_free. */
 QUORVEL_API QuorvelPlanValue *quorvel_plan_walk(QuorvelDocument *doc, QuorvelElement *element,
                                                 const QuorvelPlan *plan, int *status);
 /* Parses the text and walks its root element; NULL with -4, the parse
@@ -1358,23 +1416,24 @@ QUORVEL_API const char *quorvel_plan_value_name(const QuorvelPlanValue *value);
 QUORVEL_API int quorvel_plan_value_type_tag(const QuorvelPlanValue *value);
 /* Text of the value (owned by the result), or NULL. */
 QUORVEL_API const char *quorvel_plan_value_string(const QuorvelPlanValue *value);
-/* Length in bytes of that text. */
+/* Length in bytes of that text; 0 for NULL. */
 QUORVEL_API size_t quorvel_plan_value_length(const QuorvelPlanValue *value);
-/* Document-order position of the node the value came from. */
+/* Byte offset in the source text of the node the value came from (its document order); 0 when unknown or NULL. */
 QUORVEL_API uint64_t quorvel_plan_value_position(const QuorvelPlanValue *value);
-/* QuorvelNodeKind of the node the value came from. */
+/* QuorvelNodeKind of the node the value came from; 0 for NULL. */
 QUORVEL_API int quorvel_plan_value_node_kind(const QuorvelPlanValue *value);
-/* Order index among values of the same position. */
+/* Order in which the value was made among its record's values; 0 for NULL. */
 QUORVEL_API int32_t quorvel_plan_value_order_index(const QuorvelPlanValue *value);
-/* Number of child values. */
+/* Number of child values; 0 for NULL. */
 QUORVEL_API size_t quorvel_plan_value_count(const QuorvelPlanValue *value);
 /* The index-th child value, owned by the result; NULL out of range. */
 QUORVEL_API const QuorvelPlanValue *quorvel_plan_value_at(const QuorvelPlanValue *value, size_t index);
-/* Value of the record's attribute of that name, or NULL. */
+/* Value of the record's attribute with that key (prefix:name when the row gave an output prefix), owned
+ * by the result; NULL when none or for NULL arguments. */
 QUORVEL_API const char *quorvel_plan_value_attribute(const QuorvelPlanValue *value, const char *key);
-/* Number of the record's attributes. */
+/* Number of the record's attributes; 0 for NULL. */
 QUORVEL_API size_t quorvel_plan_value_attribute_count(const QuorvelPlanValue *value);
-/* 0 with the typed value; 1 when the value is not typed so (or NULL). */
+/* 0 with the typed value; 1 when the value is not typed so (or for a NULL value or out). */
 /* The value read as a 64-bit integer into *out; 0, or 1 when not an integer. */
 QUORVEL_API int quorvel_plan_value_int(const QuorvelPlanValue *value, int64_t *out);
 /* The value read as a double into *out; 0, or 1 when not a float. */
@@ -1383,7 +1442,8 @@ QUORVEL_API int quorvel_plan_value_float(const QuorvelPlanValue *value, double *
 QUORVEL_API int quorvel_plan_value_bool(const QuorvelPlanValue *value, int32_t *out);
 /* Names (each with its NUL, packed; offset -1 for a child without name),
  * count + 1 offsets, one type-tag byte and one pointer per child. 0 when
- * filled; the bytes needed when a buffer is NULL or too small; 0 for NULL. */
+ * filled; the name bytes needed when any of the four arrays is NULL or
+ * names_size too small; 0 for NULL. */
 QUORVEL_API int64_t quorvel_plan_value_children_snapshot(const QuorvelPlanValue *value, char *names,
                                                          size_t names_size, int64_t *name_offsets,
                                                          uint8_t *type_tags, const QuorvelPlanValue **children);
@@ -1399,10 +1459,11 @@ QUORVEL_API int64_t quorvel_plan_value_attributes_snapshot(const QuorvelPlanValu
  * -5 (NULL plan or items, count 0, malformed list) or -1. */
 QUORVEL_API QuorvelPlanValue *quorvel_plan_result_build(const QuorvelPlan *plan, const QuorvelPlanItem *items,
                                                         size_t count, int *status);
-/* XML text of a value tree ("" when nothing is written; quorvel_free_string).
- * NULL with -5 (NULL plan or value, options smaller than 16 bytes) or -1. */
+/* XML text of a value tree without indentation ("" when nothing is written;
+ * quorvel_free_string). NULL with -5 (NULL plan or value) or -1. */
 QUORVEL_API char *quorvel_plan_serialize(const QuorvelPlan *plan, const QuorvelPlanValue *value, int *status);
-/* As quorvel_plan_serialize with indentation options (options_size: the caller's struct size). */
+/* As quorvel_plan_serialize with indentation options (NULL: none; options_size: the caller's struct
+ * size, -5 when options are given with a size below 16 bytes). */
 QUORVEL_API char *quorvel_plan_serialize_ext(const QuorvelPlan *plan, const QuorvelPlanValue *value,
                                              const QuorvelPlanSerializeOptions *options, size_t options_size,
                                              int *status);

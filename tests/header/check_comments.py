@@ -4,8 +4,10 @@ own directly above it.
 
 A declaration is a QUORVEL_API function, a typedef, or a struct/enum
 definition at file scope. Its first line must follow a line that ends a
-comment ("*/" or a "//" line). Exits 1 and prints file:line: name for each
-declaration that lacks one.
+comment ("*/" or a "//" line), or its last line must carry a comment behind
+the declaration. A section banner ("/* ---- ... */") does not count, and a
+comment over a group counts for the first declaration only. Exits 1 and
+prints file:line: name for each declaration that lacks one.
 """
 import re
 import sys
@@ -34,9 +36,30 @@ def declaration_name(lines, first):
 
 def ends_comment(line):
     """A line holding only a comment, or the last line of one; a comment
-    trailing code (a macro, a member) does not count."""
+    trailing code (a macro, a member) does not count, nor a banner."""
     s = line.strip()
-    return s.startswith('//') or (s.startswith(('/*', '*')) and s.endswith('*/'))
+    if not (s.startswith('//') or (s.startswith(('/*', '*')) and s.endswith('*/'))):
+        return False
+    text = s.lstrip('/').lstrip('*').rstrip('/').rstrip('*').strip()
+    return not text.startswith('--')
+
+
+def last_line(lines, first):
+    """Index of the line that ends the declaration starting at first."""
+    for i in range(first, min(first + 8, len(lines))):
+        code = lines[i].split('/*')[0].split('//')[0]
+        if ';' in code or '{' in code:
+            return i
+    return first
+
+
+def trailing_comment(line):
+    """A comment standing behind the code of a declaration's last line."""
+    code_end = line.find(';')
+    if code_end < 0:
+        return False
+    rest = line[code_end + 1:].strip()
+    return rest.startswith('//') or (rest.startswith('/*') and rest.endswith('*/') and len(rest) > 4)
 
 
 def uncommented(lines):
@@ -45,7 +68,7 @@ def uncommented(lines):
     for i, line in enumerate(lines):
         if depth == 0 and DECL_START.match(line):
             previous = lines[i - 1] if i > 0 else ''
-            if not ends_comment(previous):
+            if not ends_comment(previous) and not trailing_comment(lines[last_line(lines, i)]):
                 missing.append((i + 1, declaration_name(lines, i)))
         # The header holds no code: braces open and close type bodies, and
         # the extern "C" block, which does not count as a body.
@@ -82,9 +105,21 @@ QUORVEL_API void
 quorvel_fifth(void);
 #define QUORVEL_SIXTH_FLAG 1 /* a trailing comment */
 QUORVEL_API void quorvel_sixth(void);
+QUORVEL_API void quorvel_seventh(void); /* A comment behind the declaration counts. */
+QUORVEL_API void quorvel_eighth(int a,
+                                int b); // So does one behind its last line.
+QUORVEL_API void quorvel_ninth(void); /**/
+/* ---- A section banner ---- */
+QUORVEL_API void quorvel_tenth(void);
+/* ------------------------------------------------------------------------
+ * A section
+ * ------------------------------------------------------------------------ */
+QUORVEL_API void quorvel_eleventh(void);
+/* -1 for a negative count (a comment, not a banner). */
+QUORVEL_API void quorvel_twelfth(int count);
 """
 SELF_TEST_EXPECTED = ['Callback', 'Kind', 'quorvel_second', 'quorvel_fourth', 'quorvel_fifth',
-                      'quorvel_sixth']
+                      'quorvel_sixth', 'quorvel_ninth', 'quorvel_tenth', 'quorvel_eleventh']
 
 
 def self_test():

@@ -3,31 +3,17 @@
 #
 #   cmake -DCHECK=<check_layers.cmake> -DFIXTURES=<fixtures folder> -P check_layers_test.cmake
 
-set(failures "")
+include(${CMAKE_CURRENT_LIST_DIR}/../support/check_outcome.cmake)
+set(check_failures "")
 
 # expect(<fixture> <result: 0 or 1> [<text the output must hold>...])
-function(expect fixture result)
+macro(expect fixture result)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${FIXTURES}/${fixture} "-DFLOORS=base;upper"
             "-DROOMS=base:low,high" -P ${CHECK}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(text "${out}${err}")
-  if(status EQUAL 0)
-    set(got 0)
-  else()
-    set(got 1)
-  endif()
-  if(NOT got EQUAL result)
-    string(APPEND failures "${fixture}: expected ${result}, got ${got}:\n${text}\n")
-  endif()
-  foreach(wanted ${ARGN})
-    string(FIND "${text}" "${wanted}" at)
-    if(at EQUAL -1)
-      string(APPEND failures "${fixture}: output lacks \"${wanted}\":\n${text}\n")
-    endif()
-  endforeach()
-  set(failures "${failures}" PARENT_SCOPE)
-endfunction()
+  check_outcome(${fixture} ${result} "${status}" "${out}${err}" ${ARGN})
+endmacro()
 
 expect(ordered 0 "layers: 5 files")
 expect(upward 1 "base/low/cell.cpp:2 (room low) includes \"base/high/walk.h\"")
@@ -39,7 +25,7 @@ expect(drifted 1 "base/README.md gives the rooms as high → low, not low → hi
                  "docs/architecture.md gives the rooms of base as low → middle → high, not low → high")
 expect(floor_up 1 "base/low/cell.cpp:1 (floor base) includes \"upper/use.h\"")
 
-if(failures)
-  message(FATAL_ERROR "${failures}")
+if(check_failures)
+  message(FATAL_ERROR "${check_failures}")
 endif()
 message(STATUS "layers check: ordered trees pass, upward, loose, unplaced, unread and drifted ones are refused")
