@@ -89,7 +89,7 @@ void pull_positions_drop(QuorvelPull *p, size_t dropped);
 void pull_event_release(QuorvelPullEvent *event);
 // True when the queue holds no event.
 inline bool pull_queue_empty(const QuorvelPull *p) { return p->head == p->tail; }
-// A kind 7 event just taken is fatal when the feeding stopped on it: it is
+// A QUORVEL_PULL_ERROR event just taken is fatal when the feeding stopped on it: it is
 // the last event there will be. Other error events are reports the
 // tokenizer went on after (a redefined attribute).
 inline bool pull_error_is_fatal(const QuorvelPull *p) { return p->error && pull_queue_empty(p); }

@@ -587,6 +587,8 @@ def iterparse(source, events=("end",), tag=None):
     return _iterparse(source, events, filters)
 
 
+# The step mask bits of the pull tree builder (QUORVEL_PULL_TREE_WANT_START,
+# _END, _START_NS and _END_NS in quorvel.h).
 _EVENT_BITS = {"start": 1, "end": 2, "start-ns": 4, "end-ns": 8}
 
 
