@@ -141,6 +141,8 @@ class Document:
                 lib.quorvel_xpath_result_free(result)
 
     def _convert(self, result):
+        # Result kinds as quorvel.h numbers them: 0 QUORVEL_XPATH_NODESET,
+        # 1 _BOOLEAN, 2 _NUMBER; item kind 0 is QUORVEL_XPATH_ITEM_ELEMENT.
         kind = lib.quorvel_xpath_result_type(result)
         if kind == 1:
             return bool(lib.quorvel_xpath_result_boolean(result))

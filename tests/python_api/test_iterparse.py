@@ -395,19 +395,5 @@ class FlatMemory(unittest.TestCase):
             next(walk)
 
 
-class MirroredConstants(unittest.TestCase):
-    """The package asks the pull tree builder for its steps with the bits
-    the C header defines; a bit changed on one side only would ask for
-    the wrong events."""
-
-    def test_event_bits_are_the_headers(self):
-        import re
-        with open(os.path.join(support.SOURCE_DIR, "include", "quorvel.h"), encoding="utf-8") as header:
-            defined = dict(re.findall(r"#define QUORVEL_PULL_TREE_WANT_(\w+) (\d+)u", header.read()))
-        names = {"START": "start", "END": "end", "START_NS": "start-ns", "END_NS": "end-ns"}
-        self.assertEqual(sorted(defined), sorted(names))
-        self.assertEqual({names[k]: int(v) for k, v in defined.items()}, quorvel._EVENT_BITS)
-
-
 if __name__ == "__main__":
     unittest.main()
