@@ -1498,7 +1498,7 @@ typedef struct QuorvelPullEvent {
   size_t value_len;      /* bytes of value */
   const char **attrs;    /* start element: name0, value0, ..., NULL */
   size_t attr_count;     /* start element: attribute pairs */
-  int32_t borrowed;      /* 1: the strings are in the parser's scratch memory; the parser owns them either way */
+  int32_t borrowed;      /* 1: the strings are in the parser's scratch; the parser owns them either way */
   int32_t column;
 } QuorvelPullEvent;
 
@@ -2482,11 +2482,12 @@ QUORVEL_API QuorvelDocument *quorvel_parse_html_string_with_encoding(const char 
  * schema document against the schema for schemas, runs the constraint
  * checks (structure, derivation, references, unique particle attribution,
  * facets, identity-constraint paths, group cycles, value constraints,
- * included target namespaces) and captures every top-level component. Status: 0 success; -2 with NULL for NULL or empty text or a
- * file that cannot be read; -1 with NULL when memory runs out; -2 with the
- * handle returned when the schema is rejected: quorvel_xsd_error tells why
- * and the caller still frees the handle. A handle is used by one thread at a
- * time; distinct handles on distinct threads at once. */
+ * included target namespaces) and captures every top-level component.
+ * Status: 0 success; -2 with NULL for NULL or empty text or a file that
+ * cannot be read; -1 with NULL when memory runs out; -2 with the handle
+ * returned when the schema is rejected: quorvel_xsd_error tells why and the
+ * caller still frees the handle. A handle is used by one thread at a time;
+ * distinct handles on distinct threads at once. */
 typedef struct QuorvelXsd QuorvelXsd;
 
 /* A schema compiled from text (quorvel_xsd_free even when rejected);
@@ -2588,8 +2589,8 @@ typedef struct QuorvelSchematron QuorvelSchematron;
 /* Reads a schema from text, with the phase given (NULL or "" for the
  * schema's defaultPhase, or none). Status 0; -4 NULL text; -2 for text that
  * is not well-formed XML, a schema error or memory running out, whose
- * message is in quorvel_last_error(). Expressions are not checked here: a malformed test
- * shows only when a run evaluates it. */
+ * message is in quorvel_last_error(). Expressions are not checked here: a
+ * malformed test shows only when a run evaluates it. */
 QUORVEL_API QuorvelSchematron *quorvel_schematron_parse_phase(const char *text, size_t length, const char *phase,
                                                               int *status);
 /* As quorvel_schematron_parse_phase with the schema's default phase. */
