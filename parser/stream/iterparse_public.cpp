@@ -130,8 +130,8 @@ QuorvelElement *quorvel_iterparse_next(QuorvelIterparse *it) {
         it->finished = 1;
         break;
       case QUORVEL_PULL_ERROR:
-        // Only a fatal error ends the iteration; a redefined attribute is
-        // a report the parser went on after.
+        // A fatal error (every error the parser reports today) ends the
+        // iteration.
         if (!pull_error_is_fatal(it->pull)) break;
         if (!it->error) quorvel_pull_error_position(it->pull, &it->error_line, &it->error_column);
         hold_error(it, event->value ? event->value : "parse error");
