@@ -118,9 +118,9 @@ void drain(benchmark::State &state, QuorvelPull *p, Counts &counts) {
     return;
   }
   while (const QuorvelPullEvent *e = quorvel_pull_next(p)) {
-    if (e->kind == 0) ++counts.elements;
-    if (e->kind == 2) counts.text_bytes += e->value_len;
-    if (e->kind == 7) state.SkipWithError("parse failed");
+    if (e->kind == QUORVEL_PULL_START_ELEMENT) ++counts.elements;
+    if (e->kind == QUORVEL_PULL_CHARACTERS) counts.text_bytes += e->value_len;
+    if (e->kind == QUORVEL_PULL_ERROR) state.SkipWithError("parse failed");
   }
   quorvel_pull_free(p);
 }

@@ -82,11 +82,11 @@ size_t drain(QuorvelPull *p) {
   size_t elements = 0;
   if (!p) return 0;
   while (const QuorvelPullEvent *e = quorvel_pull_next(p)) {
-    if (e->kind == 7) {
+    if (e->kind == QUORVEL_PULL_ERROR) {
       elements = 0;
       break;
     }
-    elements += e->kind == 0;
+    elements += e->kind == QUORVEL_PULL_START_ELEMENT;
   }
   quorvel_pull_free(p);
   return elements;

@@ -7,8 +7,6 @@
 
 #include "quorvel.h"
 
-enum { kStartElement = 0, kError = 7 };
-
 int main(int argc, char **argv) {
   if (argc < 2) {
     fprintf(stderr, "usage: %s FILE\n", argv[0]);
@@ -23,12 +21,12 @@ int main(int argc, char **argv) {
   double total = 0;
   int failed = 0;
   for (QuorvelPullEvent *event; (event = quorvel_pull_next(pull)) != NULL;) {
-    if (event->kind == kError) {
+    if (event->kind == QUORVEL_PULL_ERROR) {
       fprintf(stderr, "error: %.*s\n", (int)event->value_len, event->value ? event->value : "");
       failed = 1;
       break;
     }
-    if (event->kind != kStartElement) continue;
+    if (event->kind != QUORVEL_PULL_START_ELEMENT) continue;
     elements++;
     if (strcmp(event->name, "item") != 0) continue;
     items++;

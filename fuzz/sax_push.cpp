@@ -101,7 +101,7 @@ void check_recorder(const char *bytes, const std::vector<size_t> &ends, unsigned
 void exercise_pull_and_iterparse(const char *bytes, size_t length, unsigned flags) {
   if (QuorvelPull *pull = quorvel_pull_new_flags(bytes, length, flags)) {
     while (const QuorvelPullEvent *e = quorvel_pull_next(pull))
-      if (e->kind < 0 || e->kind > 9) qvfuzz::fail("pull kind out of range");
+      if (e->kind < QUORVEL_PULL_START_ELEMENT || e->kind > QUORVEL_PULL_END_PREFIX_MAPPING) qvfuzz::fail("pull kind out of range");
     quorvel_pull_free(pull);
   }
   for (int mode : {0, 1}) {

@@ -1478,7 +1478,8 @@ QUORVEL_API QuorvelDocument *quorvel_document_from_plan_result(const QuorvelPlan
 /* ------------------------------------------------------------------------
  * Streaming: push SAX, pull parser, iterparse, SAX recorder
  *
- * None of them builds a tree (iterparse builds one element at a time).
+ * The parsers build no tree; the pull tree builder and iterparse build
+ * one from pull events (iterparse mode 0 one child of the root at a time).
  * Each reads the encodings the tree parser reads (byte-order mark, XML
  * declaration), converting piece by piece; strings handed out are UTF-8.
  * They read only two parse flags, as skip flags:
@@ -1505,51 +1506,72 @@ typedef struct QuorvelSaxHandlers {
   void (*error)(void *user_data, const char *message, int32_t line, int32_t column);
 } QuorvelSaxHandlers;
 
-/* A resumable push parser (quorvel_sax_parser_free). */
+/* A resumable push parser (quorvel_sax_parser_free); one thread at a time. */
 typedef struct QuorvelSaxParser QuorvelSaxParser;
 
 /* Parses a whole document: 0 when it was read without a fatal error, -1
  * for NULL text or handlers, length 0 (no handler is called), no memory or
- * a fatal error (reported through the error handler). */
+ * a fatal error (reported once through the error handler, after the events
+ * before it). */
 QUORVEL_API int quorvel_sax_parse(const char *text, size_t len, const QuorvelSaxHandlers *handlers,
                                   void *user_data);
-/* A resumable parser; the handler table must outlive it. */
+/* A resumable parser, streaming; the handler table and user_data are
+ * borrowed and must outlive it. NULL for NULL handlers or no memory. */
 QUORVEL_API QuorvelSaxParser *quorvel_sax_parser_create(const QuorvelSaxHandlers *handlers, void *user_data);
-/* Feeds the next piece (pieces may split the input anywhere); the last
- * piece has is_final set. 0, or -1 for NULL arguments and fatal errors. */
+/* Feeds the next piece (pieces may split the input anywhere; a text may
+ * then come in several characters events); the last piece has is_final
+ * set, and feeds after it report nothing and return 0. 0, or -1 for NULL arguments
+ * and at a fatal error (its own feed and every later one). */
 QUORVEL_API int quorvel_sax_parser_feed(QuorvelSaxParser *p, const char *data, size_t len, int is_final);
 /* Releases the parser; NULL is ignored. */
 QUORVEL_API void quorvel_sax_parser_free(QuorvelSaxParser *p);
-/* Streaming (the default): the parser holds only the unfinished construct
- * and the strings of the events being reported, so its memory does not
- * grow with the input. After a fatal error every feed returns -1 again and
- * no further event is reported. 0, or -1 for NULL. */
+/* Kept for callers of earlier versions: every parser streams, holding only
+ * the unfinished construct and the strings of the events being reported,
+ * so its memory does not grow with the input; the setting changes nothing.
+ * 0, or -1 for NULL. */
 QUORVEL_API int quorvel_sax_parser_set_streaming(QuorvelSaxParser *p, int on);
-/* One-shot mode: only for a parser given the whole document in one final
- * feed; element names then live until the parser is freed. */
+/* One-shot mode (on != 0): only for a parser given the whole document in
+ * one final feed; element names then live until the parser is freed. NULL
+ * is ignored. */
 QUORVEL_API void quorvel_sax_parser_set_one_shot(QuorvelSaxParser *p, int on);
-/* Sets the skip flags (QUORVEL_PARSE_NO_DUP_ATTR_CHECK, QUORVEL_PARSE_NO_POSITIONS) for later feeds; NULL ignored. */
+/* Replaces the skip flags (QUORVEL_PARSE_NO_DUP_ATTR_CHECK,
+ * QUORVEL_PARSE_NO_POSITIONS; other bits are ignored) for later feeds;
+ * NULL is ignored. */
 QUORVEL_API void quorvel_sax_parser_set_skip_flags(QuorvelSaxParser *p, unsigned flags);
 
-/* Pull events. Kinds: 0 start element, 1 end element, 2 characters,
- * 3 comment, 4 CDATA section, 5 processing instruction, 6 end document,
- * 7 error, 8 start prefix mapping, 9 end prefix mapping. 56 bytes.
+/* Kinds of pull events (QuorvelPullEvent.kind, QuorvelPullBatchItem.kind).
+ * name and value per kind: */
+#define QUORVEL_PULL_START_ELEMENT 0   /* name as written; attrs, attr_count */
+#define QUORVEL_PULL_END_ELEMENT 1     /* name as written */
+#define QUORVEL_PULL_CHARACTERS 2      /* value: value_len bytes of text */
+#define QUORVEL_PULL_COMMENT 3         /* value: the comment's text ("" for <!---->) */
+#define QUORVEL_PULL_CDATA 4           /* value: the section's text */
+#define QUORVEL_PULL_PROCESSING_INSTRUCTION 5 /* name: target; value: data ("" for none) */
+#define QUORVEL_PULL_END_DOCUMENT 6    /* no strings */
+#define QUORVEL_PULL_ERROR 7           /* value: the message; line, column: its place */
+#define QUORVEL_PULL_START_PREFIX_MAPPING 8 /* name: prefix ("" for the default); value: URI */
+#define QUORVEL_PULL_END_PREFIX_MAPPING 9   /* name: prefix */
+
+/* A pull event; kind is one of QUORVEL_PULL_*. 56 bytes.
  * line and column (1-based, the column in bytes of the UTF-8 text) are
  * where the event's construct starts ('<' of a tag, the first character
- * of a text), or the error's place; 0 under QUORVEL_PARSE_NO_POSITIONS. */
+ * of a text), or the error's place. Under QUORVEL_PARSE_NO_POSITIONS, and
+ * once a pull tree builder reads the parser (quorvel_pull_tree_new), they
+ * are 0 for every event but an error, which keeps its place. */
 typedef struct QuorvelPullEvent {
-  int32_t kind;
+  int32_t kind;          /* QUORVEL_PULL_* */
   int32_t line;
-  const char *name;
-  const char *value;
-  size_t value_len;
-  const char **attrs;
-  size_t attr_count;
-  int32_t borrowed;
+  const char *name;      /* NULL for kinds without a name */
+  const char *value;     /* NULL for kinds without a value */
+  size_t value_len;      /* bytes of value */
+  const char **attrs;    /* start element: name0, value0, ..., NULL */
+  size_t attr_count;     /* start element: attribute pairs */
+  int32_t borrowed;      /* 1: the strings are in the parser's scratch; the parser owns them either way */
   int32_t column;
 } QuorvelPullEvent;
 
-/* One event of a batch; 32 bytes. */
+/* One event of a batch (kind is one of QUORVEL_PULL_*; no attributes and no
+ * position: see quorvel_pull_next_batch); 32 bytes. */
 typedef struct QuorvelPullBatchItem {
   int32_t kind;
   const char *name;
@@ -1557,49 +1579,76 @@ typedef struct QuorvelPullBatchItem {
   size_t value_len;
 } QuorvelPullBatchItem;
 
-/* A pull parser over a buffer or a file (quorvel_pull_free). */
+/* A pull parser over a buffer or a file (quorvel_pull_free); one thread at
+ * a time. */
 typedef struct QuorvelPull QuorvelPull;
 
-/* Pull over a copy of the caller's buffer, read window by window as events
- * are taken: the buffer may be released once this returns. NULL for NULL
- * text, length 0 or no memory. */
+/* Pull over a copy of the caller's buffer, made UTF-8 here and read window
+ * by window as events are taken: the buffer may be released once this
+ * returns. NULL for NULL text, length 0 or no memory (the reason in
+ * quorvel_last_error()). An encoding error is reported as an error event
+ * where the text stops being readable. */
 QUORVEL_API QuorvelPull *quorvel_pull_new(const char *text, size_t len);
-/* As quorvel_pull_new with skip flags. */
+/* As quorvel_pull_new with skip flags (QUORVEL_PARSE_NO_DUP_ATTR_CHECK,
+ * QUORVEL_PARSE_NO_POSITIONS). */
 QUORVEL_API QuorvelPull *quorvel_pull_new_flags(const char *text, size_t len, unsigned skip_flags);
-/* Pull over the caller's buffer without a copy: read in place when UTF-8, else converted piece by piece; keep it unchanged until the pull is freed. */
+/* Pull over the caller's buffer without a copy: read in place when UTF-8,
+ * else converted piece by piece; keep it unchanged until the pull is
+ * freed. NULL as for quorvel_pull_new. */
 QUORVEL_API QuorvelPull *quorvel_pull_new_in_place(const char *text, size_t len, unsigned skip_flags);
-/* Pull over a file read piece by piece. NULL for a NULL or empty path, a
- * file that cannot be opened, or no memory. */
+/* Pull over a file read piece by piece (and kept open until
+ * quorvel_pull_free). NULL for a NULL or empty path, a file that cannot be
+ * opened, or no memory, the reason in quorvel_last_error(). */
 QUORVEL_API QuorvelPull *quorvel_pull_new_file(const char *path);
-/* As quorvel_pull_new_file with skip flags. */
+/* As quorvel_pull_new_file with skip flags (as quorvel_pull_new_flags). */
 QUORVEL_API QuorvelPull *quorvel_pull_new_file_flags(const char *path, unsigned skip_flags);
-/* The next event, valid until the next call on p; NULL when none is left.
- * Its strings and attribute array are the parser's (borrowed is 1), also
- * valid until the next call. */
+/* The next event, owned by the parser and valid, with its strings and
+ * attribute array, until the next call on p; NULL for NULL and when none
+ * is left: after QUORVEL_PULL_END_DOCUMENT or after an error event, which
+ * ends the events (memory running out is one, with the message "out of
+ * memory"). */
 QUORVEL_API QuorvelPullEvent *quorvel_pull_next(QuorvelPull *p);
-/* Up to max next events; their strings stay valid until the next batch. */
+/* Takes up to max next events into items and returns how many (0 for NULL
+ * arguments, max 0, or when none is left). Their strings are copies that
+ * stay valid until the next batch or quorvel_pull_free. The attribute
+ * accessors then read the last start element of the batch that has
+ * attributes; quorvel_pull_position gives 0 and 0. When memory runs out
+ * for a copy the batch ends early, and the event that did not fit is lost. */
 QUORVEL_API size_t quorvel_pull_next_batch(QuorvelPull *p, QuorvelPullBatchItem *items, size_t max);
-/* Number of attributes of the current start-element event; 0 for other events. */
+/* Number of attributes of the current start-element event; 0 for other
+ * events and NULL. */
 QUORVEL_API size_t quorvel_pull_attr_count(QuorvelPull *p);
-/* Name of the i-th attribute of the current start element, owned by the parser; NULL out of range. */
+/* Name of the i-th attribute of the current start element (as written,
+ * a prefix included), owned by the parser until the next event; NULL out
+ * of range, off a start element or for NULL. */
 QUORVEL_API const char *quorvel_pull_attr_name(QuorvelPull *p, size_t i);
-/* Value of the i-th attribute of the current start element, owned by the parser; NULL out of range. */
+/* Value of the i-th attribute of the current start element, owned by the
+ * parser until the next event; NULL out of range, off a start element or
+ * for NULL. */
 QUORVEL_API const char *quorvel_pull_attr_value(QuorvelPull *p, size_t i);
-/* Writes up to max name/value pairs (2 * max entries) into out; returns the attribute count, 0 off a start element. */
+/* Writes up to max name/value pairs (2 * max entries, NULL out writes
+ * none) into out; returns the attribute count (which may exceed max), 0
+ * off a start element and for NULL. */
 QUORVEL_API size_t quorvel_pull_attrs(QuorvelPull *p, const char **out, size_t max);
 /* Line and column (1-based, the column in bytes) of the last error event
- * (kind 7) reported; 0 and 0 before any. */
+ * (QUORVEL_PULL_ERROR) reported; 0 and 0 before any and for NULL. Either
+ * pointer may be NULL. */
 QUORVEL_API void quorvel_pull_error_position(QuorvelPull *p, int *line, int *column);
-/* Line and column where the current event (the last quorvel_pull_next gave) starts; 0 and 0 when there is none. */
+/* Line and column where the current event (the last quorvel_pull_next
+ * gave) starts, as in the event (so 0 and 0 where the event has none);
+ * 0 and 0 when there is no current event, after a batch and for NULL.
+ * Either pointer may be NULL. */
 QUORVEL_API void quorvel_pull_position(QuorvelPull *p, int *line, int *column);
-/* Releases the pull parser (closing its file); NULL is ignored. */
+/* Releases the pull parser with its events and batch strings (closing its
+ * file); NULL is ignored. */
 QUORVEL_API void quorvel_pull_free(QuorvelPull *p);
 
 /* A document built from a pull parser's events as they are read (what an
  * iterparse loop needs): elements with their attributes and namespace
- * declarations, text, comments and processing instructions go straight
- * into the document, each behind the child appended to its parent last,
- * and the builder stops only at the steps the caller asked for. */
+ * declarations, text, comments and processing instructions inside the
+ * root go straight into the document (those outside it are dropped), each
+ * behind the child appended to its parent last, and the builder stops only
+ * at the steps the caller asked for. One thread at a time. */
 typedef struct QuorvelPullTree QuorvelPullTree;
 
 /* Step kinds of quorvel_pull_tree_next. */
@@ -1629,101 +1678,151 @@ typedef struct QuorvelPullTreeStep {
 } QuorvelPullTreeStep;
 
 /* A builder of `doc` (which has no root yet) from the events of `pull`;
- * neither is owned. NULL for NULL arguments or no memory. */
+ * neither is owned, and both must outlive it. It stops at the ends of all
+ * elements until quorvel_pull_tree_filter says otherwise. From now on the
+ * builder alone takes events from `pull`, and they carry no place: the
+ * events' line and column and quorvel_pull_position read 0 (an error
+ * step still carries its place). NULL for NULL arguments or no memory. */
 QUORVEL_API QuorvelPullTree *quorvel_pull_tree_new(QuorvelPull *pull, QuorvelDocument *doc);
 /* Which steps quorvel_pull_tree_next stops at (QUORVEL_PULL_TREE_WANT_*):
  * start and end of elements when the mask asks and the element passes the
  * name filter, or an end when end-ns steps are asked and the start tag
  * declared namespaces. Name filter: every element for a NULL local name;
  * else that local name in namespace `uri` (NULL or "" for none), or in any
- * namespace when any_namespace is nonzero. Copies the strings. */
+ * namespace when any_namespace is nonzero. Copies the strings. QUORVEL_OK;
+ * QUORVEL_ERROR_NULL for a NULL tree; QUORVEL_ERROR_MEMORY, the filter then
+ * unchanged. */
 QUORVEL_API QuorvelStatus quorvel_pull_tree_filter(QuorvelPullTree *tree, unsigned mask, const char *local,
                                                    const char *uri, int any_namespace);
 /* Reads events into the document up to the next step asked for, the end of
  * the document or a well-formedness error (each reported once, then
- * QUORVEL_PULL_TREE_END_DOCUMENT again). QUORVEL_ERROR_MEMORY when memory
+ * QUORVEL_PULL_TREE_END_DOCUMENT again); fills *step. QUORVEL_OK;
+ * QUORVEL_ERROR_NULL for NULL arguments; QUORVEL_ERROR_MEMORY when memory
  * ran out: the tree holds what was built before, and the call may be
  * repeated. */
 QUORVEL_API QuorvelStatus quorvel_pull_tree_next(QuorvelPullTree *tree, QuorvelPullTreeStep *step);
-/* Elements open now (the root first). */
+/* Number of elements open now; 0 for NULL. */
 QUORVEL_API size_t quorvel_pull_tree_depth(const QuorvelPullTree *tree);
-/* The i-th of the open elements; NULL out of range. */
+/* The i-th of the open elements (0 is the root); NULL out of range and
+ * for NULL. */
 QUORVEL_API QuorvelElement *quorvel_pull_tree_open_element(const QuorvelPullTree *tree, size_t i);
-/* Elements built into the document since the builder was made or rebased. */
+/* Elements built into the document since the builder was made or
+ * rebased; 0 for NULL. */
 QUORVEL_API size_t quorvel_pull_tree_built(const QuorvelPullTree *tree);
-/* Goes on building into `doc`, whose elements open[0 .. depth - 1] take the places of the open
- * elements (a copy of the reachable part of the former document, say); INVALID for a NULL entry. */
+/* Goes on building into `doc`, whose elements open[0 .. depth - 1] take the
+ * places of the open elements (a copy of the reachable part of the former
+ * document, say); new children go after each one's last child. QUORVEL_OK;
+ * QUORVEL_ERROR_NULL for a NULL tree or doc, or a NULL open while elements
+ * are open; QUORVEL_ERROR_INVALID for a NULL entry; QUORVEL_ERROR_MEMORY
+ * when the pending text cannot be added (nothing is moved). */
 QUORVEL_API QuorvelStatus quorvel_pull_tree_rebase(QuorvelPullTree *tree, QuorvelDocument *doc,
                                                    QuorvelElement *const *open);
-/* Releases the builder (not its pull or document); NULL is ignored. */
+/* Releases the builder (not its pull or document, nor the elements built);
+ * NULL is ignored. */
 QUORVEL_API void quorvel_pull_tree_free(QuorvelPullTree *tree);
 
 /* Iterparse: mode 0 returns each child of the root as the root of a
  * short-lived document (valid until the next call); mode 1 builds the
- * whole document and returns every element as it closes (valid until the
- * iterator is freed). */
+ * whole document and returns every element as it closes, the root last
+ * (valid until the iterator is freed). Any mode other than 1 is mode 0.
+ * Text, CDATA sections and namespace declarations are kept; comments and
+ * processing instructions are not. One thread at a time. */
 typedef struct QuorvelIterparse QuorvelIterparse;
 
-/* Iterparse over a copy of the text, mode 0; NULL for NULL text, length 0 or no memory. */
+/* Iterparse over a copy of the text (read as quorvel_pull_new reads it),
+ * mode 0; NULL for NULL text, length 0 or no memory, the reason in
+ * quorvel_last_error(). */
 QUORVEL_API QuorvelIterparse *quorvel_iterparse_new(const char *text, size_t len);
-/* The same with the mode (0 or 1). */
+/* As quorvel_iterparse_new with the mode (0 or 1). */
 QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_ex(const char *text, size_t len, int mode);
-/* The same with skip flags. */
+/* As quorvel_iterparse_new_ex with skip flags: under
+ * QUORVEL_PARSE_NO_DUP_ATTR_CHECK a repeated attribute keeps its first
+ * value. */
 QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_ex_flags(const char *text, size_t len, int mode,
                                                              unsigned skip_flags);
-/* Iterparse over the caller's buffer without a copy, read as quorvel_pull_new_in_place reads it (kept unchanged until the iterator is freed). */
+/* Iterparse over the caller's buffer without a copy, read as
+ * quorvel_pull_new_in_place reads it (kept unchanged until the iterator is
+ * freed); NULL as for quorvel_iterparse_new. */
 QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_in_place(const char *text, size_t len, int mode, unsigned skip_flags);
-/* Iterparse over a file read piece by piece, mode 0; NULL when it cannot be opened. */
+/* Iterparse over a file read piece by piece, mode 0; NULL for a NULL
+ * path, a file that cannot be opened or no memory, the reason in
+ * quorvel_last_error(). */
 QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_file(const char *path);
-/* The same with the mode. */
+/* As quorvel_iterparse_new_file with the mode. */
 QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_file_ex(const char *path, int mode);
-/* The same with the mode and skip flags. */
+/* As quorvel_iterparse_new_file with the mode and skip flags (as for
+ * quorvel_iterparse_new_ex_flags). */
 QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_file_ex_flags(const char *path, int mode, unsigned skip_flags);
-/* The next element (see the modes above); NULL at the end or on an error (quorvel_iterparse_error). */
+/* The next element (see the modes above), owned by the iterator; NULL for
+ * NULL, at the end, and from an error on (quorvel_iterparse_error). */
 QUORVEL_API QuorvelElement *quorvel_iterparse_next(QuorvelIterparse *it);
-/* URI bound to the prefix (NULL or "" for the default namespace) on the root element, or NULL. */
+/* URI bound to the prefix (NULL or "" for the default namespace) in the
+ * scope of the element that closed last (its own declarations and those of
+ * its ancestors), owned by the iterator until the next call; NULL when the
+ * prefix is not bound there, before any element closed and for NULL. */
 QUORVEL_API const char *quorvel_iterparse_ns_uri(QuorvelIterparse *it, const char *prefix);
-/* Number of namespace bindings on the root element. */
+/* Number of namespace bindings in that scope (one per prefix); 0 for
+ * NULL. */
 QUORVEL_API size_t quorvel_iterparse_ns_count(QuorvelIterparse *it);
-/* The message of the error that ended the iteration, or NULL; owned by the iterator. */
+/* The message of the error that ended the iteration (also left in
+ * quorvel_last_error()), or NULL; owned by the iterator. */
 QUORVEL_API const char *quorvel_iterparse_error(QuorvelIterparse *it);
-/* Line and column of the error quorvel_iterparse_error gives; 0 and 0 when
- * there is none or it has no place (memory ran out). */
+/* Line and column of the error quorvel_iterparse_error gives (also under
+ * QUORVEL_PARSE_NO_POSITIONS); 0 and 0 when there is none, it has no place
+ * (memory ran out) and for NULL. Either pointer may be NULL. */
 QUORVEL_API void quorvel_iterparse_error_position(QuorvelIterparse *it, int *line, int *column);
 /* Releases the iterator and every element it returned; NULL is ignored. */
 QUORVEL_API void quorvel_iterparse_free(QuorvelIterparse *it);
 
 /* SAX recorder: a push parser that stores the events of each feed as
  * records over one string arena (every string followed by a NUL). Kinds
- * are the handler slots: 0 start document ... 10 error. 40 bytes. */
+ * are the slots of QuorvelSaxHandlers in order: 0 start document, 1 end
+ * document, 2 start element (name, attributes), 3 end element (name),
+ * 4 characters (value), 5 comment (value), 6 CDATA section (value),
+ * 7 processing instruction (name: target, value: data), 8 start prefix
+ * mapping (name: prefix, value: URI), 9 end prefix mapping (name),
+ * 10 error (value: message, line, column). 40 bytes. */
 typedef struct QuorvelSaxRecord {
   uint8_t kind;
   uint8_t reserved[7];
-  uint32_t name_offset;
-  int32_t name_length;
+  uint32_t name_offset;   /* into the arena */
+  int32_t name_length;    /* bytes, the NUL not counted */
   uint32_t value_offset;
   int32_t value_length;
   uint32_t attr_offset; /* block of name NUL value NUL pairs */
   int32_t attr_count;
-  int32_t line;
+  int32_t line;         /* error records only; 0 on the others */
   int32_t column;
 } QuorvelSaxRecord;
 
-/* A push parser that records events into a table (quorvel_sax_recorder_free). */
+/* A push parser that records events into a table
+ * (quorvel_sax_recorder_free); one thread at a time. */
 typedef struct QuorvelSaxRecorder QuorvelSaxRecorder;
 
 /* A new recorder (quorvel_sax_recorder_free); NULL when memory runs out. */
 QUORVEL_API QuorvelSaxRecorder *quorvel_sax_recorder_new(void);
-/* The same with skip flags. */
+/* As quorvel_sax_recorder_new with skip flags (QUORVEL_PARSE_NO_DUP_ATTR_CHECK,
+ * QUORVEL_PARSE_NO_POSITIONS), kept across quorvel_sax_recorder_reset. */
 QUORVEL_API QuorvelSaxRecorder *quorvel_sax_recorder_new_flags(unsigned skip_flags);
-/* Clears the table and the arena, then feeds; the events of this feed
- * become the table. 0, or -1 for NULL arguments and parse errors. */
+/* Clears the table and the arena, then feeds (pieces as for
+ * quorvel_sax_parser_feed); the events of this feed become the table, an
+ * error record last when it fails. 0, or -1 for NULL arguments, a fatal
+ * error (this feed's and every later one until a reset), and when the
+ * strings of one feed pass 4 GiB (the table is then empty). When memory
+ * runs out for a record or a string, that record or string (offset and
+ * length 0) is left out without an error. */
 QUORVEL_API int quorvel_sax_recorder_feed(QuorvelSaxRecorder *rec, const char *data, size_t len, int is_final);
-/* Drops the table, arena and parse state for a new document; 0, or -1 for NULL or no memory. */
+/* Drops the table and the parse state for a new document (the memory of
+ * the table and arena is kept for reuse); 0, or -1 for NULL or no memory
+ * (the recorder then fails every feed until a reset succeeds). */
 QUORVEL_API int quorvel_sax_recorder_reset(QuorvelSaxRecorder *rec);
-/* The record table of the last feed (owned by the recorder) and its length in *count; NULL for NULL. */
+/* The record table of the last feed (owned by the recorder, valid until
+ * the next feed, reset or free) and its length in *count (count may be
+ * NULL); NULL for NULL and before any record was made. */
 QUORVEL_API const QuorvelSaxRecord *quorvel_sax_recorder_records(QuorvelSaxRecorder *rec, size_t *count);
-/* The string arena the records point into (owned by the recorder) and its length in *len; NULL for NULL. */
+/* The string arena the records point into (owned by the recorder, valid
+ * as the table is) and its length in *len (len may be NULL); NULL for
+ * NULL and before any string was stored. */
 QUORVEL_API const char *quorvel_sax_recorder_arena(QuorvelSaxRecorder *rec, size_t *len);
 /* Releases the recorder with its table and arena; NULL is ignored. */
 QUORVEL_API void quorvel_sax_recorder_free(QuorvelSaxRecorder *rec);
@@ -1761,15 +1860,18 @@ typedef struct QuorvelSaxRecordsAttr {
   uint8_t padding[3];
 } QuorvelSaxRecordsAttr;
 
-/* A record tape of one document (quorvel_sax_records_free). */
+/* A record tape of one document (quorvel_sax_records_free); read-only once
+ * made. */
 typedef struct QuorvelSaxRecords QuorvelSaxRecords;
 
-/* Scans the whole text into a new tape (*out). flags may hold only 0x08 and
- * 0x10, which change nothing. 0 ok; -4 NULL out or text (*out is set to NULL
- * first whenever out is given); -5 other flag bits; -9 the scan declines
- * (declarations, comments, processing instructions, CDATA sections,
- * references, namespace declarations; a text that is not well-formed, its
- * error then in the last error); -1 no memory. */
+/* Scans the whole text into a new tape (*out, owned by the caller).
+ * flags may hold only QUORVEL_PARSE_NO_DUP_ATTR_CHECK and
+ * QUORVEL_PARSE_NO_POSITIONS, which change nothing. 0 ok; -4 NULL out or
+ * text (*out is set to NULL first whenever out is given); -5 other flag
+ * bits; -9 the scan declines (declarations, comments, processing
+ * instructions, CDATA sections, references, namespace declarations; a
+ * text that is not well-formed, its error then in quorvel_last_error());
+ * -1 no memory. */
 QUORVEL_API int quorvel_sax_records_parse(const char *text, size_t len, unsigned flags, QuorvelSaxRecords **out);
 /* Releases the tape with its entries, attributes and text copy; NULL is ignored. */
 QUORVEL_API void quorvel_sax_records_free(QuorvelSaxRecords *records);
@@ -1779,8 +1881,9 @@ QUORVEL_API size_t quorvel_sax_records_count(QuorvelSaxRecords *records);
 QUORVEL_API const QuorvelSaxRecordsEntry *quorvel_sax_records_data(QuorvelSaxRecords *records);
 /* The attribute array (owned by the tape) and its length in *count; NULL for NULL. */
 QUORVEL_API const QuorvelSaxRecordsAttr *quorvel_sax_records_attrs(QuorvelSaxRecords *records, size_t *count);
-/* The text copy, with a NUL after every name, text, attribute name and
- * value; its length is the input length. */
+/* The text copy (owned by the tape), with a NUL after every name, text,
+ * attribute name and value; its length is the input length. NULL for
+ * NULL. */
 QUORVEL_API const char *quorvel_sax_records_buffer(QuorvelSaxRecords *records);
 
 /* ------------------------------------------------------------------------
@@ -1828,19 +1931,25 @@ typedef enum QuorvelXPathResultKind {
 /* Public kinds of the items of a node set. */
 #define QUORVEL_XPATH_ITEM_ELEMENT 0
 #define QUORVEL_XPATH_ITEM_ATTRIBUTE 1
-#define QUORVEL_XPATH_ITEM_TEXT 2
-#define QUORVEL_XPATH_ITEM_OTHER 3
+#define QUORVEL_XPATH_ITEM_TEXT 2  /* text and CDATA nodes, and items that are not nodes (atomic values, maps, ...) */
+#define QUORVEL_XPATH_ITEM_OTHER 3 /* comments, instructions, namespace and document nodes */
 
-/* 0 node set, 1 boolean, 2 number, 3 string, 4 function item; 3 for NULL. */
+/* The QuorvelXPathResultKind: 0 node set (any sequence of items), 1
+ * boolean, 2 number, 3 string, 4 a single function item; 3 for NULL. */
 QUORVEL_API int quorvel_xpath_result_type(const QuorvelXPathResult *result);
 /* Items of a node-set result; 0 for other kinds and NULL. */
 QUORVEL_API size_t quorvel_xpath_result_count(const QuorvelXPathResult *result);
-/* The item at the index when it is an element, else NULL. */
+/* The item at the index when it is an element, else NULL (also out of
+ * range, for another kind of result and for NULL). */
 QUORVEL_API QuorvelElement *quorvel_xpath_result_get(const QuorvelXPathResult *result, size_t index);
-/* The item at the index whatever its kind; NULL out of range. */
+/* The item at the index whatever its kind (an atomic value, map or
+ * function item is a library-owned stand-in node that only the result
+ * accessors read); NULL out of range, for another kind of result and for
+ * NULL. */
 QUORVEL_API QuorvelNode *quorvel_xpath_result_get_node(const QuorvelXPathResult *result, size_t index);
-/* Copies the elements of a node set, in order, up to the capacity; returns
- * how many were copied. */
+/* Copies the elements of a node set (other items are passed over), in
+ * order, up to the capacity; returns how many were copied (0 for NULL
+ * arguments and another kind of result). */
 QUORVEL_API size_t quorvel_xpath_result_get_nodes(const QuorvelXPathResult *result, QuorvelElement **elements,
                                                   size_t capacity);
 /* Items (either array may be NULL) and their public kinds, up to the
@@ -1848,17 +1957,26 @@ QUORVEL_API size_t quorvel_xpath_result_get_nodes(const QuorvelXPathResult *resu
  * capacity (size_t)-1 it counts the items. */
 QUORVEL_API size_t quorvel_xpath_result_get_nodes_ex(const QuorvelXPathResult *result, QuorvelNode **items,
                                                      int *kinds, size_t capacity);
-/* Public kind of the item at the index; 3 when there is none. */
+/* Public kind (QUORVEL_XPATH_ITEM_*) of the item at the index;
+ * QUORVEL_XPATH_ITEM_OTHER when there is none. */
 QUORVEL_API int quorvel_xpath_result_node_kind(const QuorvelXPathResult *result, size_t index);
-/* Borrowed name of an element, attribute or namespace item; NULL otherwise. */
+/* Borrowed name of the item at the index: an element's local name, an
+ * attribute's name as written (prefix included), a namespace node's
+ * prefix; NULL for other items, an empty name (the default namespace) and
+ * out of range. */
 QUORVEL_API const char *quorvel_xpath_result_node_name(const QuorvelXPathResult *result, size_t index);
-/* Borrowed value text of the item at the index; NULL when it has none. */
+/* Borrowed value text of the item at the index: a text's or comment's
+ * content, an instruction's data, an attribute's value, a namespace's URI,
+ * an atomic value's text; NULL for elements, document nodes and out of
+ * range. */
 QUORVEL_API const char *quorvel_xpath_result_node_value(const QuorvelXPathResult *result, size_t index);
 /* The result's effective boolean value (XPath boolean()); 0 for NULL. */
 QUORVEL_API int quorvel_xpath_result_boolean(const QuorvelXPathResult *result);
 /* The result as a number; NaN for NULL or a text that is not a number (nothing may follow it, not even blanks). */
 QUORVEL_API double quorvel_xpath_result_number(const QuorvelXPathResult *result);
-/* New string, released with quorvel_free_string; "" rather than NULL for
+/* The result as a string: a node set's first item's string value ("" for
+ * an empty one), "true" or "false", a number's text, a string's copy. A
+ * new string, released with quorvel_free_string; "" rather than NULL for
  * every input; NULL only when memory runs out. */
 QUORVEL_API char *quorvel_xpath_result_string(const QuorvelXPathResult *result);
 /* Releases a result; NULL is ignored. Nodes it held stay in their documents. */
@@ -1961,7 +2079,10 @@ QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_versioned(QuorvelDocument *do
 QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_nodeset(QuorvelDocument *doc, QuorvelNode **nodes, size_t count,
                                                            const char *expression);
 /* Evaluates a compiled expression at a context node (the document node when
- * NULL), with position and size 1. Failures as for quorvel_xpath_eval. */
+ * NULL), with position and size 1. Failures as for quorvel_xpath_eval,
+ * except that a call of a function that does not exist fails only when
+ * the evaluation reaches it (quorvel_xpath_eval and the _ns and _vars
+ * calls refuse it beforehand). */
 QUORVEL_API QuorvelXPathResult *quorvel_xpath_compiled_eval(const QuorvelXPathCompiled *compiled,
                                                             QuorvelDocument *doc, QuorvelNode *context);
 /* quorvel_xpath_eval_nodeset for a compiled expression. */
@@ -1983,9 +2104,10 @@ typedef struct QuorvelXPathVariableSet QuorvelXPathVariableSet;
  * caller. */
 typedef struct QuorvelXPathNamespaceSet QuorvelXPathNamespaceSet;
 
-/* NULL when memory runs out. */
+/* A new empty variable set (quorvel_xpath_variable_set_free); NULL when
+ * memory runs out. */
 QUORVEL_API QuorvelXPathVariableSet *quorvel_xpath_variable_set_new(void);
-/* NULL is ignored. */
+/* Releases the set and its values; NULL is ignored. */
 QUORVEL_API void quorvel_xpath_variable_set_free(QuorvelXPathVariableSet *set);
 /* The setters create the variable or update it when it exists with the same
  * kind. 0; -4 for a NULL set or name; -1 for an empty name, a variable of
@@ -2006,9 +2128,11 @@ QUORVEL_API QuorvelStatus quorvel_xpath_variable_set_integer(QuorvelXPathVariabl
 QUORVEL_API QuorvelStatus quorvel_xpath_variable_set_string(QuorvelXPathVariableSet *set, const char *name,
                                                   const char *value);
 
-/* NULL when memory runs out. */
+/* A new empty namespace set (quorvel_xpath_ns_set_free); NULL when memory
+ * runs out. */
 QUORVEL_API QuorvelXPathNamespaceSet *quorvel_xpath_ns_set_new(void);
-/* NULL is ignored. */
+/* Releases the set and its copies of the prefixes and URIs; NULL is
+ * ignored. */
 QUORVEL_API void quorvel_xpath_ns_set_free(QuorvelXPathNamespaceSet *set);
 /* Binds the prefix (a second binding replaces the URI). 0; -4 for a NULL
  * set, a NULL or empty prefix or URI; -1 when memory runs out (the set is
@@ -2034,8 +2158,12 @@ QUORVEL_API QuorvelStatus quorvel_xpath_register_function(QuorvelDocument *doc, 
 QUORVEL_API QuorvelStatus quorvel_exslt_enable(QuorvelDocument *doc);
 
 /* Evaluation with bindings. A syntax error leaves its message in the
- * thread's last-error text (quorvel_last_error()), an evaluation error in
- * the document's error text; either gives NULL. A NULL set means none. */
+ * thread's last-error text (quorvel_last_error()), an evaluation error
+ * (a call of a function that does not exist, even in a branch never
+ * taken, among them) in the document's error text; either gives NULL, as
+ * do a NULL document or text. A NULL set means none. The text is parsed
+ * at every call (the quorvel_xpath_compiled_eval_* calls spare that). */
+/* At the context node (the document node when NULL), prefixes from ns. */
 QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_ns(QuorvelDocument *doc, QuorvelNode *context,
                                                       const char *expression, QuorvelXPathNamespaceSet *ns);
 /* At the document node. */
@@ -2097,8 +2225,8 @@ typedef struct QuorvelXslt QuorvelXslt;
 /* Parses the text and compiles its root element as an xsl:stylesheet or
  * xsl:transform; failing that, a stylesheet embedded in the document and
  * named by an <?xml-stylesheet type="text/xsl" href="#id"?> instruction
- * before the root (the element with that id attribute among the top-level
- * elements and their children). Modules named by xsl:import and
+ * before the root (the first element in document order, at any depth,
+ * whose id attribute has that value). Modules named by xsl:import and
  * xsl:include are read as file paths relative to the working directory
  * (text has no base of its own). NULL for a NULL
  * text, a length of 0, text that does not parse, or when no stylesheet is
@@ -2108,8 +2236,10 @@ QUORVEL_API QuorvelXslt *quorvel_xslt_parse(const char *text, size_t len);
 /* The same for the contents of a file, which is the base of what its
  * modules name: imports, includes, external parameter entities and
  * relative document() URIs resolve against the module that names them.
- * NULL for a NULL or empty path or a file that cannot be read (the reason
- * in quorvel_last_error()). */
+ * A URI the XML catalogs map (http://docbook.sourceforge.net/..., say) is
+ * read from the file they map it to. NULL for a NULL or empty path, a file
+ * that cannot be read (the reason in quorvel_last_error()), or as for
+ * quorvel_xslt_parse. */
 QUORVEL_API QuorvelXslt *quorvel_xslt_parse_file(const char *path);
 /* Turns the evaluation of xsl:assert on (on != 0) or off for later runs of
  * the stylesheet; off after compiling, when xsl:assert does nothing. When
@@ -2179,9 +2309,11 @@ QUORVEL_API QuorvelStatus quorvel_xslt_apply_output(const QuorvelXslt *xslt, Quo
 /* Transforms the document read from source_path and writes the principal
  * result to output_path; secondary results resolve against output_path's
  * directory; a principal result holding no node writes no file (as
- * xsltproc), so a secondary result of that name stays. Codes as
- * quorvel_xslt_apply_output, and -2 when the source does not parse, -7
- * also when the output file cannot be written. */
+ * xsltproc), so a secondary result of that name stays. The source is read
+ * as stylesheet modules are (external entities, XML catalogs). Codes as
+ * quorvel_xslt_apply_output (-4 for a NULL handle or path), and -2 when
+ * the source cannot be read or does not parse, -7 also when the output
+ * file cannot be written. */
 QUORVEL_API QuorvelStatus quorvel_xslt_transform_file(const QuorvelXslt *xslt, const char *source_path,
                                                       const char *output_path, const char *const *params,
                                                       size_t count);
@@ -2222,8 +2354,10 @@ typedef struct QuorvelXsltInvocation {
  * to a handler. The source may be NULL when an initial template is named
  * (the context item is then an empty document). *text receives the
  * principal result (quorvel_free_string). Codes as
- * quorvel_xslt_apply_output; -5 also for an initial template the
- * stylesheet lacks. */
+ * quorvel_xslt_apply_output (-4 also for a NULL source without an initial
+ * template); -5 also for an initial template the stylesheet lacks and for
+ * a parameter without a name or value; -1 when the empty document cannot
+ * be made. */
 QUORVEL_API QuorvelStatus quorvel_xslt_invoke(const QuorvelXslt *xslt, QuorvelDocument *source,
                                               const QuorvelXsltInvocation *how, char **text);
 
@@ -2240,16 +2374,21 @@ QUORVEL_API QuorvelXsltMessages *quorvel_xslt_messages_new(void);
 QUORVEL_API void quorvel_xslt_messages_free(QuorvelXsltMessages *messages);
 /* Empties a list (texts freed, dropped count reset) for another run; NULL is ignored. */
 QUORVEL_API void quorvel_xslt_messages_clear(QuorvelXsltMessages *messages);
-/* A QuorvelXsltMessageHandler appending a copy of each text to the list given as user_data. */
+/* A QuorvelXsltMessageHandler appending a NUL-terminated copy of each text
+ * to the list given as user_data (NULL user_data: the text is dropped
+ * unnoticed; no memory: counted by quorvel_xslt_messages_dropped). */
 QUORVEL_API void quorvel_xslt_messages_keep(const char *text, size_t length, int terminate, void *user_data);
 /* Number of messages kept; 0 for NULL. */
 QUORVEL_API size_t quorvel_xslt_messages_count(const QuorvelXsltMessages *messages);
-/* The index-th text (from 0), owned by the list until it is cleared or freed, with its byte length in *length (may be NULL); NULL out of range. */
+/* The index-th text (from 0, NUL-terminated), owned by the list until it
+ * is cleared or freed, with its byte length in *length (may be NULL; 0 is
+ * stored out of range); NULL out of range and for NULL. */
 QUORVEL_API const char *quorvel_xslt_messages_text(const QuorvelXsltMessages *messages, size_t index,
                                                    size_t *length);
 /* 1 when the index-th message came from xsl:message terminate="yes"; 0 otherwise or out of range. */
 QUORVEL_API int quorvel_xslt_messages_terminated(const QuorvelXsltMessages *messages, size_t index);
-/* Number of messages that could not be kept because memory ran out (0 when the list is complete). */
+/* Number of messages that could not be kept because memory ran out (0
+ * when the list is complete, and for NULL). */
 QUORVEL_API size_t quorvel_xslt_messages_dropped(const QuorvelXsltMessages *messages);
 
 /* ---- end of XSLT: compiled stylesheets ---- */
@@ -2266,9 +2405,11 @@ QUORVEL_API size_t quorvel_xslt_messages_dropped(const QuorvelXsltMessages *mess
 typedef struct QuorvelXQuery QuorvelXQuery;
 
 /* Compiles the `length` bytes at `text`. NULL for a NULL text, a length of
- * 0, a construct the query reader does not accept, an expression the XPath
- * parser rejects (its message stays in the thread's last-error text), a
- * nesting deeper than the thread's nesting limit, or when memory runs out. */
+ * 0, a character XML does not allow, a construct the query reader does not
+ * accept, an expression the XPath parser rejects, a nesting deeper than the
+ * thread's nesting limit, or when memory runs out; each leaves its message
+ * in the thread's last-error text (quorvel_last_error()). A query that
+ * compiles leaves that text as it was. */
 QUORVEL_API QuorvelXQuery *quorvel_xquery_parse(const char *text, size_t length);
 /* Releases a query; NULL is ignored. */
 QUORVEL_API void quorvel_xquery_free(QuorvelXQuery *query);
@@ -2283,15 +2424,19 @@ QUORVEL_API void quorvel_xquery_free(QuorvelXQuery *query);
  * (the document's root element when NULL). The result is owned by the
  * caller (quorvel_xpath_result_free). NULL for a NULL query or document, a
  * document without a root element and no context node, an external
- * variable without a value or default, and any evaluation failure. A query
- * may be evaluated on several threads at once over different documents. */
+ * variable without a value or default, a call of a function that does not
+ * exist (even in a branch never taken), and any evaluation failure; the
+ * message is left in quorvel_last_error() and, for a failed evaluation, in
+ * quorvel_document_last_error(document). A query may be evaluated on
+ * several threads at once over different documents. */
 QUORVEL_API QuorvelXPathResult *quorvel_xquery_eval(QuorvelXQuery *query, QuorvelDocument *document,
                                                    QuorvelNode *context);
 /* The same with values for external variables: names[i] (without '$')
  * takes the value of the XQuery expression text values[i], which may use
  * the variables and namespaces declared before its variable; NULL names
- * are skipped. NULL when count is not 0 and either array is NULL, or when
- * a value text does not compile. */
+ * are skipped. NULL when count is not 0 and either array is NULL (no
+ * message then), when a value text does not compile, or as for
+ * quorvel_xquery_eval. */
 QUORVEL_API QuorvelXPathResult *quorvel_xquery_eval_params(QuorvelXQuery *query, QuorvelDocument *document,
                                                           QuorvelNode *context, const char *const *names,
                                                           const char *const *values, size_t count);
@@ -2304,11 +2449,13 @@ QUORVEL_API QuorvelXPathResult *quorvel_xquery_eval_params(QuorvelXQuery *query,
  * XPath function library
  * ------------------------------------------------------------------------ */
 
-/* 1 when the name is one of the XPath 1.0 core functions listed by
- * quorvel_xpath_supported_functions, else 0 (also for NULL). */
+/* 1 when the name (without prefix) is one listed by
+ * quorvel_xpath_supported_functions, else 0 (also for NULL). Evaluations
+ * accept many more functions than that list holds. */
 QUORVEL_API int quorvel_xpath_function_supported(const char *name);
-/* The fixed list of supported XPath 1.0 core function names, "last" first
- * and "name" last, ended by NULL. Owned by the library; never changes. */
+/* A fixed list of 30 function names, ended by NULL: the 27 XPath 1.0 core
+ * functions and upper-case, lower-case and string-join, "last" first and
+ * "name" last. Owned by the library; never changes. */
 QUORVEL_API const char *const *quorvel_xpath_supported_functions(void);
 
 
@@ -2337,13 +2484,18 @@ typedef struct RngErrorRow {
  * externalRef need quorvel_rng_parse_file. */
 QUORVEL_API QuorvelRng *quorvel_rng_parse(const char *text, size_t length, int *status);
 /* Reads a grammar file; include and externalRef are read relative to its
- * directory. Status 0, -4 NULL path, -2 for every other failure. */
+ * directory. Status 0, -4 NULL path, -2 for every other failure (memory
+ * running out too), the reason in quorvel_last_error(). */
 QUORVEL_API QuorvelRng *quorvel_rng_parse_file(const char *path, int *status);
 /* Releases a grammar and its diagnostics; NULL is ignored. */
 QUORVEL_API void quorvel_rng_free(QuorvelRng *rng);
-/* 1 valid; 0 invalid or a NULL argument. Clears the previous results. */
+/* 1 valid; 0 invalid (also for a document without a root element or when
+ * memory runs out, each with its message) or a NULL argument (the previous
+ * results then stay). Otherwise replaces the previous results. */
 QUORVEL_API int quorvel_rng_validate(QuorvelRng *rng, QuorvelDocument *doc);
-/* "L:C: error: message" of the last failed validation, else NULL. */
+/* "L:C: error: message" of the last failed validation (its first
+ * diagnostic, or a summary when it has none), owned by the grammar until
+ * the next validation; NULL after a valid one, before any and for NULL. */
 QUORVEL_API const char *quorvel_rng_error(QuorvelRng *rng);
 /* Number of diagnostics of the last validation; 0 for NULL. */
 QUORVEL_API uint64_t quorvel_rng_error_count(QuorvelRng *rng);
@@ -2353,8 +2505,11 @@ QUORVEL_API const char *quorvel_rng_error_message(QuorvelRng *rng, uint64_t inde
 QUORVEL_API int quorvel_rng_error_line(QuorvelRng *rng, uint64_t index);
 /* Column of the index-th diagnostic; 0 out of range or when it has none. */
 QUORVEL_API int quorvel_rng_error_column(QuorvelRng *rng, uint64_t index);
-/* Builds one row per diagnostic (replacing earlier rows), stores the array's
- * address through rows and returns the number of rows. */
+/* Builds one row per diagnostic of the last validation (replacing earlier
+ * rows), stores the array's address through rows and returns the number
+ * of rows. The rows belong to the grammar until the next report,
+ * validation or free. 0 for NULL arguments (*rows untouched), and 0 with
+ * *rows NULL when there is no diagnostic or memory runs out. */
 QUORVEL_API uint64_t quorvel_rng_error_report(QuorvelRng *rng, const RngErrorRow **rows);
 
 /* ---- end of RELAX NG ---- */
@@ -2376,12 +2531,14 @@ QUORVEL_API uint64_t quorvel_rng_error_report(QuorvelRng *rng, const RngErrorRow
  * returned then). The document is marked as HTML, so serializing it writes
  * HTML; free it with quorvel_document_free. */
 QUORVEL_API QuorvelDocument *quorvel_parse_html_string(const char *bytes, uint64_t length, int *status);
-/* As quorvel_parse_html_string without the HTML5 tree-building rules (foster parenting,
- * reopening of formatting elements). */
+/* As quorvel_parse_html_string (encoding, status and ownership alike)
+ * without the HTML5 tree-building rules (foster parenting, reopening of
+ * formatting elements). */
 QUORVEL_API QuorvelDocument *quorvel_parse_html4_string(const char *bytes, uint64_t length, int *status);
-/* As quorvel_parse_html_string in the encoding a WHATWG label names (an HTTP
- * charset, say; only a byte-order mark overrides it; NULL sniffs as above);
- * an unknown label gives NULL, status -2 and a message in the last error. */
+/* As quorvel_parse_html_string (HTML5 rules) in the encoding a WHATWG
+ * label names (an HTTP charset, say; only a byte-order mark overrides it;
+ * NULL sniffs as above); an unknown label gives NULL, status -2 and a
+ * message in quorvel_last_error(). */
 QUORVEL_API QuorvelDocument *quorvel_parse_html_string_with_encoding(const char *bytes, uint64_t length,
                                                                      const char *encoding, int *status);
 
@@ -2389,22 +2546,27 @@ QUORVEL_API QuorvelDocument *quorvel_parse_html_string_with_encoding(const char 
  * XML Schema
  * ------------------------------------------------------------------------ */
 
-/* A compiled XML Schema (1.0 with a part of 1.1). Compiling runs the
- * constraint checks (structure, derivation, references, unique particle
- * attribution, included target namespaces) and captures every top-level
- * component. Status: 0 success; -2 with NULL for NULL or empty text or a
- * file that cannot be read; -1 with NULL when memory runs out; -2 with the
- * handle returned when the schema is rejected: quorvel_xsd_error tells why
- * and the caller still frees the handle. A handle is used by one thread at a
- * time; distinct handles on distinct threads at once. */
+/* A compiled XML Schema (1.0 with a part of 1.1). Compiling checks each
+ * schema document against the schema for schemas, runs the constraint
+ * checks (structure, derivation, references, unique particle attribution,
+ * facets, identity-constraint paths, group cycles, value constraints,
+ * included target namespaces) and captures every top-level component.
+ * Status: 0 success; -2 with NULL for NULL or empty text or a file that
+ * cannot be read; -1 with NULL when memory runs out; -2 with the handle
+ * returned when the schema is rejected: quorvel_xsd_error tells why and the
+ * caller still frees the handle. A handle is used by one thread at a time;
+ * distinct handles on distinct threads at once. */
 typedef struct QuorvelXsd QuorvelXsd;
 
-/* No schemaLocation is followed (there is no base directory). */
-/* A schema compiled from text (quorvel_xsd_free even when rejected); status as above. */
+/* A schema compiled from text (quorvel_xsd_free even when rejected);
+ * status as above. No schemaLocation is followed (there is no base
+ * directory). */
 QUORVEL_API QuorvelXsd *quorvel_xsd_compile(const char *text, size_t length, int *status);
-/* Locations of include, import and redefine are resolved against the file's
- * directory; an absolute location is taken as it stands. Each document is
- * read once, and includes are followed 16 levels deep. */
+/* A schema compiled from a file (quorvel_xsd_free even when rejected);
+ * status as above. Locations of include, import and redefine are resolved
+ * against the file's directory; an absolute location is taken as it
+ * stands. Each document is read once, and includes are followed 16 levels
+ * deep. */
 QUORVEL_API QuorvelXsd *quorvel_xsd_compile_file(const char *path, int *status);
 /* As quorvel_xsd_compile, read as the XML Schema version asked for: 11 reads every document as
  * XML Schema 1.1 whatever its version attribute; 10 reads as the attribute says and refuses, at its
@@ -2413,7 +2575,8 @@ QUORVEL_API QuorvelXsd *quorvel_xsd_compile_file(const char *path, int *status);
  * quorvel_xsd_compile does) reads a document as 1.1 when its version attribute says "1.1" or it
  * holds such an element, else as 1.0. Other values: NULL, QUORVEL_ERROR_INVALID. */
 QUORVEL_API QuorvelXsd *quorvel_xsd_compile_version(const char *text, size_t length, int version, int *status);
-/* As quorvel_xsd_compile_file, with the version as for quorvel_xsd_compile_version. */
+/* As quorvel_xsd_compile_file, with the version as for
+ * quorvel_xsd_compile_version (another value: NULL, QUORVEL_ERROR_INVALID). */
 QUORVEL_API QuorvelXsd *quorvel_xsd_compile_file_version(const char *path, int version, int *status);
 /* Releases a compiled schema; NULL is ignored. */
 QUORVEL_API void quorvel_xsd_free(QuorvelXsd *xsd);
@@ -2431,8 +2594,9 @@ QUORVEL_API int quorvel_xsd_compile_error_column(const QuorvelXsd *xsd);
 
 /* A value against a built-in datatype named with the "xs:" prefix: 1 valid,
  * 0 invalid (also for NULL), -1 for an unknown name. Values are checked as
- * given (whiteSpace is never applied); integers are held in 64 bits, so
- * xs:unsignedLong ends at 2^63-1. */
+ * given (whiteSpace is never applied, so " 1" is not an xs:int); integers
+ * may have any number of digits, and the bounded types keep their full
+ * ranges (xs:unsignedLong up to 18446744073709551615). */
 QUORVEL_API int quorvel_xsd_builtin_valid(const char *type_name, const char *value);
 /* A value against the first simple type of that name (any namespace), with
  * its derivation, list, union and facets: 1 or 0 (0 for a NULL argument),
@@ -2440,22 +2604,31 @@ QUORVEL_API int quorvel_xsd_builtin_valid(const char *type_name, const char *val
 QUORVEL_API int quorvel_xsd_simple_valid(const QuorvelXsd *xsd, const char *type_name, const char *value);
 /* Child local names (and namespace URIs, the array or an entry may be NULL)
  * against the content model of the first global element of that name: 1
- * fits, 0 does not, -1 for NULL arguments or an undeclared element. */
+ * fits, 0 does not, -1 for NULL arguments or an undeclared element. An
+ * element declared without a type takes any children; one of a simple
+ * type or of empty content takes none. */
 QUORVEL_API int quorvel_xsd_content_valid(const QuorvelXsd *xsd, const char *element_name,
                                           const char *const *child_names, const char *const *child_namespaces,
                                           size_t count);
 
 /* Validates a document against the schema and keeps the messages in the
  * handle, replacing those of the previous validation: 1 valid, 0 invalid,
- * -1 for a NULL argument, a document without a root element (the old
- * messages are dropped all the same) or when memory ran out during the run
- * (the messages found so far are kept). Attributes of the XML Schema
- * instance namespace have no special meaning and children matched by a
- * wildcard are checked only through a global declaration. Every element
- * meets its content model (also one without child elements), and character
- * data other than white space is refused where the content is element-only.
+ * -1 for a NULL argument (the old messages stay), a document without a
+ * root element (the old messages are dropped all the same) or when memory
+ * ran out during the run (the messages found so far are kept). The root
+ * element needs a global declaration. xsi:type replaces the declared type
+ * with one validly derived from it (unless the declaration blocks that)
+ * and xsi:nil="true" makes a nillable element valid without content; both
+ * are reported where they do not apply. xsi:schemaLocation and
+ * xsi:noNamespaceSchemaLocation are not followed. A child a wildcard takes
+ * is checked as its processContents says: skip checks nothing below it,
+ * lax checks it by its global declaration when there is one (else as
+ * xs:anyType), strict requires that declaration. Every element meets its
+ * content model (also one without child elements), and character data
+ * other than white space is refused where the content is element-only.
  * Identity constraints are evaluated with XPath, assertions and type
- * alternatives (XML Schema 1.1) with XQuery. */
+ * alternatives (XML Schema 1.1) with XQuery. No default or fixed value is
+ * added to the document. */
 QUORVEL_API int quorvel_xsd_validate(QuorvelXsd *xsd, QuorvelDocument *doc);
 /* Number of messages of the last validation; 0 before any and for NULL. */
 QUORVEL_API uint64_t quorvel_xsd_error_count(const QuorvelXsd *xsd);
@@ -2483,19 +2656,21 @@ typedef struct QuorvelSchematron QuorvelSchematron;
 
 /* Reads a schema from text, with the phase given (NULL or "" for the
  * schema's defaultPhase, or none). Status 0; -4 NULL text; -2 for text that
- * is not well-formed XML or a schema error, whose message is in
- * quorvel_last_error(). Expressions are not checked here: a malformed test
- * shows only when a run evaluates it. */
+ * is not well-formed XML, a schema error or memory running out, whose
+ * message is in quorvel_last_error(). Expressions are not checked here: a
+ * malformed test shows only when a run evaluates it. */
 QUORVEL_API QuorvelSchematron *quorvel_schematron_parse_phase(const char *text, size_t length, const char *phase,
                                                               int *status);
 /* As quorvel_schematron_parse_phase with the schema's default phase. */
 QUORVEL_API QuorvelSchematron *quorvel_schematron_parse(const char *text, size_t length, int *status);
 /* As quorvel_schematron_parse on the file's bytes. Status -4 NULL path, -7
- * when the file cannot be opened, -1 when it cannot be held in memory. */
+ * when the file cannot be read, -1 when it cannot be held in memory, else
+ * as quorvel_schematron_parse. */
 QUORVEL_API QuorvelSchematron *quorvel_schematron_parse_file(const char *path, int *status);
 /* Releases a Schematron schema; NULL is ignored. */
 QUORVEL_API void quorvel_schematron_free(QuorvelSchematron *schema);
-/* NULL for every handle the parse functions return (and for NULL). */
+/* Always NULL: a schema that fails to read gives no handle (its message is
+ * in quorvel_last_error()); kept for callers of earlier versions. */
 QUORVEL_API const char *quorvel_schematron_error(QuorvelSchematron *schema);
 
 /* Checks the document against the schema and returns the report, an SVRL

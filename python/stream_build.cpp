@@ -15,9 +15,6 @@ constexpr size_t kFirstCheck = 32768;
 // Events handed back by one stream_next call at most.
 constexpr Py_ssize_t kBatch = 64;
 
-// The end-ns bit of the event mask.
-constexpr int kWantEndNs = 8;
-
 void free_tree(StreamTree *tree) {
   if (state.bound) {
     fns.quorvel_pull_tree_free(tree->builder);
@@ -70,7 +67,7 @@ bool take(StreamTree *tree, const QuorvelPullTreeStep &step, PyObject *batch, Py
       break;
     case QUORVEL_PULL_TREE_END:
       if (step.matches && !emit(batch, "end", wrap(tree, step.element, document))) return false;
-      for (size_t i = 0; (mask & kWantEndNs) && i < step.declarations; ++i)
+      for (size_t i = 0; (mask & QUORVEL_PULL_TREE_WANT_END_NS) && i < step.declarations; ++i)
         if (!emit(batch, "end-ns", Py_NewRef(Py_None))) return false;
       break;
     case QUORVEL_PULL_TREE_ERROR:
@@ -129,7 +126,7 @@ PyObject *accel_stream_open(PyObject *, PyObject *args) {
 }
 
 // stream_next(stream, document, mask, local, uri) -> list of (event, value):
-// up to a batch of the events `mask` asks for (1 start, 2 end, 4 start-ns,
+// up to a batch of the events `mask` asks for (QUORVEL_PULL_TREE_WANT_*: 1 start, 2 end, 4 start-ns,
 // 8 end-ns), start and end only for the elements that pass the name test
 // (see passes); an empty list at the end. A parse error comes last as
 // ("error", (message, line, column)).

@@ -101,39 +101,39 @@ QuorvelElement *quorvel_iterparse_next(QuorvelIterparse *it) {
   }
   while (const QuorvelPullEvent *event = quorvel_pull_next(it->pull)) {
     switch (event->kind) {
-      case 2:
-      case 4:
+      case QUORVEL_PULL_CHARACTERS:
+      case QUORVEL_PULL_CDATA:
         if (!iterparse_add_text(it, event->value, event->value_len)) {
           hold_error(it, "out of memory");
           return finish(it);
         }
         break;
-      case 0:
+      case QUORVEL_PULL_START_ELEMENT:
         iterparse_flush_text(it);
         if (!iterparse_start_element(it, event)) {
           hold_error(it, "out of memory");
           return finish(it);
         }
         break;
-      case 8:
+      case QUORVEL_PULL_START_PREFIX_MAPPING:
         if (!iterparse_push_namespace(it, event->name, event->value)) {
           hold_error(it, "out of memory");
           return finish(it);
         }
         break;
-      case 1:
+      case QUORVEL_PULL_END_ELEMENT:
         if (QuorvelElement *element = close_element(it)) return element;
         break;
-      case 3:
-      case 5:
+      case QUORVEL_PULL_COMMENT:
+      case QUORVEL_PULL_PROCESSING_INSTRUCTION:
         iterparse_flush_text(it);
         break;
-      case 6:
+      case QUORVEL_PULL_END_DOCUMENT:
         it->finished = 1;
         break;
-      case 7:
-        // Only a fatal error ends the iteration; a redefined attribute is
-        // a report the parser went on after.
+      case QUORVEL_PULL_ERROR:
+        // A fatal error (every error the parser reports today) ends the
+        // iteration.
         if (!pull_error_is_fatal(it->pull)) break;
         if (!it->error) quorvel_pull_error_position(it->pull, &it->error_line, &it->error_column);
         hold_error(it, event->value ? event->value : "parse error");

@@ -89,10 +89,11 @@ void pull_positions_drop(QuorvelPull *p, size_t dropped);
 void pull_event_release(QuorvelPullEvent *event);
 // True when the queue holds no event.
 inline bool pull_queue_empty(const QuorvelPull *p) { return p->head == p->tail; }
-// A kind 7 event just taken is fatal when the feeding stopped on it, or
-// when it says memory ran out: it is the last event there will be. Other
-// error events are reports the tokenizer went on after (a redefined
-// attribute).
+// A QUORVEL_PULL_ERROR event just taken is fatal when the feeding stopped
+// on it, or when it says memory ran out: it is the last event there will
+// be. Every error the tokenizer reports today stops the feeding (a
+// redefined attribute too); the test keeps an error queued before other
+// events from ending a reader early.
 inline bool pull_error_is_fatal(const QuorvelPull *p) {
   return (p->error || p->out_of_memory_reported) && pull_queue_empty(p);
 }

@@ -78,7 +78,7 @@ extern "C" size_t quorvel_pull_next_batch(QuorvelPull *p, QuorvelPullBatchItem *
     QuorvelPullBatchItem item{event->kind, nullptr, nullptr, event->value_len};
     if (event->name && !(item.name = batch_copy(p, &chunk, event->name))) break;
     if (event->value && !(item.value = batch_copy(p, &chunk, event->value))) break;
-    if (event->kind == 0 && event->attr_count) {
+    if (event->kind == QUORVEL_PULL_START_ELEMENT && event->attr_count) {
       if (copy_batch_attrs(p, &chunk, event)) {
         last_name = item.name;
         last_pairs = event->attr_count;
@@ -90,7 +90,7 @@ extern "C" size_t quorvel_pull_next_batch(QuorvelPull *p, QuorvelPullBatchItem *
   }
   if (last_name) {
     pull_event_release(&p->current);
-    p->current.kind = 0;
+    p->current.kind = QUORVEL_PULL_START_ELEMENT;
     p->current.name = last_name;
     p->current.attrs = p->batch_attrs;
     p->current.attr_count = last_pairs;

@@ -76,10 +76,10 @@ void pull_stamp_position(QuorvelPull *p, QuorvelPullEvent *event) {
   size_t start = at;
   size_t end = at;
   switch (event->kind) {
-    case 0:
-    case 1:
-    case 8:
-    case 9:
+    case QUORVEL_PULL_START_ELEMENT:
+    case QUORVEL_PULL_END_ELEMENT:
+    case QUORVEL_PULL_START_PREFIX_MAPPING:
+    case QUORVEL_PULL_END_PREFIX_MAPPING:
       // The tokenizer stands past the tag, which holds no '<' after its
       // first: it starts at the last one.
       for (size_t i = at; i > p->counted; --i)
@@ -88,16 +88,16 @@ void pull_stamp_position(QuorvelPull *p, QuorvelPullEvent *event) {
           break;
         }
       break;
-    case 3:
-    case 4:
-    case 5: {
+    case QUORVEL_PULL_COMMENT:
+    case QUORVEL_PULL_CDATA:
+    case QUORVEL_PULL_PROCESSING_INSTRUCTION: {
       // The tokenizer stands at the opener (outside the root) or past it
       // (inside); the construct ends at its closer.
-      const size_t opener = event->kind == 3 ? 4 : event->kind == 4 ? 9 : 2;
+      const size_t opener = event->kind == QUORVEL_PULL_COMMENT ? 4 : event->kind == QUORVEL_PULL_CDATA ? 9 : 2;
       if (at < p->length && p->text[at] == '<') start = at;
       else start = at >= p->counted + opener ? at - opener : p->counted;
-      const char *closer = event->kind == 3 ? "-->" : event->kind == 4 ? "]]>" : "?>";
-      const size_t closer_length = event->kind == 5 ? 2 : 3;
+      const char *closer = event->kind == QUORVEL_PULL_COMMENT ? "-->" : event->kind == QUORVEL_PULL_CDATA ? "]]>" : "?>";
+      const size_t closer_length = event->kind == QUORVEL_PULL_PROCESSING_INSTRUCTION ? 2 : 3;
       end = p->length;
       for (size_t i = at; i + closer_length <= p->length; ++i)
         if (std::memcmp(p->text + i, closer, closer_length) == 0) {
@@ -109,7 +109,7 @@ void pull_stamp_position(QuorvelPull *p, QuorvelPullEvent *event) {
     default:
       // Text and the end of the input follow the last construct.
       start = p->event_end < at ? p->event_end : at;
-      if (event->kind != 2)
+      if (event->kind != QUORVEL_PULL_CHARACTERS)
         while (start < at && is_blank(p->text[start])) ++start;
       break;
   }

@@ -165,7 +165,7 @@ void fill(QuorvelPull *p) {
   }
 }
 
-bool current_is_start(const QuorvelPull *p) { return p && p->current.kind == 0 && p->current.name; }
+bool current_is_start(const QuorvelPull *p) { return p && p->current.kind == QUORVEL_PULL_START_ELEMENT && p->current.name; }
 
 }  // namespace
 
@@ -232,7 +232,7 @@ QuorvelPullEvent *quorvel_pull_next(QuorvelPull *p) {
     // The error event itself found no room: it is made in place.
     p->out_of_memory_reported = 1;
     pull_event_release(&p->current);
-    p->current.kind = 7;
+    p->current.kind = QUORVEL_PULL_ERROR;
     p->current.value = qv::rt_strdup("out of memory");
     p->current.value_len = p->current.value ? std::strlen(p->current.value) : 0;
     p->current.line = p->error_line;

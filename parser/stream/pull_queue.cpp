@@ -67,7 +67,7 @@ QuorvelPullEvent *push(QuorvelPull &p, int32_t kind) {
   *event = QuorvelPullEvent{};
   event->kind = kind;
   p.tail = (p.tail + 1) & (p.capacity - 1);
-  if (kind != 7) pull_stamp_position(&p, event);
+  if (kind != QUORVEL_PULL_ERROR) pull_stamp_position(&p, event);
   return event;
 }
 
@@ -110,7 +110,7 @@ const char **attribute_array(QuorvelPull &p, const QuorvelPullEvent *event, size
 
 void on_start_element(void *user, const char *name, const char **attrs) {
   QuorvelPull &p = pull_of(user);
-  QuorvelPullEvent *event = push_named(p, 0, name);
+  QuorvelPullEvent *event = push_named(p, QUORVEL_PULL_START_ELEMENT, name);
   if (!event) return;
   size_t pairs = 0;
   while (attrs && attrs[2 * pairs]) ++pairs;
@@ -133,13 +133,13 @@ void on_start_element(void *user, const char *name, const char **attrs) {
   event->attr_count = pairs;
 }
 
-void on_end_element(void *user, const char *name) { push_named(pull_of(user), 1, name); }
+void on_end_element(void *user, const char *name) { push_named(pull_of(user), QUORVEL_PULL_END_ELEMENT, name); }
 
 // Text is handed over unterminated and only for the call: a borrowing
 // event keeps a scratch copy, any other a heap copy.
 void on_characters(void *user, const char *text, uint64_t length) {
   QuorvelPull &p = pull_of(user);
-  QuorvelPullEvent *event = push(p, 2);
+  QuorvelPullEvent *event = push(p, QUORVEL_PULL_CHARACTERS);
   if (!event) return;
   event->borrowed = borrowing(p) ? 1 : 0;
   const size_t n = static_cast<size_t>(length);
@@ -158,19 +158,19 @@ void on_text_construct(void *user, int32_t kind, const char *text) {
 
 void on_pi(void *user, const char *target, const char *data) {
   QuorvelPull &p = pull_of(user);
-  QuorvelPullEvent *event = push_named(p, 5, target);
+  QuorvelPullEvent *event = push_named(p, QUORVEL_PULL_PROCESSING_INSTRUCTION, target);
   if (event && data) set_value(p, event, data);
 }
 
 void on_start_prefix(void *user, const char *prefix, const char *uri) {
   QuorvelPull &p = pull_of(user);
-  QuorvelPullEvent *event = push_named(p, 8, prefix ? prefix : "");
+  QuorvelPullEvent *event = push_named(p, QUORVEL_PULL_START_PREFIX_MAPPING, prefix ? prefix : "");
   if (event) set_value(p, event, uri ? uri : "");
 }
 
-void on_end_prefix(void *user, const char *prefix) { push_named(pull_of(user), 9, prefix ? prefix : ""); }
+void on_end_prefix(void *user, const char *prefix) { push_named(pull_of(user), QUORVEL_PULL_END_PREFIX_MAPPING, prefix ? prefix : ""); }
 
-void on_end_document(void *user) { push(pull_of(user), 6); }
+void on_end_document(void *user) { push(pull_of(user), QUORVEL_PULL_END_DOCUMENT); }
 
 void on_error(void *user, const char *message, int32_t line, int32_t column) {
   QuorvelPull &p = pull_of(user);
@@ -179,7 +179,7 @@ void on_error(void *user, const char *message, int32_t line, int32_t column) {
   // A fatal error stops the feeding; a report the tokenizer goes on after
   // (a redefined attribute) is only queued.
   if (p.parser && p.parser->error_flag) p.error = 1;
-  QuorvelPullEvent *event = push(p, 7);
+  QuorvelPullEvent *event = push(p, QUORVEL_PULL_ERROR);
   if (!event) return;
   if (p.out_of_memory) p.out_of_memory_reported = 1;
   event->line = line;
@@ -197,8 +197,8 @@ void pull_install_handlers(QuorvelPull *p) {
       on_start_element,
       on_end_element,
       on_characters,
-      [](void *user, const char *text) { on_text_construct(user, 3, text); },
-      [](void *user, const char *text) { on_text_construct(user, 4, text); },
+      [](void *user, const char *text) { on_text_construct(user, QUORVEL_PULL_COMMENT, text); },
+      [](void *user, const char *text) { on_text_construct(user, QUORVEL_PULL_CDATA, text); },
       on_pi,
       on_start_prefix,
       on_end_prefix,
@@ -213,6 +213,6 @@ void pull_event_release(QuorvelPullEvent *event) {
     qv::rt_free(static_cast<void *>(event->attrs));
   }
   // Error texts are the event's own even when it borrows.
-  if (!event->borrowed || event->kind == 7) qv::rt_free(const_cast<char *>(event->value));
+  if (!event->borrowed || event->kind == QUORVEL_PULL_ERROR) qv::rt_free(const_cast<char *>(event->value));
   std::memset(static_cast<void *>(event), 0, sizeof *event);
 }

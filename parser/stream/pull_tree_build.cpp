@@ -216,7 +216,7 @@ bool pull_tree_flush(QuorvelPullTree *tree) {
 bool pull_tree_leaf(QuorvelPullTree *tree, const QuorvelPullEvent *event) {
   if (tree->depth == 0) return true;  // the document's own comments and instructions are not kept
   const char *value = event->value ? event->value : "";
-  QuorvelNode *node = event->kind == 3 ? quorvel_comment_node_create(tree->doc, value)
+  QuorvelNode *node = event->kind == QUORVEL_PULL_COMMENT ? quorvel_comment_node_create(tree->doc, value)
                                        : quorvel_pi_node_create(tree->doc, event->name ? event->name : "", value);
   return node && tree_append(tree, node);
 }

@@ -11,11 +11,6 @@
 
 namespace {
 
-enum TreeEventKind : int32_t {
-  kTreeStart = 0, kTreeEnd = 1, kTreeCharacters = 2, kTreeComment = 3, kTreeCData = 4, kTreeInstruction = 5,
-  kTreeEndDocument = 6, kTreeError = 7, kTreeStartMapping = 8,
-};
-
 char *tree_copy_of(const char *text) {
   if (!text) return nullptr;
   const size_t size = std::strlen(text) + 1;
@@ -70,11 +65,11 @@ QuorvelStatus tree_at_end(QuorvelPullTree *tree, QuorvelPullTreeStep *step) {
 // false to read on. *status is QUORVEL_ERROR_MEMORY when memory ran out.
 bool tree_take(QuorvelPullTree *tree, const QuorvelPullEvent *event, QuorvelPullTreeStep *step, QuorvelStatus *status) {
   switch (event->kind) {
-    case kTreeCharacters:
-    case kTreeCData:
+    case QUORVEL_PULL_CHARACTERS:
+    case QUORVEL_PULL_CDATA:
       if (!pull_tree_text(tree, event->value, event->value_len)) *status = tree_hold(tree);
       return *status != QUORVEL_OK;
-    case kTreeStartMapping: {
+    case QUORVEL_PULL_START_PREFIX_MAPPING: {
       const char *prefix = event->name ? event->name : "";
       const char *uri = event->value ? event->value : "";
       // Every step leaves the run of text ended: the caller may edit.
@@ -88,7 +83,7 @@ bool tree_take(QuorvelPullTree *tree, const QuorvelPullEvent *event, QuorvelPull
       step->uri = uri;
       return true;
     }
-    case kTreeStart: {
+    case QUORVEL_PULL_START_ELEMENT: {
       if (tree->depth == 0 && tree->root_seen) {
         *status = tree_fail_here(tree, step, "Extra content at the end of the document");
         return true;
@@ -106,7 +101,7 @@ bool tree_take(QuorvelPullTree *tree, const QuorvelPullEvent *event, QuorvelPull
       step->matches = 1;
       return true;
     }
-    case kTreeEnd: {
+    case QUORVEL_PULL_END_ELEMENT: {
       if (tree->depth == 0) return false;
       if (!pull_tree_flush(tree)) {
         *status = tree_hold(tree);
@@ -122,14 +117,14 @@ bool tree_take(QuorvelPullTree *tree, const QuorvelPullEvent *event, QuorvelPull
       step->declarations = closing.declarations;
       return true;
     }
-    case kTreeComment:
-    case kTreeInstruction:
+    case QUORVEL_PULL_COMMENT:
+    case QUORVEL_PULL_PROCESSING_INSTRUCTION:
       if (!pull_tree_flush(tree) || !pull_tree_leaf(tree, event)) *status = tree_hold(tree);
       return *status != QUORVEL_OK;
-    case kTreeEndDocument:
+    case QUORVEL_PULL_END_DOCUMENT:
       *status = tree_at_end(tree, step);
       return true;
-    case kTreeError: {
+    case QUORVEL_PULL_ERROR: {
       int line = 0, column = 0;
       quorvel_pull_error_position(tree->pull, &line, &column);
       *status = tree_fail(tree, step, event->value ? event->value : "parse error", line, column);

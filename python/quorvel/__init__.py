@@ -141,6 +141,8 @@ class Document:
                 lib.quorvel_xpath_result_free(result)
 
     def _convert(self, result):
+        # Result kinds as quorvel.h numbers them: 0 QUORVEL_XPATH_NODESET,
+        # 1 _BOOLEAN, 2 _NUMBER; item kind 0 is QUORVEL_XPATH_ITEM_ELEMENT.
         kind = lib.quorvel_xpath_result_type(result)
         if kind == 1:
             return bool(lib.quorvel_xpath_result_boolean(result))
@@ -587,6 +589,8 @@ def iterparse(source, events=("end",), tag=None):
     return _iterparse(source, events, filters)
 
 
+# The step mask bits of the pull tree builder (QUORVEL_PULL_TREE_WANT_START,
+# _END, _START_NS and _END_NS in quorvel.h).
 _EVENT_BITS = {"start": 1, "end": 2, "start-ns": 4, "end-ns": 8}
 
 

@@ -18,6 +18,8 @@ from ._native import accel, lib
 
 __all__ = ["FunctionItem", "convert", "xpath_eval", "xquery_literal"]
 
+# QUORVEL_ITEM_NODE ... QUORVEL_ITEM_FUNCTION and QUORVEL_XPATH_NODESET of
+# quorvel.h.
 ITEM_NODE, ITEM_ATOMIC, ITEM_MAP, ITEM_ARRAY, ITEM_FUNCTION = 1, 2, 3, 4, 5
 _NODESET = 0
 

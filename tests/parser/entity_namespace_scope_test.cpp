@@ -101,7 +101,7 @@ Verdict pull_verdict(const std::string &text) {
   Verdict v;
   if (!p) return Verdict{false};
   while (QuorvelPullEvent *event = quorvel_pull_next(p))
-    if (event->kind == 7) v.accepted = false;  // an error event
+    if (event->kind == QUORVEL_PULL_ERROR) v.accepted = false;  // an error event
   quorvel_pull_error_position(p, &v.line, &v.column);
   if (v.line) v.accepted = false;
   quorvel_pull_free(p);

@@ -66,8 +66,8 @@ bool pull_accepts(const std::string &text) {
   bool ok = pull != nullptr;
   while (ok) {
     const QuorvelPullEvent *event = quorvel_pull_next(pull);
-    if (!event || event->kind == 6) break;
-    if (event->kind == 7) ok = false;
+    if (!event || event->kind == QUORVEL_PULL_END_DOCUMENT) break;
+    if (event->kind == QUORVEL_PULL_ERROR) ok = false;
   }
   quorvel_pull_free(pull);
   return ok;
@@ -335,12 +335,12 @@ Values pushed_values(const std::string &text, size_t piece) {
 Values pull_values(QuorvelPull *pull) {
   Values out;
   while (const QuorvelPullEvent *event = pull ? quorvel_pull_next(pull) : nullptr) {
-    if (event->kind == 6) break;
-    if (event->kind == 7) {
+    if (event->kind == QUORVEL_PULL_END_DOCUMENT) break;
+    if (event->kind == QUORVEL_PULL_ERROR) {
       out = {"error"};
       break;
     }
-    if (event->kind == 0)
+    if (event->kind == QUORVEL_PULL_START_ELEMENT)
       for (size_t i = 0; i < event->attr_count; ++i)
         add_value(out, event->name, event->attrs[2 * i], event->attrs[2 * i + 1]);
   }

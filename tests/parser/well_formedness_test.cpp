@@ -76,7 +76,7 @@ Verdict pull_verdict(const std::string &text) {
   Verdict v{"pull", true, "", 0, 0};
   QuorvelPull *p = quorvel_pull_new(text.data(), text.size());
   while (QuorvelPullEvent *event = quorvel_pull_next(p)) {
-    if (event->kind == 7) {
+    if (event->kind == QUORVEL_PULL_ERROR) {
       v.ok = false;
       v.message = event->value ? event->value : "";
       quorvel_pull_error_position(p, &v.line, &v.column);

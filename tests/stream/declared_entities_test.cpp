@@ -123,10 +123,10 @@ Reading pull_reading(const std::string &text) {
   Flat flat;
   QuorvelPull *p = quorvel_pull_new(text.data(), text.size());
   while (QuorvelPullEvent *e = quorvel_pull_next(p)) {
-    if (e->kind == 0) flat.start(e->name, e->attrs);
-    else if (e->kind == 1) flat.end(e->name);
-    else if (e->kind == 2 || e->kind == 4) flat.text(e->value, e->value_len);
-    else if (e->kind == 7) r.failed = true;
+    if (e->kind == QUORVEL_PULL_START_ELEMENT) flat.start(e->name, e->attrs);
+    else if (e->kind == QUORVEL_PULL_END_ELEMENT) flat.end(e->name);
+    else if (e->kind == QUORVEL_PULL_CHARACTERS || e->kind == QUORVEL_PULL_CDATA) flat.text(e->value, e->value_len);
+    else if (e->kind == QUORVEL_PULL_ERROR) r.failed = true;
   }
   if (r.failed) quorvel_pull_error_position(p, &r.line, &r.column);
   else r.flat = flat.out;

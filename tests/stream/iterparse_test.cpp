@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,42 @@ TEST(Iterparse, PrefixedChildKeepsItsNamespace) {
   EXPECT_EQ(quorvel_iterparse_ns_count(it), 3u);
   EXPECT_EQ(quorvel_iterparse_ns_uri(it, "z"), nullptr);
   quorvel_iterparse_free(it);
+}
+
+// The namespace lookups read the bindings in scope at the element handed
+// out last: its own declarations and its ancestors', so a declaration
+// leaves when its element has closed and an inner one hides an outer one.
+TEST(Iterparse, NamespaceLookupsReadTheScopeOfTheElementThatClosedLast) {
+  struct Step {
+    const char *element;
+    const char *prefix;
+    const char *uri;  // nullptr: not bound there
+    size_t count;
+  };
+  struct Case {
+    const char *xml;
+    int mode;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"<r xmlns:a='urn:a'><x xmlns:b='urn:b'><y/></x><z/></r>", 1,
+       {{"y", "b", "urn:b", 2}, {"x", "b", "urn:b", 2}, {"z", "b", nullptr, 1}, {"r", "a", "urn:a", 1}}},
+      {"<r xmlns:p='urn:1'><x xmlns:p='urn:2'/><y/></r>", 0, {{"x", "p", "urn:2", 1}, {"y", "p", "urn:1", 1}}},
+      {"<r><x xmlns='urn:d'/><y/></r>", 0, {{"x", nullptr, "urn:d", 1}, {"y", "", nullptr, 0}}},
+  };
+  for (const Case &c : cases) {
+    QuorvelIterparse *it = quorvel_iterparse_new_ex(c.xml, std::strlen(c.xml), c.mode);
+    ASSERT_NE(it, nullptr);
+    for (const Step &step : c.steps) {
+      QuorvelElement *element = quorvel_iterparse_next(it);
+      ASSERT_NE(element, nullptr) << c.xml;
+      EXPECT_STREQ(quorvel_element_name(element), step.element) << c.xml;
+      EXPECT_STREQ(quorvel_iterparse_ns_uri(it, step.prefix), step.uri) << c.xml << " at " << step.element;
+      EXPECT_EQ(quorvel_iterparse_ns_count(it), step.count) << c.xml << " at " << step.element;
+    }
+    EXPECT_EQ(quorvel_iterparse_next(it), nullptr) << c.xml;
+    EXPECT_EQ(quorvel_iterparse_error(it), nullptr) << c.xml;
+    quorvel_iterparse_free(it);
+  }
 }
 
 TEST(Iterparse, RepeatedAttributes) {

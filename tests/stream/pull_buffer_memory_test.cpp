@@ -77,7 +77,7 @@ std::vector<std::string> pull_events(QuorvelPull *p) {
   while (QuorvelPullEvent *event = quorvel_pull_next(p)) {
     std::string line = std::to_string(event->kind) + " " + std::to_string(event->line) + ":" +
                        std::to_string(event->column) + " " + (event->name ? event->name : "-") + " ";
-    if (event->value) line.append(event->value, event->kind == 2 || event->kind == 4 ? event->value_len : std::strlen(event->value));
+    if (event->value) line.append(event->value, event->kind == QUORVEL_PULL_CHARACTERS || event->kind == QUORVEL_PULL_CDATA ? event->value_len : std::strlen(event->value));
     for (size_t i = 0; i < quorvel_pull_attr_count(p); ++i)
       line += std::string(" ") + quorvel_pull_attr_name(p, i) + "=" + quorvel_pull_attr_value(p, i);
     out.push_back(line);
@@ -151,7 +151,7 @@ TEST(PullInPlace, MegabytesInAFewHundredKilobytes) {
       QuorvelPull *p = quorvel_pull_new_in_place(bytes.data(), bytes.size(), 0);
       ASSERT_NE(p, nullptr);
       while (QuorvelPullEvent *event = quorvel_pull_next(p)) {
-        ASSERT_NE(event->kind, 7) << event->value;
+        ASSERT_NE(event->kind, QUORVEL_PULL_ERROR) << event->value;
         ++events;
       }
       quorvel_pull_free(p);

@@ -54,8 +54,8 @@ TEST(PullFileMemory, FortyMegabytesInAFewHundredKilobytes) {
       QuorvelPull *p = quorvel_pull_new_file(path.c_str());
       ASSERT_NE(p, nullptr);
       while (QuorvelPullEvent *event = quorvel_pull_next(p)) {
-        EXPECT_NE(event->kind, 7) << event->value;
-        if (event->kind == 0) ++starts;
+        EXPECT_NE(event->kind, QUORVEL_PULL_ERROR) << event->value;
+        if (event->kind == QUORVEL_PULL_START_ELEMENT) ++starts;
       }
       quorvel_pull_free(p);
       pull_peak = hooks.peak();

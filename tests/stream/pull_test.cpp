@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,39 @@ TEST(Pull, EveryKind) {
   EXPECT_EQ(pull_file(text), expected);
 }
 
+// The named kinds of the header stand for the events each construct gives,
+// in batches as in single events (the values are part of the interface).
+TEST(Pull, KindConstantsNameTheEvents) {
+  struct Case {
+    const char *xml;
+    std::vector<int> kinds;
+  } cases[] = {
+      {"<a>t</a>", {QUORVEL_PULL_START_ELEMENT, QUORVEL_PULL_CHARACTERS, QUORVEL_PULL_END_ELEMENT,
+                    QUORVEL_PULL_END_DOCUMENT}},
+      {"<!--c--><?p d?><a/>", {QUORVEL_PULL_COMMENT, QUORVEL_PULL_PROCESSING_INSTRUCTION, QUORVEL_PULL_START_ELEMENT,
+                               QUORVEL_PULL_END_ELEMENT, QUORVEL_PULL_END_DOCUMENT}},
+      {"<a xmlns:p='urn:p'><![CDATA[x]]></a>",
+       {QUORVEL_PULL_START_PREFIX_MAPPING, QUORVEL_PULL_START_ELEMENT, QUORVEL_PULL_CDATA, QUORVEL_PULL_END_ELEMENT,
+        QUORVEL_PULL_END_PREFIX_MAPPING, QUORVEL_PULL_END_DOCUMENT}},
+      {"<a><b></a>", {QUORVEL_PULL_START_ELEMENT, QUORVEL_PULL_START_ELEMENT, QUORVEL_PULL_ERROR}},
+  };
+  for (const Case &c : cases) {
+    const size_t length = std::strlen(c.xml);
+    QuorvelPull *p = quorvel_pull_new(c.xml, length);
+    std::vector<int> kinds;
+    while (const QuorvelPullEvent *e = quorvel_pull_next(p)) kinds.push_back(e->kind);
+    quorvel_pull_free(p);
+    EXPECT_EQ(kinds, c.kinds) << c.xml;
+    p = quorvel_pull_new(c.xml, length);
+    QuorvelPullBatchItem items[16];
+    const size_t n = quorvel_pull_next_batch(p, items, 16);
+    quorvel_pull_free(p);
+    std::vector<int> batched;
+    for (size_t i = 0; i < n; ++i) batched.push_back(items[i].kind);
+    EXPECT_EQ(batched, c.kinds) << c.xml;
+  }
+}
+
 TEST(Pull, ErrorEndsTheEvents) {
   const std::vector<std::string> expected = {"0 a", "0 b", "2 't'", "7 'input ends inside element b'"};
   EXPECT_EQ(pull_buffer("<a><b>t"), expected);
@@ -97,7 +131,7 @@ TEST(Pull, RedefinedAttributeEndsTheEventsUnlessUnchecked) {
   EXPECT_EQ(pull_file("<r><e a='1' a='2'/></r>"), expected);
   QuorvelPull *p = quorvel_pull_new("<r>\n<e a='1' a='2'/></r>", 24);
   while (QuorvelPullEvent *event = quorvel_pull_next(p))
-    if (event->kind == 7) break;
+    if (event->kind == QUORVEL_PULL_ERROR) break;
   int line = 0, column = 0;
   quorvel_pull_error_position(p, &line, &column);
   EXPECT_EQ(line, 2);
@@ -169,12 +203,12 @@ TEST(Pull, BatchesLeaveTheAccessorsOnTheLastStartWithAttributes) {
   ASSERT_EQ(quorvel_pull_next_batch(p, items, 3), 3u);
   EXPECT_STREQ(items[0].name, "a");
   EXPECT_STREQ(items[1].name, "b");
-  EXPECT_EQ(items[2].kind, 1);
+  EXPECT_EQ(items[2].kind, QUORVEL_PULL_END_ELEMENT);
   EXPECT_STREQ(quorvel_pull_attr_value(p, 0), "2");
   QuorvelPullBatchItem rest[8];
   ASSERT_EQ(quorvel_pull_next_batch(p, rest, 8), 4u);
   EXPECT_STREQ(rest[0].name, "c");
-  EXPECT_EQ(rest[3].kind, 6);
+  EXPECT_EQ(rest[3].kind, QUORVEL_PULL_END_DOCUMENT);
   EXPECT_EQ(quorvel_pull_next_batch(p, rest, 8), 0u);
   EXPECT_EQ(quorvel_pull_next_batch(p, nullptr, 8), 0u);
   quorvel_pull_free(p);

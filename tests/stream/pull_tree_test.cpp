@@ -200,6 +200,42 @@ TEST(PullTree, ReportsErrorsWithTheirPlace) {
   }
 }
 
+// Once a builder reads the pull parser, the events it takes are not given
+// a place (the header says so): quorvel_pull_position reads 0:0 at every
+// step, while an error step still carries its own. The same pull read
+// directly places its events.
+TEST(PullTree, EventsBehindTheBuilderCarryNoPlaceButErrorsDo) {
+  const std::string xml = "<r>\n<a/>\n<b></r>";
+  {
+    QuorvelPull *direct = quorvel_pull_new(xml.data(), xml.size());
+    ASSERT_NE(quorvel_pull_next(direct), nullptr);
+    int line = 0, column = 0;
+    quorvel_pull_position(direct, &line, &column);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(column, 1);
+    quorvel_pull_free(direct);
+  }
+  Built b(xml);
+  ASSERT_NE(b.tree, nullptr);
+  ASSERT_EQ(quorvel_pull_tree_filter(b.tree, QUORVEL_PULL_TREE_WANT_START | QUORVEL_PULL_TREE_WANT_END, nullptr,
+                                     nullptr, 0),
+            QUORVEL_OK);
+  QuorvelPullTreeStep step;
+  int steps = 0;
+  for (; steps < 20; ++steps) {
+    ASSERT_EQ(quorvel_pull_tree_next(b.tree, &step), QUORVEL_OK);
+    if (step.kind == QUORVEL_PULL_TREE_ERROR || step.kind == QUORVEL_PULL_TREE_END_DOCUMENT) break;
+    int line = -1, column = -1;
+    quorvel_pull_position(b.pull, &line, &column);
+    EXPECT_EQ(line, 0) << "step " << steps;
+    EXPECT_EQ(column, 0) << "step " << steps;
+  }
+  EXPECT_EQ(steps, 4);  // start r, start a, end a, start b
+  ASSERT_EQ(step.kind, QUORVEL_PULL_TREE_ERROR);
+  EXPECT_EQ(step.line, 3);
+  EXPECT_GT(step.column, 0);
+}
+
 TEST(PullTree, GoesOnInAnotherDocumentAfterARebase) {
   const std::string xml = "<r><a><b>1</b><b>2</b></a><a><b>3</b></a></r>";
   Built b(xml);
@@ -296,7 +332,7 @@ std::string pull_trace(const std::string &xml) {
   if (!p) return "<no pull>";
   std::string out;
   while (QuorvelPullEvent *e = quorvel_pull_next(p)) {
-    if (e->kind == 7) {
+    if (e->kind == QUORVEL_PULL_ERROR) {
       out.append("ERROR");
       break;
     }

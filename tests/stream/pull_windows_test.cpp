@@ -25,7 +25,7 @@ namespace {
 std::string as_log_line(const QuorvelPullEvent &e) {
   const std::string value = e.value ? std::string(e.value, e.value_len) : std::string();
   switch (e.kind) {
-    case 0: {
+    case QUORVEL_PULL_START_ELEMENT: {
       std::string line = std::string("start ") + e.name + " [";
       for (size_t i = 0; i < e.attr_count; ++i) {
         if (i) line += ' ';
@@ -33,15 +33,15 @@ std::string as_log_line(const QuorvelPullEvent &e) {
       }
       return line + "]";
     }
-    case 1: return std::string("end ") + e.name;
-    case 2: return "text " + value;
-    case 3: return "comment " + value;
-    case 4: return "cdata " + value;
-    case 5: return std::string("pi ") + e.name + "|" + value;
-    case 6: return "end-document";
-    case 7: return "error " + value;
-    case 8: return std::string("map ") + e.name + "=" + value;
-    case 9: return std::string("unmap ") + e.name;
+    case QUORVEL_PULL_END_ELEMENT: return std::string("end ") + e.name;
+    case QUORVEL_PULL_CHARACTERS: return "text " + value;
+    case QUORVEL_PULL_COMMENT: return "comment " + value;
+    case QUORVEL_PULL_CDATA: return "cdata " + value;
+    case QUORVEL_PULL_PROCESSING_INSTRUCTION: return std::string("pi ") + e.name + "|" + value;
+    case QUORVEL_PULL_END_DOCUMENT: return "end-document";
+    case QUORVEL_PULL_ERROR: return "error " + value;
+    case QUORVEL_PULL_START_PREFIX_MAPPING: return std::string("map ") + e.name + "=" + value;
+    case QUORVEL_PULL_END_PREFIX_MAPPING: return std::string("unmap ") + e.name;
     default: return "kind " + std::to_string(e.kind);
   }
 }
@@ -173,10 +173,10 @@ TEST(PullWindows, QueueAndScratchStayBoundedOverALargeBuffer) {
   const QuorvelPullEvent *first = quorvel_pull_next(p);
   ASSERT_NE(first, nullptr);
   const size_t queued_first = (p->tail - p->head) & (p->capacity - 1);
-  size_t starts = first->kind == 0 ? 1 : 0;
+  size_t starts = first->kind == QUORVEL_PULL_START_ELEMENT ? 1 : 0;
   size_t largest_ring = p->capacity;
   while (const QuorvelPullEvent *e = quorvel_pull_next(p)) {
-    if (e->kind == 0) ++starts;
+    if (e->kind == QUORVEL_PULL_START_ELEMENT) ++starts;
     if (p->capacity > largest_ring) largest_ring = p->capacity;
   }
   const size_t peak = hooks.peak();
@@ -207,7 +207,7 @@ TEST(PullWindows, TheBufferMayBeReleasedAfterCreation) {
   size_t items = 0;
   std::string last_value;
   while (const QuorvelPullEvent *e = quorvel_pull_next(p)) {
-    if (e->kind == 0 && std::string_view(e->name) == "item") {
+    if (e->kind == QUORVEL_PULL_START_ELEMENT && std::string_view(e->name) == "item") {
       ++items;
       ASSERT_EQ(quorvel_pull_attr_count(p), 1u);
       last_value = quorvel_pull_attr_value(p, 0);

@@ -156,8 +156,8 @@ Seen sax(const std::string &bytes, size_t piece) {
 Seen drain(QuorvelPull *p) {
   Seen seen;
   while (QuorvelPullEvent *event = quorvel_pull_next(p)) {
-    if (event->kind == 2) seen.text.append(event->value, event->value_len);
-    if (event->kind == 7 && seen.error.empty()) {
+    if (event->kind == QUORVEL_PULL_CHARACTERS) seen.text.append(event->value, event->value_len);
+    if (event->kind == QUORVEL_PULL_ERROR && seen.error.empty()) {
       seen.error = event->value;
       quorvel_pull_error_position(p, &seen.line, &seen.column);
     }

@@ -70,7 +70,7 @@ TEST(PullPositions, EventsStartWhereTheirConstructStarts) {
 std::vector<Place> only_starts(const std::vector<Place> &all) {
   std::vector<Place> out;
   for (const Place &p : all)
-    if (p.kind == 0) out.push_back(p);
+    if (p.kind == QUORVEL_PULL_START_ELEMENT) out.push_back(p);
   return out;
 }
 
@@ -170,7 +170,7 @@ TEST(StreamingFailures, EveryFailingCallWritesItsOwnMessage) {
   auto pull_error = [](const std::string &text) {
     QuorvelPull *p = quorvel_pull_new(text.data(), text.size());
     bool failed = false;
-    while (QuorvelPullEvent *event = quorvel_pull_next(p)) failed = failed || event->kind == 7;
+    while (QuorvelPullEvent *event = quorvel_pull_next(p)) failed = failed || event->kind == QUORVEL_PULL_ERROR;
     quorvel_pull_free(p);
     return failed;
   };
