@@ -30,7 +30,7 @@ void queue_lose(QuorvelPull &p) {
 QuorvelPullEvent *push(QuorvelPull &p, int32_t kind) {
   // Once memory has run out the stream ends with the error event: what the
   // tokenizer still reports in the step it was in goes nowhere.
-  if (p.out_of_memory && kind != 7) return nullptr;
+  if (p.out_of_memory && kind != QUORVEL_PULL_ERROR) return nullptr;
   const size_t mask = p.capacity - 1;
   const size_t count = p.capacity ? (p.tail - p.head) & mask : 0;
   if (!p.capacity || count == mask) {
