@@ -156,16 +156,15 @@ class Extraction(unittest.TestCase):
     ]
 
     def read(self, text):
-        folder = tempfile.mkdtemp()
-        path = os.path.join(folder, "sample.md")
-        with open(path, "w", encoding="utf-8") as out:
-            out.write(text)
         saved = snippets.SOURCE_DIR
-        snippets.SOURCE_DIR = folder
-        try:
-            return snippets.blocks("sample.md"), snippets.indented_blocks("sample.md")
-        finally:
-            snippets.SOURCE_DIR = saved
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "sample.md"), "w", encoding="utf-8") as out:
+                out.write(text)
+            snippets.SOURCE_DIR = folder
+            try:
+                return snippets.blocks("sample.md"), snippets.indented_blocks("sample.md")
+            finally:
+                snippets.SOURCE_DIR = saved
 
     def test_blocks_and_their_info_strings(self):
         for text, expected in self.CASES:
