@@ -1,5 +1,6 @@
-# Top-level driver. `make run` builds the library and the example program
-# (nothing else) and runs the example, `make test` builds and runs the
+# Top-level driver. `make run` builds the library in batches (as the
+# install route does, in $(BUILD_DIR)/run) and the example program, nothing
+# else, and runs the example; `make test` builds and runs the
 # whole suite in a release build and in an AddressSanitizer +
 # UndefinedBehaviorSanitizer build, plus the concurrent expression-cache
 # test in a small ThreadSanitizer build, `make bench` builds and runs the
@@ -75,6 +76,13 @@ $(BUILD_DIR)/fuzz/build.ninja:
 	  -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_PYTHON=OFF -DQUORVEL_UNITY_BUILD=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
+# What `make run` builds: the library in batches, no tests, no module; the
+# example is made on request. The tests keep the file-by-file release build
+# above, where an edit recompiles one file, not its batch.
+$(BUILD_DIR)/run/build.ninja:
+	cmake -S . -B $(BUILD_DIR)/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_UNITY_BUILD=ON \
+	  -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_PYTHON=OFF
+
 $(BUILD_DIR)/tsan/build.ninja:
 	cmake -S . -B $(BUILD_DIR)/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN_CACHE=ON
 
@@ -87,9 +95,9 @@ asan: deps $(BUILD_DIR)/asan/build.ninja
 tsan: deps $(BUILD_DIR)/tsan/build.ninja
 	cmake --build $(BUILD_DIR)/tsan -j $(JOBS)
 
-run: deps $(BUILD_DIR)/release/build.ninja
-	cmake --build $(BUILD_DIR)/release -j $(JOBS) --target quorvel_example
-	$(BUILD_DIR)/release/quorvel_example
+run: deps $(BUILD_DIR)/run/build.ninja
+	cmake --build $(BUILD_DIR)/run -j $(JOBS) --target quorvel_example
+	$(BUILD_DIR)/run/quorvel_example
 
 test-release: release
 	cd $(BUILD_DIR)/release && ctest --output-on-failure -j $(JOBS)

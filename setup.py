@@ -5,7 +5,9 @@ index needed:
     python3 -m pip install --no-build-isolation .
 
 The native build goes to build/python-package (QUORVEL_PACKAGE_BUILD_DIR
-overrides it) and runs with all cores, through ccache when there is one.
+overrides it) and runs with all cores, through ccache when there is one; the
+library's sources are compiled in batches (QUORVEL_UNITY_BUILD), as the
+install route compiles them.
 """
 
 import glob
@@ -36,6 +38,7 @@ class BuildWithCMake(build_py):
         build_dir = os.environ.get("QUORVEL_PACKAGE_BUILD_DIR", os.path.join(HERE, "build", "python-package"))
         configure = ["cmake", "-S", HERE, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
                      "-DQUORVEL_BUILD_TESTS=OFF", "-DQUORVEL_BUILD_BENCH=OFF", "-DQUORVEL_BUILD_PYTHON=ON",
+                     "-DQUORVEL_UNITY_BUILD=ON",
                      f"-DPython3_EXECUTABLE={sys.executable}"]
         if shutil.which("ninja"):
             configure += ["-G", "Ninja"]
