@@ -9,7 +9,6 @@
 #include "schema/xsd/capture.h"
 #include "schema/xsd/capture_redefine.h"
 #include "schema/xsd/lookup.h"
-#include "schema/xsd/checks.h"
 #include "schema/xsd/paths.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/tree.h"

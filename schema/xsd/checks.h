@@ -42,7 +42,3 @@ int xsd_check_version_elements(QuorvelXsd *xsd, QuorvelElement *root);
 QuorvelElement *xsd_first_element_of_11(QuorvelElement *root);
 int xsd_check_include_tns_pass(QuorvelXsd *xsd, QuorvelElement *root, const char *target_namespace,
                                const char *base_directory, int depth);
-
-// Documents nest includes at most this deep: the main document is at
-// depth 0 and the locations of a document at this depth are not followed.
-inline constexpr int kXsdMaxIncludeDepth = 16;

@@ -1,5 +1,6 @@
 // Schema locations: joining with the base directory, normalising, the
-// directory part, and loading a schema document from a file.
+// directory part, loading a schema document from a file, and how deeply
+// documents may include one another.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,10 @@
 #include "quorvel.h"
 
 inline constexpr size_t kXsdPathSize = 4096;
+
+// Documents nest includes at most this deep: the main document is at
+// depth 0 and the locations of a document at this depth are not followed.
+inline constexpr int kXsdMaxIncludeDepth = 16;
 
 // The file named by a schemaLocation: an absolute location as it stands,
 // otherwise base "/" location. False when the result does not fit.
