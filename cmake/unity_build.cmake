@@ -90,14 +90,14 @@ set(QUORVEL_UNITY_LANE_1
   parser/stream/sax_markup.cpp
   parser/stream/sax_scratch.cpp
   parser/wf/wf_doctype.cpp
-  schema/xsd/check_facet_applicability.cpp
-  schema/xsd/content.cpp
-  schema/xsd/extension_bases.cpp
-  schema/xsd/restriction_compare.cpp
-  schema/xsd/simple_facets.cpp
-  schema/xsd/type_derivation.cpp
-  schema/xsd/value_order.cpp
-  schema/xsd/value_types.cpp
+  schema/xsd/checks/check_facet_applicability.cpp
+  schema/xsd/content/content.cpp
+  schema/xsd/reading/extension_bases.cpp
+  schema/xsd/derivation/restriction_compare.cpp
+  schema/xsd/values/simple_facets.cpp
+  schema/xsd/derivation/type_derivation.cpp
+  schema/xsd/values/value_order.cpp
+  schema/xsd/values/value_types.cpp
 )
 set(QUORVEL_UNITY_LANE_2
   core/tree/element_rename.cpp
@@ -119,37 +119,37 @@ set(QUORVEL_UNITY_LANE_2
   functions/text_substring_translate.cpp
   functions/xml_to_json.cpp
   parser/dtd/xinclude_catalog.cpp
-  schema/xsd/check_facet_restriction.cpp
-  schema/xsd/lookup.cpp
+  schema/xsd/checks/check_facet_restriction.cpp
+  schema/xsd/model/lookup.cpp
 )
 set(QUORVEL_UNITY_LANE_3
   core/namespaces/namespace_resolve.cpp
   xslt/compile/key_checks.cpp
   xslt/output/attribute_placement.cpp
-  schema/xsd/check_facets.cpp
-  schema/xsd/restriction_types.cpp
+  schema/xsd/checks/check_facets.cpp
+  schema/xsd/derivation/restriction_types.cpp
 )
 set(QUORVEL_UNITY_LANE_4
   xslt/compile/value_template_checks.cpp
-  schema/xsd/check_identity_paths.cpp
+  schema/xsd/checks/check_identity_paths.cpp
 )
 set(QUORVEL_UNITY_LANE_5
-  schema/xsd/check_includes.cpp
+  schema/xsd/checks/check_includes.cpp
 )
 set(QUORVEL_UNITY_LANE_6
-  schema/xsd/check_refs.cpp
+  schema/xsd/checks/check_refs.cpp
 )
 set(QUORVEL_UNITY_LANE_7
-  schema/xsd/check_simple_facets.cpp
+  schema/xsd/checks/check_simple_facets.cpp
 )
 set(QUORVEL_UNITY_LANE_8
-  schema/xsd/check_structure.cpp
+  schema/xsd/checks/check_structure.cpp
 )
 set(QUORVEL_UNITY_LANE_9
-  schema/xsd/check_value_constraints.cpp
+  schema/xsd/checks/check_value_constraints.cpp
 )
 set(QUORVEL_UNITY_LANE_10
-  schema/xsd/identifiers.cpp
+  schema/xsd/validation/identifiers.cpp
 )
 set(QUORVEL_UNITY_ALONE
   functions/datetime_lexical.cpp

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "schema/xsd/model.h"
+#include "schema/xsd/model/model.h"
 
 namespace {
 

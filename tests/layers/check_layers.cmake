@@ -8,38 +8,60 @@
 # with its file and line. Angle-bracket includes are system headers and
 # are not checked.
 #
-# ROOMS splits floors into rooms, one entry per split floor:
-# "floor:room,room,..." with its rooms from the bottom up. Inside such a
-# floor every source lives in one of the listed rooms, and includes from
-# its own floor only headers of its own room or of the rooms below it
-# (lower floors stay open to it whole). A subfolder of a split floor that
-# is not listed, or a file outside every room, is reported too, so a new
-# room has to be given its place in the order; so is a room without the
-# README.md that tells what lives in it, and a floor README.md or
+# ROOMS splits folders into rooms, one entry per split folder:
+# "folder:room,room,..." with its rooms from the bottom up. The folder is a
+# floor ("core") or a folder inside one ("schema/xsd", while the rest of
+# its floor stays whole). Inside such a folder every source lives in one of
+# the listed rooms, and includes from that folder only headers of its own
+# room or of the rooms below it (lower floors, and the rest of its own
+# floor, stay open to it whole). A subfolder of a split folder that is not
+# listed, or a file outside every room, is reported too, so a new room has
+# to be given its place in the order; so is a room without the README.md
+# that tells what lives in it, and a folder README.md or
 # docs/architecture.md entry that writes the order otherwise.
 #
 #   cmake -DSOURCE_DIR=<repository> -DFLOORS=core;parser;... \
-#         "-DROOMS=core:records,memory,...;xpath:front,..." -P check_layers.cmake
+#         "-DROOMS=core:records,memory,...;schema/xsd:model,..." -P check_layers.cmake
 
 if(NOT SOURCE_DIR OR NOT FLOORS)
   message(FATAL_ERROR "SOURCE_DIR and FLOORS are required")
 endif()
 
-# rooms_of_<floor>: the floor's rooms from the bottom up.
-set(split_floors "")
+# rooms_of_<key>: the rooms of a split folder from the bottom up, <key>
+# being the folder's path made an identifier (key_of).
+function(key_of folder out)
+  string(MAKE_C_IDENTIFIER "${folder}" key)
+  set(${out} ${key} PARENT_SCOPE)
+endfunction()
+
+set(split_folders "")
 foreach(entry ${ROOMS})
-  if(NOT entry MATCHES "^([a-z_]+):([a-z_,]+)$")
-    message(FATAL_ERROR "ROOMS entry \"${entry}\" is not floor:room,room,...")
+  if(NOT entry MATCHES "^([a-z_]+(/[a-z_]+)*):([a-z_,]+)$")
+    message(FATAL_ERROR "ROOMS entry \"${entry}\" is not folder:room,room,...")
   endif()
-  set(floor_name ${CMAKE_MATCH_1})
-  string(REPLACE "," ";" rooms_of_${floor_name} "${CMAKE_MATCH_2}")
-  list(APPEND split_floors ${floor_name})
+  set(folder ${CMAKE_MATCH_1})
+  set(rooms "${CMAKE_MATCH_3}")
+  string(REGEX REPLACE "/.*$" "" floor_of_folder "${folder}")
+  list(FIND FLOORS "${floor_of_folder}" floor_found)
+  if(floor_found EQUAL -1)
+    message(FATAL_ERROR "ROOMS entry \"${entry}\" splits ${folder}, which lies in no floor of FLOORS")
+  endif()
+  key_of("${folder}" key)
+  string(REPLACE "," ";" rooms_of_${key} "${rooms}")
+  list(APPEND split_folders ${folder})
 endforeach()
 
-# The room a path below a floor lies in ("" for a file directly in the floor).
-function(room_of relative out)
-  string(REGEX MATCH "^[^/]+/([^/]+)/" found "${relative}")
-  if(found)
+# The room of <folder> a path (below SOURCE_DIR) lies in: "" for a file
+# directly in the folder, NOTFOUND for a path outside the folder.
+function(room_of relative folder out)
+  string(LENGTH "${folder}/" prefix_length)
+  string(SUBSTRING "${relative}" 0 ${prefix_length} prefix)
+  if(NOT prefix STREQUAL "${folder}/")
+    set(${out} NOTFOUND PARENT_SCOPE)
+    return()
+  endif()
+  string(SUBSTRING "${relative}" ${prefix_length} -1 rest)
+  if(rest MATCHES "^([^/]+)/")
     set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
   else()
     set(${out} "" PARENT_SCOPE)
@@ -110,54 +132,71 @@ function(expect_chain file marker end wanted what)
   endif()
 endfunction()
 
-# The order of a split floor is written out for readers twice, in the
-# floor's README.md (after "from the bottom up") and in its entry of
+# The order of a split folder is written out for readers twice, in the
+# folder's README.md (after "from the bottom up") and in its entry of
 # docs/architecture.md (which runs to the next item or the end of its
 # list); both must give the rooms as ROOMS does.
-function(check_written_order floor)
-  string(REPLACE ";" " → " wanted "${rooms_of_${floor}}")
-  expect_chain("${floor}/README.md" "from the bottom up" "" "${wanted}" "the rooms")
-  expect_chain("docs/architecture.md" "\n- `${floor}/`:" "\n(- |\n)" "${wanted}" "the rooms of ${floor}")
+function(check_written_order folder)
+  key_of("${folder}" key)
+  string(REPLACE ";" " → " wanted "${rooms_of_${key}}")
+  expect_chain("${folder}/README.md" "from the bottom up" "" "${wanted}" "the rooms")
+  expect_chain("docs/architecture.md" "\n- `${folder}/`:" "\n(- |\n)" "${wanted}" "the rooms of ${folder}")
   set(violations "${violations}" PARENT_SCOPE)
 endfunction()
 
 set(allowed "")
 set(violations "")
 set(checked 0)
+
+# Every split folder: its order written as ROOMS gives it, every listed
+# room a folder that opens with a README.md, and every subfolder on disk a
+# listed room.
+foreach(folder ${split_folders})
+  key_of("${folder}" key)
+  check_written_order("${folder}")
+  foreach(room ${rooms_of_${key}})
+    if(NOT EXISTS "${SOURCE_DIR}/${folder}/${room}/README.md")
+      string(APPEND violations "  ${folder}/${room}/ has no README.md\n")
+    endif()
+  endforeach()
+  file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}/${folder}" "${SOURCE_DIR}/${folder}/*")
+  foreach(entry ${entries})
+    if(IS_DIRECTORY "${SOURCE_DIR}/${folder}/${entry}")
+      list(FIND rooms_of_${key} ${entry} listed)
+      if(listed EQUAL -1)
+        string(APPEND violations "  ${folder}/${entry}/ is a room of no place in the order of ${folder}\n")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
 foreach(floor ${FLOORS})
   list(APPEND allowed ${floor})
-  list(FIND split_floors ${floor} split)
-  if(NOT split EQUAL -1)
-    check_written_order(${floor})
-    # Every listed room is a folder that opens with a README.md, and every
-    # subfolder on disk is a listed room.
-    foreach(room ${rooms_of_${floor}})
-      if(NOT EXISTS "${SOURCE_DIR}/${floor}/${room}/README.md")
-        string(APPEND violations "  ${floor}/${room}/ has no README.md\n")
-      endif()
-    endforeach()
-    file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}/${floor}" "${SOURCE_DIR}/${floor}/*")
-    foreach(entry ${entries})
-      if(IS_DIRECTORY "${SOURCE_DIR}/${floor}/${entry}")
-        list(FIND rooms_of_${floor} ${entry} listed)
-        if(listed EQUAL -1)
-          string(APPEND violations "  ${floor}/${entry}/ is a room of no place in the order of ${floor}\n")
-        endif()
-      endif()
-    endforeach()
-  endif()
   file(GLOB_RECURSE sources "${SOURCE_DIR}/${floor}/*.cpp" "${SOURCE_DIR}/${floor}/*.h")
   foreach(source ${sources})
     math(EXPR checked "${checked} + 1")
     file(RELATIVE_PATH shown ${SOURCE_DIR} ${source})
-    set(own_level -1)
-    if(NOT split EQUAL -1)
-      room_of("${shown}" own_room)
-      list(FIND rooms_of_${floor} "${own_room}" own_level)
-      if(own_level EQUAL -1)
-        string(APPEND violations "  ${shown} lies in no room of ${floor}\n")
+    # The split folders the source lies in, with its room and level in each.
+    set(within "")
+    set(placed TRUE)
+    foreach(folder ${split_folders})
+      room_of("${shown}" "${folder}" own_room)
+      if(own_room STREQUAL "NOTFOUND")
         continue()
       endif()
+      key_of("${folder}" key)
+      list(FIND rooms_of_${key} "${own_room}" own_level)
+      if(own_level EQUAL -1)
+        string(APPEND violations "  ${shown} lies in no room of ${folder}\n")
+        set(placed FALSE)
+        break()
+      endif()
+      list(APPEND within ${folder})
+      set(own_room_${key} ${own_room})
+      set(own_level_${key} ${own_level})
+    endforeach()
+    if(NOT placed)
+      continue()
     endif()
     file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line ${lines})
@@ -173,14 +212,20 @@ foreach(floor ${FLOORS})
       if(found EQUAL -1)
         line_of(${source} "${line}" at)
         string(APPEND violations "  ${shown}:${at} (floor ${floor}) includes \"${header}\"\n")
-      elseif(top STREQUAL floor AND NOT own_level EQUAL -1)
-        room_of("${header}" header_room)
-        list(FIND rooms_of_${floor} "${header_room}" header_level)
-        if(header_level EQUAL -1 OR header_level GREATER own_level)
-          line_of(${source} "${line}" at)
-          string(APPEND violations "  ${shown}:${at} (room ${own_room}) includes \"${header}\"\n")
-        endif()
+        continue()
       endif()
+      foreach(folder ${within})
+        room_of("${header}" "${folder}" header_room)
+        if(header_room STREQUAL "NOTFOUND")
+          continue()  # a header from outside the split folder
+        endif()
+        key_of("${folder}" key)
+        list(FIND rooms_of_${key} "${header_room}" header_level)
+        if(header_level EQUAL -1 OR header_level GREATER own_level_${key})
+          line_of(${source} "${line}" at)
+          string(APPEND violations "  ${shown}:${at} (room ${own_room_${key}}) includes \"${header}\"\n")
+        endif()
+      endforeach()
     endforeach()
   endforeach()
 endforeach()

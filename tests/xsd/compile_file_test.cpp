@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "schema/xsd/lookup.h"
-#include "schema/xsd/model.h"
-#include "schema/xsd/paths.h"
+#include "schema/xsd/model/lookup.h"
+#include "schema/xsd/model/model.h"
+#include "schema/xsd/reading/paths.h"
 #include "xsd/xsd_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "schema/xsd/lookup.h"
-#include "schema/xsd/model.h"
+#include "schema/xsd/model/lookup.h"
+#include "schema/xsd/model/model.h"
 #include "xsd/xsd_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "schema/xsd/content.h"
-#include "schema/xsd/lookup.h"
+#include "schema/xsd/content/content.h"
+#include "schema/xsd/model/lookup.h"
 #include "xsd/xsd_fixture.h"
 
 namespace {

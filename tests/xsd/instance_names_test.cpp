@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "schema/xsd/instance_names.h"
+#include "schema/xsd/validation/instance_names.h"
 #include "xsd/validate_fixture.h"
 
 namespace {

@@ -1,0 +1,97 @@
+// Include pass: an included or redefined document has the including
+// document's target namespace or none, and every included, imported or
+// redefined schema document is valid against the schema for schema
+// documents. Each document is read and checked once per pass; every include
+// of it is still checked for its target namespace.
+#include <cstring>
+
+#include "schema/xsd/checks/checks.h"
+#include "schema/xsd/reading/conditional_inclusion.h"
+#include "schema/xsd/reading/doc_cache.h"
+#include "schema/xsd/reading/paths.h"
+#include "schema/xsd/checks/schema_for_schemas.h"
+#include "schema/xsd/model/support.h"
+#include "schema/xsd/model/tree.h"
+
+namespace {
+
+constexpr size_t kMessageSize = 512;
+
+struct IncludePass {
+  QuorvelXsd *xsd;
+  explicit IncludePass(QuorvelXsd *owner) : xsd(owner) {}
+  XsdDocCache docs{xsd->version_11 != 0};
+  XsdNameSet visited;  // path -> shallowest depth its own locations were followed from
+  bool out_of_memory = false;
+
+  int run(QuorvelElement *root, const char *tns, const char *base, int depth);
+  bool document_valid(QuorvelDocument *document, const char *location);
+};
+
+// The values of conditional inclusion (whose elements stay where a value is
+// of the wrong type), then the schema for schema documents.
+bool IncludePass::document_valid(QuorvelDocument *document, const char *location) {
+  char message[kMessageSize / 2];
+  if (!xsd_apply_conditional_inclusion(quorvel_document_root(document), xsd->version_11, message, sizeof message)) {
+    xsd_set_error(xsd, kMessageSize, "src-cip: '%s': %s", location, message);
+    return false;
+  }
+  return xsd_check_version_elements(xsd, quorvel_document_root(document)) == 0 &&
+         xsd_check_schema_document(xsd, document, location);
+}
+
+int IncludePass::run(QuorvelElement *root, const char *tns, const char *base, int depth) {
+  if (!base || depth >= kXsdMaxIncludeDepth) return 0;
+  for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c)) {
+    if (!xsd_in_xs(c)) continue;
+    const char *local = xsd_local(c);
+    bool include = std::strcmp(local, "include") == 0 || std::strcmp(local, "redefine") == 0;
+    if (!include && std::strcmp(local, "import") != 0) continue;
+    const char *location = xsd_attr(c, "schemaLocation");
+    if (!location) continue;
+    char file[kXsdPathSize], key[kXsdPathSize], directory[kXsdPathSize];
+    if (!xsd_path_join(base, location, file)) continue;
+    xsd_path_normalize(file, key);
+    QuorvelDocument *document = docs.document(key, file, &out_of_memory);
+    if (out_of_memory) return -1;
+    QuorvelElement *loaded = quorvel_document_root(document);
+    if (!loaded) continue;
+    const char *r = xsd_attr(loaded, "targetNamespace");
+    if (include && xsd_nonempty(r)) {
+      if (xsd_nonempty(tns) && std::strcmp(tns, r) != 0) {
+        xsd_set_error_at(xsd, c, kMessageSize,
+                      "src-include.1: the target namespace '%s' of the included/redefined schema '%s' differs from "
+                      "'%s' of the including schema",
+                      r, location, tns);
+        return -1;
+      }
+      if (!xsd_nonempty(tns)) {
+        xsd_set_error_at(xsd, c, kMessageSize,
+                      "src-include.1: the target namespace '%s' of the included/redefined schema '%s' has to be "
+                      "absent, since the including schema has no target namespace",
+                      r, location);
+        return -1;
+      }
+    }
+    long seen = visited.value("", key);
+    if (seen < 0 && xsd_is(loaded, "schema") && !document_valid(document, location)) return -1;
+    if (seen >= 0 && seen <= depth + 1) continue;
+    if (!visited.set_value("", key, depth + 1)) {
+      out_of_memory = true;
+      return -1;
+    }
+    const char *nested = xsd_path_directory(file, true, directory) ? directory : base;
+    if (run(loaded, r, nested, depth + 1) != 0) return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int xsd_check_include_tns_pass(QuorvelXsd *xsd, QuorvelElement *root, const char *target_namespace,
+                               const char *base_directory, int depth) {
+  IncludePass pass{xsd};
+  int result = pass.run(root, target_namespace, base_directory, depth);
+  if (pass.out_of_memory) xsd->alloc_failed = true;
+  return result;
+}

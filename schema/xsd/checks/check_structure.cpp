@@ -1,0 +1,129 @@
+// Structure check: attributes allowed on each schema element, name/ref and
+// default/fixed exclusions, inline types beside 'type', occurrence bounds.
+#include <cstring>
+
+#include "schema/xsd/checks/checks.h"
+#include "schema/xsd/model/support.h"
+#include "schema/xsd/model/tree.h"
+#include "schema/xsd/model/wildcard_tokens.h"
+
+namespace {
+
+constexpr size_t kMessageSize = 160;
+
+bool allowed_attribute(const char *element, const char *attribute, int level) {
+  if (std::strcmp(element, "annotation") == 0) return false;
+  bool top = level == 0;
+  if (std::strcmp(element, "attribute") == 0)
+    return !(top && (std::strcmp(attribute, "use") == 0 || std::strcmp(attribute, "form") == 0));
+  if (std::strcmp(element, "element") == 0)
+    return !(top && (std::strcmp(attribute, "minOccurs") == 0 || std::strcmp(attribute, "maxOccurs") == 0 ||
+                     std::strcmp(attribute, "form") == 0));
+  return true;
+}
+
+// A bound counts as given when it is non-empty, reads at least one digit
+// and is not negative.
+bool read_bound(const char *text, int64_t *value) {
+  *value = 1;
+  if (!xsd_nonempty(text)) return false;
+  int64_t v = 0;
+  if (!xsd_read_long(text, &v) || v < 0) return false;
+  *value = v;
+  return true;
+}
+
+// A wildcard's namespace list: "##any" or "##other" alone, or any number
+// of URIs, "##targetNamespace" and "##local".
+bool namespace_list_valid(const char *list) {
+  int tokens = 0;
+  bool alone = false;
+  for (WildcardTokens t(list, true); t.next();) {
+    ++tokens;
+    if (t.is("##any") || t.is("##other")) {
+      alone = true;
+    } else if (t.length() >= 2 && t.token()[0] == '#' && t.token()[1] == '#' && !t.is("##targetNamespace") &&
+               !t.is("##local")) {
+      return false;
+    }
+  }
+  return !alone || tokens == 1;
+}
+
+int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
+  const char *x = xsd_local(e);
+  for (QuorvelAttribute *a = quorvel_element_first_attribute(e); a; a = quorvel_attribute_next(a)) {
+    const char *name = quorvel_attribute_get_name(a);
+    if (std::strncmp(name, "xmlns", 5) == 0 || std::strcmp(name, "id") == 0) continue;
+    if (!allowed_attribute(x, name, level)) {
+      xsd_set_error_at(xsd, e, kMessageSize, "src-%s: The attribute '%s' is not allowed on xs:%s", x, name, x);
+      return -1;
+    }
+  }
+  bool is_attribute = std::strcmp(x, "attribute") == 0;
+  bool is_element = std::strcmp(x, "element") == 0;
+  if (is_attribute || is_element) {
+    bool name = xsd_nonempty(xsd_attr(e, "name")), ref = xsd_nonempty(xsd_attr(e, "ref"));
+    if (name && ref) {
+      xsd_set_error_at(xsd, e, kMessageSize, "src-attribute.1: xs:%s cannot carry both 'name' and 'ref'", x);
+      return -1;
+    }
+    if (!name && !ref) {
+      xsd_set_error_at(xsd, e, kMessageSize, "src-attribute.1: xs:%s requires 'name' or 'ref'", x);
+      return -1;
+    }
+    if (is_attribute && xsd_eq(xsd_attr(e, "name"), "xmlns")) {
+      xsd_set_error_at(xsd, e, kMessageSize, "scc-no-xmlns: an attribute declaration must not be named 'xmlns'");
+      return -1;
+    }
+    // An attribute that must stand has no use for a default (src-attribute.2).
+    if (is_attribute && xsd_attr(e, "default") && xsd_eq(xsd_attr(e, "use"), "required")) {
+      xsd_set_error_at(xsd, e, kMessageSize, "src-attribute.2: xs:attribute with use 'required' cannot carry 'default'");
+      return -1;
+    }
+    if (xsd_nonempty(xsd_attr(e, "default")) && xsd_nonempty(xsd_attr(e, "fixed"))) {
+      xsd_set_error_at(xsd, e, kMessageSize, "src-element.1: xs:%s cannot carry both 'default' and 'fixed'", x);
+      return -1;
+    }
+  }
+  if (is_element && xsd_nonempty(xsd_attr(e, "type")) &&
+      (xsd_find_child(e, "complexType") || xsd_find_child(e, "simpleType"))) {
+    xsd_set_error_at(xsd, e, kMessageSize,
+                  "src-element.3: xs:element cannot carry both a 'type' attribute and an inline type child");
+    return -1;
+  }
+  if (std::strcmp(x, "any") == 0 || std::strcmp(x, "anyAttribute") == 0) {
+    const char *list = xsd_attr(e, "namespace");
+    if (list && !namespace_list_valid(list)) {
+      xsd_set_error_at(xsd, e, kMessageSize,
+                    "s4s-att-invalid-value: xs:%s namespace '%.60s' is not '##any', '##other' or a list of URIs, "
+                    "'##targetNamespace' and '##local'",
+                    x, list);
+      return -1;
+    }
+  }
+  bool group_ref = std::strcmp(x, "group") == 0 && xsd_attr(e, "ref");
+  if (is_element || group_ref || std::strcmp(x, "any") == 0 || std::strcmp(x, "sequence") == 0 ||
+      std::strcmp(x, "choice") == 0 || std::strcmp(x, "all") == 0) {
+    int64_t min = 1, max = 1;
+    bool min_given = read_bound(xsd_attr(e, "minOccurs"), &min);
+    const char *max_text = xsd_attr(e, "maxOccurs");
+    bool max_given = read_bound(max_text, &max);
+    if (min_given && !xsd_eq(max_text, "unbounded") && ((max_given && max < min) || (!max_given && min > 1))) {
+      xsd_set_error_at(xsd, e, kMessageSize, "occurrence: xs:%s minOccurs (%lld) exceeds maxOccurs (%lld)", x,
+                    static_cast<long long>(min), static_cast<long long>(max_given ? max : 1));
+      return -1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int xsd_check_structure(QuorvelXsd *xsd, QuorvelElement *parent, int level) {
+  int depth = 0;
+  for (QuorvelElement *e = xsd_first(parent); e; e = xsd_walk_next(e, parent, true, &depth)) {
+    if (xsd_in_xs(e) && check_element(xsd, e, level + depth) != 0) return -1;
+  }
+  return 0;
+}

@@ -1,0 +1,98 @@
+// Default and fixed values of element and attribute declarations whose
+// type is simple: the value must be valid for the type (XML Schema
+// Structures, e-props-correct.2 and a-props-correct.2).
+#include <cstring>
+#include <initializer_list>
+
+#include "schema/xsd/checks/checks.h"
+#include "schema/xsd/model/lookup.h"
+#include "schema/xsd/model/simple_types.h"
+#include "schema/xsd/model/support.h"
+#include "schema/xsd/model/tree.h"
+#include "schema/xsd/values/white_space.h"
+
+namespace {
+
+constexpr size_t kMessageSize = 400;
+
+bool needs_namespaces(const char *root) {
+  return root && (std::strcmp(root, "xs:QName") == 0 || std::strcmp(root, "xs:NOTATION") == 0);
+}
+
+// 1 valid, 0 invalid, -1 no verdict here.
+int judge(const QuorvelXsd *xsd, QuorvelElement *declaration, const char *type, const char *value) {
+  char ns[kXsdNsSize], local[kXsdLocalSize];
+  ns[0] = local[0] = '\0';
+  xsd_resolve_qname(declaration, type, ns, local);
+  if (!local[0]) return -1;
+  if (std::strcmp(ns, kXsdNamespace) == 0) {
+    char builtin[kXsdLocalSize + 3] = "xs:";
+    std::memcpy(builtin + 3, local, std::strlen(local) + 1);  // local is shorter than kXsdLocalSize
+    if (xsd_builtin_row(builtin) < 0 || needs_namespaces(builtin)) return -1;
+    XsdNormalizedValue normalized(value, xsd_builtin_white_space(builtin));
+    if (!normalized.value()) return -1;
+    return xsd_builtin_valid_for(xsd, builtin, normalized.value());
+  }
+  // Simple and complex types share their names: a complex type of the
+  // name is the one meant, judged by the simple type of its content.
+  if (const XsdComplexType *complex = xsd_ladder_complex(xsd, local, ns, false))
+    return complex->simple_content_type ? xsd_judge_captured(xsd, complex->simple_content_type, value) : -1;
+  const XsdSimpleType *t = xsd_find_simple_ns_pub(xsd, local, ns);
+  if (!t) return -1;
+  const char *root = xsd_builtin_root(xsd, t);
+  if (!root || needs_namespaces(root)) return -1;
+  XsdNormalizedValue normalized(value, xsd_type_white_space(xsd, t));
+  if (!normalized.value()) return -1;
+  return xsd_valid_chain(xsd, t, normalized.value(), 0);
+}
+
+}  // namespace
+
+// A value against a type by its captured name (a built-in "xs:" name, a
+// simple type, or a complex type with simple content, followed to the
+// simple type of its content): 1 valid, 0 invalid, -1 no verdict here.
+int xsd_judge_captured(const QuorvelXsd *xsd, const char *name, const char *value) {
+  constexpr int kMaxSteps = 8;
+  for (int step = 0; name && step < kMaxSteps; ++step) {
+    if (xsd_builtin_row(name) >= 0) {
+      if (needs_namespaces(name)) return -1;
+      XsdNormalizedValue normalized(value, xsd_builtin_white_space(name));
+      return normalized.value() ? xsd_builtin_valid_for(xsd, name, normalized.value()) : -1;
+    }
+    if (const XsdComplexType *complex = xsd_find_complex(xsd, name)) {
+      name = complex->simple_content_type;
+      continue;
+    }
+    const XsdSimpleType *t = xsd_find_simple(xsd, name);
+    const char *root = t ? xsd_builtin_root(xsd, t) : nullptr;
+    if (!root || needs_namespaces(root)) return -1;
+    XsdNormalizedValue normalized(value, xsd_type_white_space(xsd, t));
+    return normalized.value() ? xsd_valid_chain(xsd, t, normalized.value(), 0) : -1;
+  }
+  return -1;
+}
+
+
+int xsd_check_value_constraints(QuorvelXsd *xsd, QuorvelElement *root) {
+  int level = 0;
+  for (QuorvelElement *e = xsd_first(root); e; e = xsd_walk_next(e, root, true, &level)) {
+    if (!xsd_in_xs(e)) continue;
+    const char *kind = xsd_local(e);
+    bool element = std::strcmp(kind, "element") == 0;
+    if (!element && std::strcmp(kind, "attribute") != 0) continue;
+    const char *type = xsd_attr(e, "type");
+    if (!type) continue;
+    for (const char *which : {"default", "fixed"}) {
+      const char *value = xsd_attr(e, which);
+      if (!value || (xsd->version_11 && xsd_version_dependent_form(value))) continue;
+      int verdict = judge(xsd, e, type, value);
+      const char *code = element ? "e-props-correct" : "a-props-correct";
+      if (verdict == 0) {
+        xsd_set_error_at(xsd, e, kMessageSize, "%s.2: the %s value '%.80s' of %s '%s' is not valid for its type '%s'", code,
+                      which, value, kind, xsd_attr(e, "name") ? xsd_attr(e, "name") : "?", type);
+        return -1;
+      }
+    }
+  }
+  return 0;
+}

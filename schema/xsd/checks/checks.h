@@ -1,0 +1,44 @@
+// Compile-time constraint checks over the schema document. Each returns 0
+// when it passes and -1 when it failed, with the compile error set.
+#pragma once
+
+#include "schema/xsd/model/model.h"
+
+int xsd_check_structure(QuorvelXsd *xsd, QuorvelElement *parent, int level);
+int xsd_check_derivation(QuorvelXsd *xsd, QuorvelElement *root);
+// Content models of complex types derived by restriction against their
+// bases' content models: -1 (error set) or 0.
+int xsd_check_particle_restriction(QuorvelXsd *xsd, QuorvelElement *root);
+int xsd_check_refs(QuorvelXsd *xsd, QuorvelElement *root);
+// The components of xs:redefine against src-redefine: -1 (error set) or 0.
+int xsd_check_redefine(QuorvelXsd *xsd, QuorvelElement *root);
+int xsd_check_upa(QuorvelXsd *xsd, QuorvelElement *root);
+int xsd_check_facets(QuorvelXsd *xsd, QuorvelElement *root);
+// Over the captured simple types (run after capture).
+int xsd_check_simple_facets(QuorvelXsd *xsd);
+// Facets a simple type's variety or primitive type does not take, and
+// fractionDigits other than 0 on the integers: -1 (error set) or 0.
+int xsd_check_facet_applicability(QuorvelXsd *xsd);
+// Length, digit and bound facets within the base's, and a type's bounds in
+// order with each other: -1 (error set) or 0.
+int xsd_check_facet_restriction(QuorvelXsd *xsd);
+// Default and fixed values valid for their simple types (read from the
+// schema document `root` once its types are captured): -1 (error set) or 0.
+int xsd_check_value_constraints(QuorvelXsd *xsd, QuorvelElement *root);
+// A value against a type by its captured name (a built-in "xs:" name, a
+// simple type, or a complex type with simple content, followed to the
+// simple type of its content): 1 valid, 0 invalid, -1 no verdict here.
+int xsd_judge_captured(const QuorvelXsd *xsd, const char *name, const char *value);
+// Selector and field paths by the restricted grammar of identity
+// constraints: -1 (error set) or 0.
+int xsd_check_identity_paths(QuorvelXsd *xsd, QuorvelElement *root);
+// Elements XML Schema 1.1 added (xs:assert, xs:assertion, xs:override,
+// xs:openContent, xs:defaultOpenContent, xs:alternative) in a document read
+// as XML Schema 1.0 at the caller's request: -1 (error set, at the first of
+// them) or 0.
+int xsd_check_version_elements(QuorvelXsd *xsd, QuorvelElement *root);
+// The first of those elements below `root` that no attribute of the
+// versioning namespace puts under conditional inclusion, or NULL.
+QuorvelElement *xsd_first_element_of_11(QuorvelElement *root);
+int xsd_check_include_tns_pass(QuorvelXsd *xsd, QuorvelElement *root, const char *target_namespace,
+                               const char *base_directory, int depth);

@@ -1,6 +1,0 @@
-// Releasing a compiled schema with every list it owns.
-#pragma once
-
-#include "schema/xsd/model.h"
-
-void xsd_free_all(QuorvelXsd *xsd);

@@ -1,0 +1,112 @@
+// Checking an element's attributes against the attribute record of its
+// complex type: declared rows, fixed values, and wildcards for the rest.
+#include <cstring>
+
+#include "core/records/element.h"
+#include "schema/xsd/model/lookup.h"
+#include "schema/xsd/validation/validate.h"
+
+namespace {
+
+bool present(const char *text) { return text && *text; }
+bool same(const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; }
+
+// The text after the first ':' of a name, or the whole name.
+const char *local_part(const char *name) {
+  const char *colon = std::strchr(name, ':');
+  return colon ? colon + 1 : name;
+}
+
+bool same_namespace(const char *a, const char *b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
+
+// Whether the attribute has the row's expanded name (local name and
+// namespace).
+bool names_row(QuorvelAttribute *a, const XsdAttributeUse *row) {
+  return same(local_part(quorvel_attribute_get_name(a)), row->name) &&
+         same_namespace(quorvel_attribute_namespace_uri(a), row->ns);
+}
+
+// The value of the attribute the row declares. An attribute without a
+// prefix is in no namespace, so a row without one is found by its name.
+const char *row_value(QuorvelElement *element, const XsdAttributeUse *row) {
+  if (!row->ns || !*row->ns) return quorvel_element_attribute(element, row->name);
+  for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a; a = quorvel_attribute_next(a))
+    if (names_row(a, row)) return quorvel_attribute_get_value(element, a);
+  return nullptr;
+}
+
+bool declared(const XsdComplexTypeAttrs *record, QuorvelAttribute *a) {
+  for (const XsdAttributeUse *row = record->rows; row; row = row->next)
+    if (names_row(a, row)) return true;
+  return false;
+}
+
+bool token_is(const char *token, size_t length, const char *word) {
+  return std::strlen(word) == length && std::memcmp(token, word, length) == 0;
+}
+
+}  // namespace
+
+bool xsd_attribute_wildcard_admits(const char *w, const char *ns, const char *t) {
+  if (!w) return false;
+  bool has_ns = present(ns), has_t = present(t);
+  if (std::strcmp(w, "##any") == 0) return true;
+  // ##other: every namespace but the target namespace (and but none).
+  if (std::strcmp(w, "##other") == 0) return has_ns && (!has_t || std::strcmp(ns, t) != 0);
+  if (std::strcmp(w, "##targetNamespace") == 0) return has_ns && has_t && std::strcmp(ns, t) == 0;
+  if (std::strcmp(w, "##local") == 0) return !has_ns;
+  // A list of tokens separated by spaces or tabs (the empty list admits
+  // nothing).
+  for (const char *at = w + std::strspn(w, " \t"); *at; at += std::strspn(at, " \t")) {
+    size_t length = std::strcspn(at, " \t");
+    const char *token = at;
+    at += length;
+    bool keyword = token_is(token, length, "##local") || token_is(token, length, "##other") ||
+                   token_is(token, length, "##targetNamespace");
+    if (!has_ns) {
+      if (token_is(token, length, "##local")) return true;
+    } else if (has_t) {
+      bool equal = std::strcmp(ns, t) == 0;
+      if (token_is(token, length, "##other") && !equal) return true;
+      if (token_is(token, length, "##targetNamespace") && equal) return true;
+      if (!keyword && token_is(token, length, ns)) return true;
+    } else if (!keyword && token_is(token, length, ns)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+const XsdComplexTypeAttrs *xsd_attribute_record(const QuorvelXsd *xsd, const XsdComplexType *type) {
+  return xsd_find_type_attrs_exact(xsd, type->name, type->ns);
+}
+
+void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplexTypeAttrs *record) {
+  // Without attributes only the required ones are to be reported.
+  const bool none = element->attribute_count == 0;
+  for (const XsdAttributeUse *row = record->rows; row; row = row->next) {
+    const char *value = none ? nullptr : row_value(element, row);
+    if (!value) {
+      if (row->required) xsd_report_at(run, element, "attribute", row->name, row->ns, "required but absent");
+      continue;
+    }
+    xsd_check_text(run, row->type_name, value, record->target_namespace, "attribute", row->name, row->ns, element);
+    if (row->fixed && std::strcmp(row->fixed, value) != 0)
+      xsd_report_at(run, element, "attribute", row->name, row->ns, "value does not match the fixed value");
+  }
+  if (none) return;
+  const char *schema_tns = run->xsd->target_namespace;
+  for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a; a = quorvel_attribute_next(a)) {
+    const char *name = quorvel_attribute_get_name(a);
+    if (std::strncmp(name, "xmlns", 5) == 0 || declared(record, a)) continue;
+    const char *ns = quorvel_attribute_namespace_uri(a);
+    // The schema-instance attributes stand on any element.
+    if (ns && std::strcmp(ns, kXsiNamespace) == 0) continue;
+    const char *own_t = record->own_wildcard_tns ? record->own_wildcard_tns : schema_tns;
+    const char *inherited_t = record->inherited_wildcard_tns ? record->inherited_wildcard_tns : schema_tns;
+    if (xsd_attribute_wildcard_admits(record->own_wildcard, ns, own_t) ||
+        xsd_attribute_wildcard_admits(record->inherited_wildcard, ns, inherited_t))
+      continue;
+    xsd_report_at(run, element, "attribute", local_part(name), ns, "not declared (strict)");
+  }
+}
