@@ -63,20 +63,20 @@ set(QUORVEL_UNITY_LANE_1
   xslt/run/sort_items.cpp
   xslt/run/template_select.cpp
   xslt/run/transform_driver.cpp
-  functions/array_sort.cpp
-  functions/exslt_date_value.cpp
-  functions/exslt_dates.cpp
-  functions/exslt_sets.cpp
-  functions/higher_order_functions.cpp
+  functions/maps/array_sort.cpp
+  functions/exslt/exslt_date_value.cpp
+  functions/exslt/exslt_dates.cpp
+  functions/exslt/exslt_sets.cpp
+  functions/maps/higher_order_functions.cpp
   functions/json_reader.cpp
-  functions/json_serialize.cpp
-  functions/map_functions.cpp
-  functions/math_functions.cpp
-  functions/node_context_functions.cpp
-  functions/number_picture.cpp
-  functions/numbering.cpp
-  functions/serialize_params.cpp
-  functions/uri_qname_functions.cpp
+  functions/json/json_serialize.cpp
+  functions/maps/map_functions.cpp
+  functions/numbers/math_functions.cpp
+  functions/nodes/node_context_functions.cpp
+  functions/numbers/number_picture.cpp
+  functions/numbers/numbering.cpp
+  functions/json/serialize_params.cpp
+  functions/text/uri_qname_functions.cpp
   html/doctype.cpp
   html/head_body_pass.cpp
   output/digest_walk.cpp
@@ -114,10 +114,10 @@ set(QUORVEL_UNITY_LANE_2
   xslt/compile/stylesheet_structure.cpp
   xslt/compile/template_index.cpp
   xslt/run/key_index.cpp
-  functions/ietf_date.cpp
-  functions/number_sum.cpp
-  functions/text_substring_translate.cpp
-  functions/xml_to_json.cpp
+  functions/dates/ietf_date.cpp
+  functions/sequences/number_sum.cpp
+  functions/support/text_substring_translate.cpp
+  functions/json/xml_to_json.cpp
   parser/dtd/xinclude_catalog.cpp
   schema/xsd/checks/check_facet_restriction.cpp
   schema/xsd/model/lookup.cpp
@@ -152,7 +152,7 @@ set(QUORVEL_UNITY_LANE_10
   schema/xsd/validation/identifiers.cpp
 )
 set(QUORVEL_UNITY_ALONE
-  functions/datetime_lexical.cpp
+  functions/dates/datetime_lexical.cpp
   output/serialize_escape.cpp
   parser/il_scan.cpp
   parser/text_check_avx2.cpp

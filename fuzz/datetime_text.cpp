@@ -10,7 +10,7 @@
 
 #include "core/memory/alloc.h"
 #include "fuzz_check.h"
-#include "functions/datetime_lexical.h"
+#include "functions/dates/datetime_lexical.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   qvfuzz::TextPair pair = qvfuzz::read_text_pair(data, size);

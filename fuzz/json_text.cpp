@@ -9,8 +9,8 @@
 
 #include "core/memory/alloc.h"
 #include "fuzz_check.h"
-#include "functions/json_pull.h"
-#include "functions/json_text.h"
+#include "functions/json/json_pull.h"
+#include "functions/json/json_text.h"
 #include "quorvel.h"
 #include "xpath/values/result.h"
 

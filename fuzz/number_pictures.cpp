@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/memory/alloc.h"
-#include "functions/number_picture.h"
-#include "functions/numbering.h"
+#include "functions/numbers/number_picture.h"
+#include "functions/numbers/numbering.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/memory/alloc.h"
-#include "functions/carrier_helpers.h"
+#include "functions/items/carrier_helpers.h"
 #include "support/alloc_failure.h"
 #include "xpath/front/ast.h"
 #include "xpath/values/carrier_format.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "functions/collation.h"
+#include "functions/collation/collation.h"
 #include "support/utf8_text.h"
 
 namespace {

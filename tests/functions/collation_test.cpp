@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/memory/alloc.h"
-#include "functions/collation.h"
+#include "functions/collation/collation.h"
 #include "item_listing.h"
 
 namespace {

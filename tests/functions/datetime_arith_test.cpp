@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "functions/datetime_arith.h"
+#include "functions/dates/datetime_arith.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The date, time and duration functions and the texts they write.
 #include <gtest/gtest.h>
 
-#include "functions/datetime_lexical.h"
+#include "functions/dates/datetime_lexical.h"
 #include "item_listing.h"
 
 namespace {

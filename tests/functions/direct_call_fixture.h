@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
-#include "functions/handler_support.h"
+#include "functions/support/handler_support.h"
 #include "xpath/front/ast.h"
 #include "xpath/context/eval_context.h"
 #include "xpath/eval/function_registry.h"

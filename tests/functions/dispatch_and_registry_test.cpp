@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/memory/alloc.h"
-#include "functions/standard_table.h"
+#include "functions/registry/standard_table.h"
 #include "quorvel.h"
 #include "support/alloc_failure.h"
 #include "xpath_eval_fixture.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <random>
 
-#include "functions/exact_double_rounding.h"
+#include "functions/numbers/exact_double_rounding.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "functions/numbering.h"
+#include "functions/numbers/numbering.h"
 #include "quorvel.h"
 #include "xpath_eval_fixture.h"
 

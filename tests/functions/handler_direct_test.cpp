@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/memory/alloc.h"
-#include "functions/core_functions.h"
-#include "functions/handler_support.h"
+#include "functions/support/core_functions.h"
+#include "functions/support/handler_support.h"
 #include "xpath/front/ast.h"
 #include "xpath/context/eval_context.h"
 #include "xpath/eval/function_registry.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "direct_call_fixture.h"
-#include "functions/math_functions.h"
+#include "functions/numbers/math_functions.h"
 #include "quorvel.h"
 #include "xpath_eval_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/memory/alloc.h"
-#include "functions/number_format.h"
+#include "functions/numbers/number_format.h"
 #include "quorvel.h"
 #include "xpath_eval_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/memory/alloc.h"
-#include "functions/text_algorithms.h"
+#include "functions/support/text_algorithms.h"
 #include "support/alloc_failure.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
-#include "functions/exslt_functions.h"
+#include "functions/exslt/exslt_functions.h"
 #include "support/alloc_failure.h"
 #include "xpath/eval/function_registry.h"
 #include "xpath/eval/registry_services.h"

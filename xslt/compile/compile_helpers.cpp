@@ -7,7 +7,7 @@
 
 #include "core/memory/alloc.h"
 #include "core/records/element.h"
-#include "functions/uri_reference.h"
+#include "functions/text/uri_reference.h"
 #include "xpath/eval/binding_sets.h"
 #include "xpath/front/packed_text.h"
 #include "xslt/compile/declared_names.h"

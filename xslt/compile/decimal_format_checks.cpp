@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/errors/last_error.h"
-#include "functions/text_algorithms.h"
+#include "functions/support/text_algorithms.h"
 #include "xslt/compile/xslt_compile.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "core/memory/alloc.h"
 #include "core/text/xml_chars.h"
-#include "functions/collation.h"
+#include "functions/collation/collation.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/records/element.h"
-#include "functions/collation.h"
+#include "functions/collation/collation.h"
 #include "xslt/compile/language_tag.h"
 #include "xslt/compile/xslt_compile.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/errors/last_error.h"
-#include "functions/collation.h"
+#include "functions/collation/collation.h"
 #include "xslt/compile/xslt_compile.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "core/memory/alloc.h"
 #include "core/text/char_reference.h"
-#include "functions/numbering.h"
-#include "functions/text_buffer.h"
-#include "functions/text_algorithms.h"
+#include "functions/numbers/numbering.h"
+#include "functions/support/text_buffer.h"
+#include "functions/support/text_algorithms.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/memory/alloc.h"
 #include "core/records/element.h"
 #include "core/errors/last_error.h"
-#include "functions/handler_support.h"
+#include "functions/support/handler_support.h"
 #include "xpath/eval/binding_sets.h"
 #include "xpath/entry/compiled.h"
 #include "xpath/entry/eval_pipeline.h"

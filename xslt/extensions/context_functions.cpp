@@ -7,8 +7,8 @@
 #include <ctime>
 
 #include "core/memory/alloc.h"
-#include "functions/handler_support.h"
-#include "functions/library_functions.h"
+#include "functions/support/handler_support.h"
+#include "functions/support/library_functions.h"
 #include "xpath/context/eval_context.h"
 #include "xpath/values/item_texts.h"
 #include "xpath/values/node_array.h"

@@ -1,6 +1,6 @@
 // copy-of(): deep copies of the argument's nodes (of the context item when
 // there is no argument), each a tree of its own; atomic values as they are.
-#include "functions/handler_support.h"
+#include "functions/support/handler_support.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/result.h"
 #include "xpath/values/value_carrier.h"

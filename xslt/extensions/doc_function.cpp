@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "core/memory/alloc.h"
-#include "functions/document_functions.h"
-#include "functions/handler_support.h"
+#include "functions/support/document_functions.h"
+#include "functions/support/handler_support.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/result.h"
 #include "xslt/compile/xslt_compile.h"

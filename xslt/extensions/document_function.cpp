@@ -12,9 +12,9 @@
 
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
-#include "functions/document_functions.h"
-#include "functions/handler_support.h"
-#include "functions/uri_reference.h"
+#include "functions/support/document_functions.h"
+#include "functions/support/handler_support.h"
+#include "functions/text/uri_reference.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/pseudo_node.h"

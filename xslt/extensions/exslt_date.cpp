@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "functions/handler_support.h"
+#include "functions/support/handler_support.h"
 #include "xslt/model/xslt_functions.h"
 
 XSLT_FUNCTION_HANDLER(xslt_fn_date_datetime) {

@@ -5,8 +5,8 @@
 
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
-#include "functions/handler_support.h"
-#include "functions/string_sequence.h"
+#include "functions/support/handler_support.h"
+#include "functions/text/string_sequence.h"
 #include "xpath/front/ast.h"
 #include "xpath/entry/compiled.h"
 #include "xpath/context/eval_context.h"

@@ -6,7 +6,7 @@
 #include "core/memory/alloc.h"
 #include "core/regex/capture_regex.h"
 #include "core/records/document.h"
-#include "functions/handler_support.h"
+#include "functions/support/handler_support.h"
 #include "xpath/values/node_array.h"
 #include "xslt/model/engine.h"
 #include "xslt/model/xslt_functions.h"

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
-#include "functions/format_functions.h"
-#include "functions/handler_support.h"
-#include "functions/number_format.h"
-#include "functions/number_picture.h"
-#include "functions/text_algorithms.h"
+#include "functions/numbers/format_functions.h"
+#include "functions/support/handler_support.h"
+#include "functions/numbers/number_format.h"
+#include "functions/numbers/number_picture.h"
+#include "functions/support/text_algorithms.h"
 #include "xpath/eval/binding_sets.h"
 #include "xpath/values/numeric_argument.h"
 #include "xslt/compile/xslt_compile.h"

@@ -3,7 +3,7 @@
 // as user data, the EXSLT set, and the stylesheet's own func:function
 // declarations, each with its binding.
 #include "core/memory/alloc.h"
-#include "functions/standard_table.h"
+#include "functions/registry/standard_table.h"
 #include "xpath/eval/registry_services.h"
 #include "xslt/run/key_functions.h"
 #include "xslt/model/xslt_functions.h"

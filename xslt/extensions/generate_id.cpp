@@ -9,7 +9,7 @@
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
 #include "core/records/node.h"
-#include "functions/handler_support.h"
+#include "functions/support/handler_support.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/pseudo_node.h"
 #include "xslt/model/engine.h"

@@ -9,7 +9,7 @@
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
 #include "core/tree/tree_walk.h"
-#include "functions/handler_support.h"
+#include "functions/support/handler_support.h"
 #include "xpath/values/node_array.h"
 #include "xpath/eval/user_functions.h"
 #include "xslt/run/accumulator_copies.h"

@@ -7,7 +7,7 @@
 
 #include "core/memory/alloc.h"
 #include "core/regex/capture_regex.h"
-#include "functions/text_algorithms.h"
+#include "functions/support/text_algorithms.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/conversions.h"
 #include "xpath/values/node_array.h"

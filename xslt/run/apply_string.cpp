@@ -14,7 +14,7 @@
 #include "core/records/compact_link.h"
 #include "core/records/document.h"
 #include "core/records/element.h"
-#include "functions/unicode_normalization.h"
+#include "functions/collation/unicode_normalization.h"
 #include "output/output_buffer.h"
 #include "output/serializer_settings.h"
 #include "xslt/model/apply_internal.h"

@@ -11,7 +11,7 @@
 
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
-#include "functions/handler_support.h"
+#include "functions/support/handler_support.h"
 #include "xpath/values/node_array.h"
 #include "xslt/compile/declared_types.h"
 #include "xslt/run/evaluate_functions.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
-#include "functions/collation.h"
+#include "functions/collation/collation.h"
 #include "xpath/entry/compiled.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/result.h"

@@ -3,7 +3,7 @@
 // to the call, which takes the value.
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
-#include "functions/handler_support.h"
+#include "functions/support/handler_support.h"
 #include "xpath/values/node_array.h"
 #include "xslt/model/engine.h"
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "core/memory/alloc.h"
-#include "functions/collation.h"
-#include "functions/datetime_arith.h"
+#include "functions/collation/collation.h"
+#include "functions/dates/datetime_arith.h"
 #include "xpath/values/carrier_fields.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"

@@ -10,7 +10,7 @@
 #include "core/memory/alloc.h"
 #include "core/tree/element_index.h"
 #include "core/tree/tree_walk.h"
-#include "functions/handler_support.h"
+#include "functions/support/handler_support.h"
 #include "core/records/document.h"
 #include "xpath/front/ast.h"
 #include "xpath/values/carrier_text.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "functions/collation.h"
+#include "functions/collation/collation.h"
 #include "xslt/model/transform_state.h"
 
 struct XPathNodeArray;

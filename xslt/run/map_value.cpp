@@ -1,7 +1,7 @@
 // The value of a variable whose content is one xsl:map, or one
 // xsl:map-entry: a map of typed keys to string values.
 #include "core/memory/alloc.h"
-#include "functions/carrier_helpers.h"
+#include "functions/items/carrier_helpers.h"
 #include "xpath/values/map_keys.h"
 #include "xslt/model/engine.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
-#include "functions/collation.h"
+#include "functions/collation/collation.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/conversions.h"

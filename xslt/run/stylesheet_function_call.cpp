@@ -11,7 +11,7 @@
 
 #include "core/errors/stack_guard.h"
 #include "core/records/document.h"
-#include "functions/handler_support.h"
+#include "functions/support/handler_support.h"
 #include "xslt/compile/declared_types.h"
 #include "xslt/compile/function_declarations.h"
 #include "xslt/model/engine.h"

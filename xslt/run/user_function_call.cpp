@@ -4,7 +4,7 @@
 // that is discarded, and hands back the value of its func:result.
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
-#include "functions/handler_support.h"
+#include "functions/support/handler_support.h"
 #include "xpath/eval/binding_sets.h"
 #include "xslt/model/engine.h"
 #include "xslt/model/xslt_functions.h"
