@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "core/records/attribute.h"
 #include "core/records/document.h"
 #include "core/records/element.h"
@@ -17,45 +18,19 @@ namespace {
 // The default namespace is kept as an empty prefix.
 constexpr std::string_view kDefault{};
 
-// A growable array of trivially copyable items on the runtime heap.
+// The keeper's stacks, wholly on the heap.
 template <typename T>
-class HeapList {
- public:
-  HeapList() = default;
-  HeapList(const HeapList &) = delete;
-  HeapList &operator=(const HeapList &) = delete;
-  ~HeapList() { qv::rt_free(items_); }
-
-  bool push(T item) {
-    if (count_ == capacity_) {
-      size_t grown = capacity_ ? capacity_ * 2 : 16;
-      auto *bigger = static_cast<T *>(qv::rt_realloc(items_, grown * sizeof(T)));
-      if (!bigger) return false;
-      items_ = bigger;
-      capacity_ = grown;
-    }
-    items_[count_++] = item;
-    return true;
-  }
-  bool contains(T item) const {
-    for (size_t i = count_; i-- > 0;) {
-      if (items_[i] == item) return true;
-    }
-    return false;
-  }
-  size_t size() const { return count_; }
-  void truncate(size_t count) { count_ = count; }
-  T operator[](size_t i) const { return items_[i]; }
-  T back() const { return items_[count_ - 1]; }
-
- private:
-  T *items_ = nullptr;
-  size_t count_ = 0;
-  size_t capacity_ = 0;
-};
+using HeapList = qv::GrowableArray<T, 0>;
 using PrefixList = HeapList<std::string_view>;
 
 std::string_view prefix_view(const char *prefix) { return prefix ? std::string_view(prefix) : kDefault; }
+
+// Whether the list holds the prefix, the latest entries first.
+bool lists(const PrefixList &list, std::string_view prefix) {
+  for (size_t i = list.size(); i-- > 0;)
+    if (list[i] == prefix) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -118,7 +93,7 @@ class OutsidePrefixes {
   }
 
   bool use(std::string_view prefix) {
-    if (declared_.contains(prefix) || needed_.contains(prefix)) return true;
+    if (lists(declared_, prefix) || lists(needed_, prefix)) return true;
     return needed_.push(prefix);
   }
 
@@ -143,7 +118,7 @@ class OutsidePrefixes {
 
   void leave() {
     declared_.truncate(marks_.back());
-    marks_.truncate(marks_.size() - 1);
+    marks_.pop();
   }
 
   PrefixList declared_;  // prefixes declared by the open elements

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "functions/items/carrier_helpers.h"
 #include "functions/support/text_algorithms.h"
 
@@ -72,21 +73,6 @@ struct Pending {
   size_t next;
 };
 
-struct Output {
-  char **items = nullptr;
-  size_t count = 0, capacity = 0;
-  bool push(char *text) {
-    if (count == capacity) {
-      size_t grown = capacity ? capacity * 2 : 8;
-      auto **bigger = static_cast<char **>(qv::rt_realloc(items, grown * sizeof(char *)));
-      if (!bigger) return false;
-      items = bigger;
-      capacity = grown;
-    }
-    items[count++] = text;
-    return true;
-  }
-};
 
 }  // namespace
 
@@ -96,17 +82,14 @@ int xpath_array_members_of(const char *carrier, char ***members, size_t *count) 
   if (!carrier) return 0;
   Pending first{};
   if (read_positional(carrier, &first.items, &first.count) != Read::Yes) return 0;
-  Pending *stack = static_cast<Pending *>(qv::rt_alloc(8 * sizeof(Pending)));
-  size_t depth = 0, stack_capacity = 8;
-  Output out;
-  bool ok = stack != nullptr;
-  if (ok) stack[depth++] = first;
-  else free_items(first.items, first.count);
-  while (ok && depth > 0) {
-    Pending &top = stack[depth - 1];
+  qv::GrowableArray<Pending, 8> stack;
+  qv::GrowableArray<char *, 0> out;
+  bool ok = stack.push(first);
+  while (ok && !stack.empty()) {
+    Pending &top = stack.back();
     if (top.next == top.count) {
       free_items(top.items, top.count);
-      --depth;
+      stack.pop();
       continue;
     }
     char *member = top.items[top.next];
@@ -118,29 +101,22 @@ int xpath_array_members_of(const char *carrier, char ***members, size_t *count) 
       ok = false;
     } else if (r == Read::Yes) {
       qv::rt_free(member);
-      if (depth == stack_capacity) {
-        auto *bigger = static_cast<Pending *>(qv::rt_realloc(stack, 2 * stack_capacity * sizeof(Pending)));
-        if (!bigger) {
-          free_items(nested.items, nested.count);
-          ok = false;
-          break;
-        }
-        stack = bigger;
-        stack_capacity *= 2;
+      if (!stack.push(nested)) {
+        free_items(nested.items, nested.count);
+        ok = false;
       }
-      stack[depth++] = nested;
     } else if (!out.push(member)) {
       qv::rt_free(member);
       ok = false;
     }
   }
-  for (size_t i = 0; i < depth; ++i) free_items(stack[i].items, stack[i].count);
-  qv::rt_free(stack);
+  for (Pending &pending : stack) free_items(pending.items, pending.count);
   if (!ok) {
-    free_items(out.items, out.count);
+    const size_t made = out.size();
+    free_items(out.release(), made);
     return 0;
   }
-  *members = out.items;
-  *count = out.count;
+  *count = out.size();
+  *members = out.release();
   return 1;
 }

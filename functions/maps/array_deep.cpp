@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "functions/items/carrier_helpers.h"
 #include "functions/support/handler_support.h"
 #include "functions/maps/higher_order_support.h"
@@ -23,41 +24,36 @@ class TextStack {
   TextStack() = default;
   TextStack(const TextStack &) = delete;
   TextStack &operator=(const TextStack &) = delete;
-  ~TextStack() { free_items(texts_, count_); }
+  ~TextStack() {
+    for (char *text : texts_) qv::rt_free(text);
+  }
 
-  bool empty() const { return count_ == 0; }
-  char *pop() { return texts_[--count_]; }
+  bool empty() const { return texts_.empty(); }
+  char *pop() {
+    char *text = texts_.back();
+    texts_.pop();
+    return text;
+  }
   // Pushes the texts in reverse so that they pop in order; takes the array
   // and its texts over (also when memory runs out: false then).
   bool push_all(char **texts, size_t count) {
-    bool ok = reserve(count);
-    for (size_t i = count; ok && i > 0; --i) texts_[count_++] = texts[i - 1];
+    bool ok = texts_.reserve(count);
+    for (size_t i = count; ok && i > 0; --i) ok = texts_.push(texts[i - 1]);
     if (!ok) free_items(texts, count);
     else qv::rt_free(texts);
     return ok;
   }
   bool push_copy(const char *text) {
     char *copy = qv::rt_strdup(text ? text : "");
-    if (!copy || !reserve(1)) {
+    if (!copy || !texts_.push(copy)) {
       qv::rt_free(copy);
       return false;
     }
-    texts_[count_++] = copy;
     return true;
   }
 
  private:
-  bool reserve(size_t more) {
-    if (count_ + more <= capacity_) return true;
-    size_t capacity = (capacity_ + more) * 2;
-    auto *grown = static_cast<char **>(qv::rt_realloc(texts_, capacity * sizeof(char *)));
-    if (!grown) return false;
-    texts_ = grown;
-    capacity_ = capacity;
-    return true;
-  }
-  char **texts_ = nullptr;
-  size_t count_ = 0, capacity_ = 0;
+  qv::GrowableArray<char *, 16> texts_;
 };
 
 // Pushes the items of a sequence text or the members of an array text,
@@ -89,26 +85,17 @@ bool stack_argument(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, Te
   return !failed;
 }
 
-// Growable list of owned texts, the found values of map:find.
+// The found values of map:find, owned.
 struct Found {
-  char **texts = nullptr;
-  size_t count = 0, capacity = 0;
-  ~Found() { free_items(texts, count); }
+  qv::GrowableArray<char *, 8> texts;
+  ~Found() {
+    for (char *text : texts) qv::rt_free(text);
+  }
   // Takes the text over; false when it is NULL or memory runs out.
   bool add(char *text) {
-    if (!text) return false;
-    if (count == capacity) {
-      size_t grown_capacity = capacity ? capacity * 2 : 8;
-      auto *grown = static_cast<char **>(qv::rt_realloc(texts, grown_capacity * sizeof(char *)));
-      if (!grown) {
-        qv::rt_free(text);
-        return false;
-      }
-      texts = grown;
-      capacity = grown_capacity;
-    }
-    texts[count++] = text;
-    return true;
+    if (text != nullptr && texts.push(text)) return true;
+    qv::rt_free(text);
+    return false;
   }
 };
 
@@ -163,5 +150,5 @@ XPATH_CORE_HANDLER(fn_map_find) {
     qv::rt_free(text);
   }
   qv::rt_free(key);
-  return ok ? array_result(found.texts, found.count, false) : nullptr;
+  return ok ? array_result(found.texts.data(), found.texts.size(), false) : nullptr;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "core/records/document.h"
 #include "core/tree/root_registry.h"
 #include "functions/support/document_functions.h"
@@ -75,30 +76,18 @@ XPATH_CORE_HANDLER(fn_path) {
   TextBuf buf;
   buf.add("");
   if (node && node->kind == QUORVEL_NODE_ELEMENT) {
-    size_t depth = 0, capacity = 16;
-    auto **chain = static_cast<QuorvelNode **>(qv::rt_alloc(capacity * sizeof(QuorvelNode *)));
-    for (QuorvelNode *n = node; chain && n && n->kind == QUORVEL_NODE_ELEMENT; n = quorvel_node_parent(n)) {
-      if (depth == capacity) {
-        auto **bigger = static_cast<QuorvelNode **>(qv::rt_realloc(chain, capacity * 2 * sizeof(QuorvelNode *)));
-        if (!bigger) {
-          qv::rt_free(chain);
-          chain = nullptr;
-          break;
-        }
-        chain = bigger;
-        capacity *= 2;
-      }
-      chain[depth++] = n;
-    }
-    if (!chain) buf.failed = true;
-    for (size_t i = depth; chain && i > 0; --i) {
+    qv::GrowableArray<QuorvelNode *, 16> chain;
+    bool complete = true;
+    for (QuorvelNode *n = node; complete && n && n->kind == QUORVEL_NODE_ELEMENT; n = quorvel_node_parent(n))
+      complete = chain.push(n);
+    if (!complete) buf.failed = true;
+    for (size_t i = chain.size(); complete && i > 0; --i) {
       QuorvelNode *n = chain[i - 1];
       const char *name = local_name_of(n);
       buf.add("/");
       buf.add(name ? name : "*");
       add_position(&buf, n);
     }
-    qv::rt_free(chain);
   }
   xpath_result_free(r);
   return fn_string_result(buf.take());

@@ -23,21 +23,13 @@
 namespace {
 
 bool atoms_push(AtomList *list, AtomKind kind, std::string_view text) {
-  if (list->count == list->capacity) {
-    size_t capacity = list->capacity ? list->capacity * 2 : 8;
-    auto *grown = static_cast<AggregateAtom *>(qv::rt_alloc(capacity * sizeof(AggregateAtom)));
-    if (grown == nullptr) return false;
-    for (size_t i = 0; i < list->count; ++i) grown[i] = list->atoms[i];
-    qv::rt_free(list->atoms);
-    list->atoms = grown;
-    list->capacity = capacity;
-  }
   AggregateAtom atom;
   atom.kind = kind;
   atom.text = qv::rt_strndup(text.data(), text.size());
   if (atom.text == nullptr) return false;
-  list->atoms[list->count++] = atom;
-  return true;
+  if (list->atoms.push(atom)) return true;
+  qv::rt_free(atom.text);
+  return false;
 }
 
 // A duration's type read from its form: only year-month parts, only
@@ -70,7 +62,7 @@ bool read_number(AggregateAtom *atom) {
 
 bool push_number(AtomList *list, AtomKind kind, const char *text) {
   if (!atoms_push(list, kind, text)) return false;
-  AggregateAtom &atom = list->atoms[list->count - 1];
+  AggregateAtom &atom = list->atoms.back();
   // A text the number carrier does not read exactly falls back to its double.
   if (!read_number(&atom)) {
     atom.kind = AtomKind::Double;
@@ -171,7 +163,7 @@ bool push_single(XPathEvalContext *ctx, AtomList *list, const QuorvelXPathResult
       const bool wide = digits != nullptr && xpath_decimal_text_is_wide(digits);
       if (wide) kind = integer ? AtomKind::Integer : AtomKind::Decimal;
       if (!atoms_push(list, kind, wide ? digits : "")) return false;
-      AggregateAtom &atom = list->atoms[list->count - 1];
+      AggregateAtom &atom = list->atoms.back();
       atom.exact = exact;
       atom.wide = wide;
       atom.number = kind == AtomKind::Float ? static_cast<float>(value->value.number) : value->value.number;
@@ -190,8 +182,7 @@ bool push_single(XPathEvalContext *ctx, AtomList *list, const QuorvelXPathResult
 }  // namespace
 
 AtomList::~AtomList() {
-  for (size_t i = 0; i < count; ++i) qv::rt_free(atoms[i].text);
-  qv::rt_free(atoms);
+  for (AggregateAtom &atom : atoms) qv::rt_free(atom.text);
 }
 
 bool aggregate_atomize(XPathEvalContext *ctx, const QuorvelXPathResult *value, AtomList *out) {
@@ -211,7 +202,7 @@ bool aggregate_atomize(XPathEvalContext *ctx, const QuorvelXPathResult *value, A
 }
 
 bool aggregate_cast_untyped(XPathEvalContext *ctx, AtomList *list) {
-  for (size_t i = 0; i < list->count; ++i) {
+  for (size_t i = 0; i < list->size(); ++i) {
     AggregateAtom &atom = list->atoms[i];
     if (atom.kind != AtomKind::Untyped) continue;
     std::string_view text = atom.text;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/memory/growable_array.h"
 #include "xpath/context/eval_context.h"
 #include "xpath/front/decimal_value.h"
 #include "xpath/values/result.h"
@@ -41,9 +42,8 @@ struct AggregateAtom {
 
 // Owns its atoms and their texts.
 struct AtomList {
-  AggregateAtom *atoms = nullptr;
-  size_t count = 0;
-  size_t capacity = 0;
+  qv::GrowableArray<AggregateAtom, 8> atoms;
+  size_t size() const { return atoms.size(); }
   AtomList() = default;
   AtomList(const AtomList &) = delete;
   AtomList &operator=(const AtomList &) = delete;

@@ -115,13 +115,12 @@ struct NodePair {
 
 // 1 equal, 0 unequal, -1 no memory.
 int de_node_equal(QuorvelNode *a, QuorvelNode *b) {
-  size_t capacity = 16, depth = 0;
-  auto *stack = static_cast<NodePair *>(qv::rt_alloc(capacity * sizeof(NodePair)));
-  if (!stack) return -1;
-  stack[depth++] = {a, b};
+  qv::GrowableArray<NodePair, 16> stack;
+  if (!stack.push(NodePair{a, b})) return -1;
   int outcome = 1;
-  while (outcome == 1 && depth > 0) {
-    NodePair pair = stack[--depth];
+  while (outcome == 1 && !stack.empty()) {
+    NodePair pair = stack.back();
+    stack.pop();
     if (pair.a == pair.b) continue;
     if (!shallow_equal(pair.a, pair.b)) {
       outcome = 0;
@@ -131,20 +130,13 @@ int de_node_equal(QuorvelNode *a, QuorvelNode *b) {
     QuorvelNode *x = next_counted(quorvel_node_first_child(pair.a));
     QuorvelNode *y = next_counted(quorvel_node_first_child(pair.b));
     for (; x && y; x = next_counted(quorvel_node_next_sibling(x)), y = next_counted(quorvel_node_next_sibling(y))) {
-      if (depth == capacity) {
-        auto *grown = static_cast<NodePair *>(qv::rt_realloc(stack, capacity * 2 * sizeof(NodePair)));
-        if (!grown) {
-          outcome = -1;
-          break;
-        }
-        stack = grown;
-        capacity *= 2;
+      if (!stack.push(NodePair{x, y})) {
+        outcome = -1;
+        break;
       }
-      stack[depth++] = {x, y};
     }
     if (outcome == 1 && (x || y)) outcome = 0;
   }
-  qv::rt_free(stack);
   return outcome;
 }
 

@@ -73,7 +73,7 @@ const char *family_type(Family family) {
 bool common_family(XPathEvalContext *ctx, const AtomList &list, AggregateMode mode, Family *out) {
   const bool additive = mode == AggregateMode::Sum || mode == AggregateMode::Avg;
   Family family = family_of(list.atoms[0].kind);
-  for (size_t i = 0; i < list.count && family != Family::None; ++i)
+  for (size_t i = 0; i < list.size() && family != Family::None; ++i)
     if (family_of(list.atoms[i].kind) != family) family = Family::None;
   if (additive && family != Family::Numeric && family != Family::YearMonth && family != Family::DayTime)
     family = Family::None;
@@ -87,7 +87,7 @@ bool common_family(XPathEvalContext *ctx, const AtomList &list, AggregateMode mo
 // Integer, decimal, float, double: the least common type of the numbers.
 AtomKind numeric_type(const AtomList &list) {
   AtomKind type = AtomKind::Integer;
-  for (size_t i = 0; i < list.count; ++i)
+  for (size_t i = 0; i < list.size(); ++i)
     if (list.atoms[i].kind > type) type = list.atoms[i].kind;
   return type;
 }
@@ -161,7 +161,7 @@ int atom_order(const AggregateAtom &a, const AggregateAtom &b) {
 QuorvelXPathResult *wide_total(XPathEvalContext *ctx, const AtomList &list, AggregateMode mode, bool integers) {
   char *total = qv::rt_strdup("0");
   BigIntegerStatus status = total != nullptr ? BigIntegerStatus::kOk : BigIntegerStatus::kNoMemory;
-  for (size_t i = 0; status == BigIntegerStatus::kOk && i < list.count; ++i) {
+  for (size_t i = 0; status == BigIntegerStatus::kOk && i < list.size(); ++i) {
     char buffer[48], *next = nullptr;
     status = xpath_big_decimal_arith(DecimalOp::kAdd, total, exact_text(list.atoms[i], buffer), &next);
     qv::rt_free(total);
@@ -169,7 +169,7 @@ QuorvelXPathResult *wide_total(XPathEvalContext *ctx, const AtomList &list, Aggr
   }
   if (status == BigIntegerStatus::kOk && mode == AggregateMode::Avg) {
     char count[24], *mean = nullptr;
-    *std::to_chars(count, count + 23, list.count).ptr = '\0';
+    *std::to_chars(count, count + 23, list.size()).ptr = '\0';
     status = xpath_big_decimal_arith(DecimalOp::kDivide, total, count, &mean);
     qv::rt_free(total);
     total = mean;
@@ -188,30 +188,30 @@ QuorvelXPathResult *numeric_total(XPathEvalContext *ctx, const AtomList &list, A
     // digits take over.
     constexpr unsigned __int128 kExactTotal = static_cast<unsigned __int128>(100000000000000000ull) * 1000000000000000000ull;
     XPathDecimal total;
-    for (size_t i = 0; i < list.count; ++i)
+    for (size_t i = 0; i < list.size(); ++i)
       if (list.atoms[i].wide || total.coefficient >= kExactTotal ||
           xpath_decimal_arith(DecimalOp::kAdd, total, list.atoms[i].exact, &total) != DecimalStatus::kOk)
         return wide_total(ctx, list, mode, type == AtomKind::Integer);
     if (average) {
-      xpath_decimal_arith(DecimalOp::kDivide, total, decimal_count(list.count), &total);
+      xpath_decimal_arith(DecimalOp::kDivide, total, decimal_count(list.size()), &total);
       return xpath_decimal_result(total);
     }
     if (type == AtomKind::Decimal) return xpath_decimal_result(total);
     return integer_result(total);
   }
   double total = 0;
-  for (size_t i = 0; i < list.count; ++i) {
+  for (size_t i = 0; i < list.size(); ++i) {
     total += list.atoms[i].number;
     if (type == AtomKind::Float) total = static_cast<float>(total);
   }
-  if (average) total /= static_cast<double>(list.count);
+  if (average) total /= static_cast<double>(list.size());
   return ieee_result(total, type);
 }
 
 // Reads the exact amount of every duration (months or seconds) into its
 // atom; false with FODT0002 for one beyond the decimal range.
 bool read_durations(XPathEvalContext *ctx, AtomList &list, Family family, AggregateMode mode) {
-  for (size_t i = 0; i < list.count; ++i) {
+  for (size_t i = 0; i < list.size(); ++i) {
     AggregateAtom &atom = list.atoms[i];
     const bool read = family == Family::YearMonth ? exact_duration_months(atom.text, &atom.exact)
                                                   : exact_duration_seconds(atom.text, &atom.exact);
@@ -232,7 +232,7 @@ QuorvelXPathResult *duration_result(XPathEvalContext *ctx, const XPathDecimal &a
 QuorvelXPathResult *duration_total(XPathEvalContext *ctx, AtomList &list, Family family, AggregateMode mode) {
   if (!read_durations(ctx, list, family, mode)) return nullptr;
   XPathDecimal total;
-  for (size_t i = 0; i < list.count; ++i)
+  for (size_t i = 0; i < list.size(); ++i)
     if (xpath_decimal_arith(DecimalOp::kAdd, total, list.atoms[i].exact, &total) != DecimalStatus::kOk)
       return failed_result(ctx, "FODT0002", "overflows the range of durations", mode);
   // A sum beyond the range fails even when its mean would be within it.
@@ -240,7 +240,7 @@ QuorvelXPathResult *duration_total(XPathEvalContext *ctx, AtomList &list, Family
   if (family == Family::YearMonth && !exact_duration_months_text(total, text))
     return failed_result(ctx, "FODT0002", "overflows the range of durations", mode);
   if (mode == AggregateMode::Avg) {
-    xpath_decimal_arith(DecimalOp::kDivide, total, decimal_count(list.count), &total);
+    xpath_decimal_arith(DecimalOp::kDivide, total, decimal_count(list.size()), &total);
     // Months round half upward, as fn:round does (F&O 3.1 §8.2.5).
     if (family == Family::YearMonth) xpath_decimal_round(total, 0, DecimalRounding::kHalfUp, &total);
   }
@@ -255,7 +255,7 @@ QuorvelXPathResult *numeric_extreme(const AtomList &list, bool greatest) {
   const AtomKind type = numeric_type(list);
   if (type == AtomKind::Float || type == AtomKind::Double) {
     double best = 0;
-    for (size_t i = 0; i < list.count; ++i) {
+    for (size_t i = 0; i < list.size(); ++i) {
       double v = list.atoms[i].number;
       if (type == AtomKind::Float) v = static_cast<float>(v);
       if (std::isnan(v)) return ieee_result(v, type);
@@ -264,7 +264,7 @@ QuorvelXPathResult *numeric_extreme(const AtomList &list, bool greatest) {
     return ieee_result(best, type);
   }
   size_t best = 0;
-  for (size_t i = 1; i < list.count; ++i) {
+  for (size_t i = 1; i < list.size(); ++i) {
     const int order = atom_order(list.atoms[i], list.atoms[best]);
     if (greatest ? order > 0 : order < 0) best = i;
   }
@@ -284,7 +284,7 @@ QuorvelXPathResult *string_extreme(XPathEvalContext *ctx, XPathAstNode **args, s
   if (nargs >= 2 && !collation_from_arg(ctx, args[1], &collation)) return nullptr;
   size_t best = 0;
   bool any_string = false;
-  for (size_t i = 0; i < list.count; ++i) {
+  for (size_t i = 0; i < list.size(); ++i) {
     any_string = any_string || list.atoms[i].kind == AtomKind::String;
     if (i == 0) continue;
     const int order = collation_compare(collation, list.atoms[i].text, list.atoms[best].text);
@@ -298,7 +298,7 @@ QuorvelXPathResult *string_extreme(XPathEvalContext *ctx, XPathAstNode **args, s
 QuorvelXPathResult *compared_extreme(XPathEvalContext *ctx, const AtomList &list, Family family, AggregateMode mode) {
   const char *type = family_type(family);
   QuorvelXPathResult *best = typed_text(list.atoms[0].text, type);
-  for (size_t i = 1; best != nullptr && i < list.count; ++i) {
+  for (size_t i = 1; best != nullptr && i < list.size(); ++i) {
     QuorvelXPathResult *item = typed_text(list.atoms[i].text, type);
     if (item == nullptr) {
       xpath_result_free(best);
@@ -320,7 +320,7 @@ QuorvelXPathResult *compared_extreme(XPathEvalContext *ctx, const AtomList &list
 QuorvelXPathResult *duration_extreme(XPathEvalContext *ctx, AtomList &list, Family family, AggregateMode mode) {
   if (!read_durations(ctx, list, family, mode)) return nullptr;
   size_t best = 0;
-  for (size_t i = 1; i < list.count; ++i) {
+  for (size_t i = 1; i < list.size(); ++i) {
     const int order = decimal_order(list.atoms[i].exact, list.atoms[best].exact);
     if (mode == AggregateMode::Max ? order > 0 : order < 0) best = i;
   }
@@ -335,7 +335,7 @@ QuorvelXPathResult *extreme(XPathEvalContext *ctx, XPathAstNode **args, size_t n
     case Family::String: return string_extreme(ctx, args, nargs, list, greatest);
     case Family::Boolean: {
       bool any_true = false, all_true = true;
-      for (size_t i = 0; i < list.count; ++i) {
+      for (size_t i = 0; i < list.size(); ++i) {
         const bool value = list.atoms[i].text[0] == 't';
         any_true = any_true || value;
         all_true = all_true && value;
@@ -364,11 +364,11 @@ QuorvelXPathResult *typed_aggregate(XPathEvalContext *ctx, XPathAstNode **args, 
     xpath_result_free(value);
     return nullptr;
   }
-  if (list.count == 0) {
+  if (list.size() == 0) {
     xpath_result_free(value);
     return mode == AggregateMode::Sum ? sum_of_nothing(ctx, args, nargs) : xpath_empty_sequence();
   }
-  const bool untyped = list.count == 1 && list.atoms[0].kind == AtomKind::Untyped;
+  const bool untyped = list.size() == 1 && list.atoms[0].kind == AtomKind::Untyped;
   Family family = Family::None;
   if (!aggregate_cast_untyped(ctx, &list) || !common_family(ctx, list, mode, &family)) {
     xpath_result_free(value);

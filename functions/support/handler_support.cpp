@@ -9,6 +9,7 @@
 #include "core/memory/alloc.h"
 #include "functions/support/text_algorithms.h"
 #include "xpath/eval/array_atomize.h"
+#include "xpath/eval/child_step_text.h"
 #include "xpath/values/value_carrier.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/carrier_format.h"
@@ -16,7 +17,6 @@
 #include "xpath/values/conversions.h"
 #include "xpath/context/axes.h"
 #include "xpath/context/language_rules.h"
-#include "xpath/eval/tree_cursor.h"
 #include "xpath/values/number_text.h"
 #include "xpath/values/numeric_argument.h"
 #include "xpath/values/numeric_promotion.h"
@@ -135,23 +135,8 @@ char *fn_result_text(XPathEvalContext *ctx, const QuorvelXPathResult *result) {
 }
 
 bool fn_child_step_text(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out) {
-  const XPathAstNode *step = index < nargs ? args[index] : nullptr;
-  if (step == nullptr || step->kind != XPATH_AST_STEP || step->child_count != 1 || xpath_typed_rules(ctx)) return false;
-  const XPathAstNode *test = step->children[0];
-  if (test == nullptr || test->kind != XPATH_AST_NAME_TEST || test->prefix != nullptr || test->axis != XPATH_AXIS_CHILD ||
-      (step->text != nullptr && std::strcmp(step->text, "child") != 0))
-    return false;
-  const QuorvelNode *context = ctx->context_node;
-  if (context == nullptr || context->kind != QUORVEL_NODE_ELEMENT) return false;
-  NamePrefilter names(test);
-  for (QuorvelNode *c = element_first_child(reinterpret_cast<const QuorvelElement *>(context)); c != nullptr;
-       c = walk_next_sibling(c))
-    if (names.may_pass(c) && matches_node_test(ctx, c, test)) {
-      *out = get_node_text(c);
-      return true;
-    }
-  *out = qv::rt_strdup("");
-  return true;
+  if (index >= nargs || xpath_typed_rules(ctx)) return false;
+  return xpath_child_step_text(ctx, args[index], ctx->context_node, out);
 }
 
 bool fn_eval_string(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out) {

@@ -13,50 +13,14 @@
 #include <type_traits>
 
 #include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "parser/wf/wf_chars.h"
 
 namespace qv {
 
-// A growable array of plain records in runtime memory.
+// The checker's stacks and byte buffers, wholly on the heap.
 template <class T>
-class WfVec {
-  static_assert(std::is_trivially_copyable_v<T>);
-
- public:
-  WfVec() = default;
-  WfVec(const WfVec &) = delete;
-  WfVec &operator=(const WfVec &) = delete;
-  ~WfVec() { rt_free(data_); }
-  bool push(const T &value) {
-    if (size_ == cap_) {
-      size_t grown = cap_ ? cap_ * 2 : 16;
-      void *block = rt_realloc(data_, grown * sizeof(T));
-      if (!block) return false;
-      data_ = static_cast<T *>(block);
-      cap_ = grown;
-    }
-    data_[size_++] = value;
-    return true;
-  }
-  bool append(const T *values, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-      if (!push(values[i])) return false;
-    return true;
-  }
-  void resize_down(size_t n) { size_ = n < size_ ? n : size_; }
-  void clear() { size_ = 0; }
-  size_t size() const { return size_; }
-  T *data() { return data_; }
-  const T *data() const { return data_; }
-  T &operator[](size_t i) { return data_[i]; }
-  const T &operator[](size_t i) const { return data_[i]; }
-  T &back() { return data_[size_ - 1]; }
-
- private:
-  T *data_ = nullptr;
-  size_t size_ = 0;
-  size_t cap_ = 0;
-};
+using WfVec = GrowableArray<T, 0>;
 
 // Appends the UTF-8 form of a code point; false when memory runs out.
 inline bool wf_append_utf8(WfVec<char> &out, uint32_t cp) {

@@ -322,7 +322,7 @@ WfChecker::R WfChecker::element_declaration(const char *&q) {
         }
         if (c != ')') return fail(q, "content model: ',' '|' or ')' expected");
         ++q;
-        separators.resize_down(separators.size() - 1);
+        separators.truncate(separators.size() - 1);
         if (q < end_ && (*q == '?' || *q == '*' || *q == '+')) ++q;
         if (separators.size() == 0) break;
       }

@@ -229,7 +229,7 @@ bool WfChecker::feed(const char *data, size_t length, bool final) {
   size_t left = span_length - used;
   if (from_pending) {
     std::memmove(pending_.data(), pending_.data() + used, left);
-    pending_.resize_down(left);
+    pending_.truncate(left);
   } else if (left) {
     pending_.clear();
     if (!pending_.append(span + used, left)) {

@@ -102,7 +102,7 @@ bool WfChecker::attribute_text(const Attr &a, bool tokens, WfVec<char> &out) {
       gap = false;
       out[n++] = out[i];
     }
-    out.resize_down(n);
+    out.truncate(n);
   }
   return ok;
 }
@@ -394,8 +394,8 @@ bool WfChecker::start_tag_checks(const char *lt, const char *name, const char *n
   size_t binding_bytes = binding_bytes_.size();
   if (!namespace_checks(lt, name, name_stop)) return false;
   if (empty) {
-    bindings_.resize_down(before);
-    binding_bytes_.resize_down(binding_bytes);
+    bindings_.truncate(before);
+    binding_bytes_.truncate(binding_bytes);
     return true;
   }
   Open o{static_cast<uint32_t>(open_bytes_.size()), static_cast<uint32_t>(name_stop - name), before};
@@ -423,10 +423,10 @@ bool WfChecker::close_element(const char *lt, const char *name, size_t length) {
   }
   const Open &closed = open_[depth - 1];
   size_t keep = closed.bindings ? bindings_[closed.bindings - 1].uri + bindings_[closed.bindings - 1].uri_length : 0;
-  bindings_.resize_down(closed.bindings);
-  binding_bytes_.resize_down(keep);
-  open_bytes_.resize_down(closed.name);
-  open_.resize_down(depth - 1);
+  bindings_.truncate(closed.bindings);
+  binding_bytes_.truncate(keep);
+  open_bytes_.truncate(closed.name);
+  open_.truncate(depth - 1);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "forms_fixture.h"
 #include "support/comma_locale.h"
 #include "xpath/values/conversions.h"
 #include "xpath/values/number_text.h"
@@ -122,10 +123,30 @@ TEST(NumberText, ResultConversions) {
   EXPECT_EQ(xpath_to_boolean(nullptr), 0);
 }
 
+// Typed numbers used as predicates: the position they stand for is read
+// from the number's text, which must not follow the locale ("2.5" is no
+// position, not 2).
+const formstest::Case kTypedPredicates[] = {
+    {"count(/r/a[(2.5, 'x')[1]])", "0"},
+    {"count(/r/a[(2.0, 'x')[1]])", "1"},
+    {"count(/r/a[(xs:float('2.5'), 1)[1]])", "0"},
+    {"string-join((10, 20, 30)[(1.5, 'x')[1]], ',')", ""},
+    {"string-join((10, 20, 30)[(3.0, 'x')[1]], ',')", "30"},
+};
+
+void check_typed_predicates(const char *where) {
+  xptest::DocPtr doc = xptest::parse("<r><a/><a/><a/></r>");
+  for (const formstest::Case &c : kTypedPredicates)
+    EXPECT_EQ(formstest::eval(doc.get(), c.expression), c.expected) << c.expression << " in " << where;
+}
+
+TEST(NumberText, TypedPredicatesInTheCLocale) { check_typed_predicates("the C locale"); }
+
 TEST(NumberText, NoConversionDependsOnTheLocale) {
   if (!qvtest::enter_comma_locale()) GTEST_SKIP() << "no locale with a decimal comma is installed";
   check_forms(true);
   EXPECT_TRUE(std::isnan(xpath_text_to_number("2,5", true)));
+  check_typed_predicates("a comma locale");
   std::setlocale(LC_ALL, "C");
 }
 

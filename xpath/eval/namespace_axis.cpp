@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "core/records/attribute.h"
 #include "core/records/element.h"
 #include "xpath/context/axes.h"
@@ -11,32 +12,18 @@
 
 namespace {
 
-struct SeenPrefixes {
-  const char **prefixes = nullptr;  // NULL entry: the default namespace
-  size_t count = 0;
-  size_t capacity = 0;
-  ~SeenPrefixes() { qv::rt_free(prefixes); }
-};
+// The prefixes met so far, nearest element first (NULL: the default
+// namespace).
+using SeenPrefixes = qv::GrowableArray<const char *, 8>;
 
 bool already_seen(const SeenPrefixes &seen, const char *prefix) {
-  for (size_t i = 0; i < seen.count; ++i) {
-    const char *p = seen.prefixes[i];
+  for (const char *p : seen) {
     if (p == nullptr ? prefix == nullptr : prefix != nullptr && std::strcmp(p, prefix) == 0) return true;
   }
   return false;
 }
 
-bool remember(SeenPrefixes &seen, const char *prefix) {
-  if (seen.count == seen.capacity) {
-    size_t capacity = seen.capacity == 0 ? 4 : seen.capacity * 2;
-    void *grown = qv::rt_realloc(seen.prefixes, capacity * sizeof(const char *));
-    if (grown == nullptr) return false;
-    seen.prefixes = static_cast<const char **>(grown);
-    seen.capacity = capacity;
-  }
-  seen.prefixes[seen.count++] = prefix;
-  return true;
-}
+bool remember(SeenPrefixes &seen, const char *prefix) { return seen.push(prefix); }
 
 bool namespace_passes(const char *prefix, const XPathAstNode *test) {
   if (test == nullptr || test->kind == XPATH_AST_WILDCARD) return true;

@@ -1,6 +1,6 @@
 // Predicates over a node set: each filters the set in place, with the
 // position and size of the items that survived the previous predicate.
-#include <cstdlib>
+#include <cstdint>
 
 #include "xpath/values/effective_boolean.h"
 #include "xpath/context/axes.h"
@@ -8,6 +8,7 @@
 #include "xpath/values/node_array.h"
 #include "xpath/values/pseudo_node.h"
 #include "xpath/values/conversions.h"
+#include "xpath/values/number_text.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ bool carrier_number(const QuorvelXPathResult *value, double *number) {
   const char *text = reinterpret_cast<const XPathItemCarrier *>(item)->text;
   if (text == nullptr || text[0] != '\x03' || (text[1] != 'D' && text[1] != 'F' && text[1] != 'N')) return false;
   if (text[1] == 'F' && (text[2] == 'R' || (text[2] == 'N' && text[3] == '\x02'))) return false;
-  *number = std::strtod(text + 2, nullptr);
+  size_t used = 0;
+  *number = xpath_read_double(text + 2, &used);
   return true;
 }
 

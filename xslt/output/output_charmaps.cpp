@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "xslt/output/result_serialize.h"
 
 namespace {
@@ -35,11 +36,10 @@ class MappingList {
     }
     qv::rt_free(stack);
   }
-  ~MappingList() { qv::rt_free(items_); }
   MappingList(const MappingList &) = delete;
   MappingList &operator=(const MappingList &) = delete;
 
-  size_t size() const { return failed_ ? 0 : count_; }
+  size_t size() const { return failed_ ? 0 : items_.size(); }
   bool failed() const { return failed_; }
   const char *from(size_t i) const { return items_[i].from; }
   const char *to(size_t i) const { return items_[i].to; }
@@ -70,23 +70,11 @@ class MappingList {
   }
 
   void add(const char *from, const char *to) {
-    if (count_ == capacity_) {
-      size_t grown = capacity_ ? capacity_ * 2 : 16;
-      auto *fresh = static_cast<Mapping *>(qv::rt_realloc(items_, grown * sizeof(Mapping)));
-      if (!fresh) {
-        failed_ = true;
-        return;
-      }
-      items_ = fresh;
-      capacity_ = grown;
-    }
-    items_[count_++] = {from, to};
+    if (!items_.push(Mapping{from, to})) failed_ = true;
   }
 
   const XsltCompiledStylesheet *sheet_;
-  Mapping *items_ = nullptr;
-  size_t count_ = 0;
-  size_t capacity_ = 0;
+  qv::GrowableArray<Mapping, 0> items_;
   bool failed_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "xpath/front/ast.h"
 #include "xpath/eval/binding_sets.h"
 #include "xpath/entry/compiled.h"
@@ -38,28 +39,10 @@ uint64_t name_hash(const char *name) {
   return hash;
 }
 
-// A growable array of indexes or pointers, through the allocation hooks.
+// The work lists of the table, wholly on the heap: the table lives as long
+// as the run.
 template <typename T>
-struct Stack {
-  T *items = nullptr;
-  size_t count = 0;
-  size_t capacity = 0;
-  Stack() = default;
-  Stack(const Stack &) = delete;
-  Stack &operator=(const Stack &) = delete;
-  ~Stack() { qv::rt_free(items); }
-  bool push(T item) {
-    if (count == capacity) {
-      size_t grown = capacity ? capacity * 2 : 16;
-      void *more = qv::rt_realloc(items, grown * sizeof(T));
-      if (!more) return false;
-      items = static_cast<T *>(more);
-      capacity = grown;
-    }
-    items[count++] = item;
-    return true;
-  }
-};
+using Stack = qv::GrowableArray<T, 0>;
 
 }  // namespace
 
@@ -166,17 +149,18 @@ bool lists_name(const char *list, const char *name) {
 // or memory ran out.
 bool collect_references(const QuorvelXPathCompiled *expression, Stack<const char *> &names,
                         Stack<const char *> &functions) {
-  names.count = 0;
-  functions.count = 0;
+  names.clear();
+  functions.clear();
   if (!expression || !expression->tree) return false;
   Stack<const XPathAstNode *> pending;
   Stack<const char *> bound;
   if (!pending.push(expression->tree)) return false;
-  while (pending.count > 0) {
-    const XPathAstNode *node = pending.items[--pending.count];
+  while (!pending.empty()) {
+    const XPathAstNode *node = pending.back();
+    pending.pop();
     if (hides_names(node)) {
-      names.count = 0;
-      functions.count = 0;
+      names.clear();
+      functions.clear();
       return false;
     }
     if (binds_names(node) && !bound.push(node->text)) return false;
@@ -188,12 +172,12 @@ bool collect_references(const QuorvelXPathCompiled *expression, Stack<const char
       if (node->children[i] && !pending.push(node->children[i])) return false;
   }
   size_t kept = 0;
-  for (size_t n = 0; n < names.count; ++n) {
+  for (size_t n = 0; n < names.size(); ++n) {
     bool local = false;
-    for (size_t b = 0; b < bound.count && !local; ++b) local = lists_name(bound.items[b], names.items[n]);
-    if (!local) names.items[kept++] = names.items[n];
+    for (size_t b = 0; b < bound.size() && !local; ++b) local = lists_name(bound[b], names[n]);
+    if (!local) names[kept++] = names[n];
   }
-  names.count = kept;
+  names.truncate(kept);
   return true;
 }
 
@@ -220,33 +204,33 @@ bool link_references(XsltTransformState *state, XsltGlobalTable *table) {
   Stack<const char *> names;
   Stack<const char *> functions;
   for (size_t i = 0; i < table->count; ++i) {
-    table->dep_start[i] = table->deps.count;
+    table->dep_start[i] = table->deps.size();
     const XsltInstruction *in = table->globals[i];
     if (!in->select || !collect_references(in->select, names, functions)) continue;
-    for (size_t n = 0; n < names.count; ++n) {
-      size_t needed = find_global(table, names.items[n]);
-      if (const char *colon = std::strchr(names.items[n], ':'); needed == kNone && colon && in->namespaces) {
+    for (size_t n = 0; n < names.size(); ++n) {
+      size_t needed = find_global(table, names[n]);
+      if (const char *colon = std::strchr(names[n], ':'); needed == kNone && colon && in->namespaces) {
         // `$p:x` names the global declared as `{uri}x`.
         char expanded[512];
-        const char *uri = quorvel_xpath_ns_lookup(in->namespaces, names.items[n],
-                                                  static_cast<size_t>(colon - names.items[n]));
-        if (xpath_expanded_variable_name(names.items[n], uri, expanded, sizeof expanded))
+        const char *uri = quorvel_xpath_ns_lookup(in->namespaces, names[n],
+                                                  static_cast<size_t>(colon - names[n]));
+        if (xpath_expanded_variable_name(names[n], uri, expanded, sizeof expanded))
           needed = find_global(table, expanded);
       }
       if (needed != kNone) {
         if (!table->deps.push(needed)) return false;
-      } else if (!is_apply_param(state, names.items[n])) {
-        report_unknown(state, in, "XPST0008: Undefined variable", names.items[n]);
+      } else if (!is_apply_param(state, names[n])) {
+        report_unknown(state, in, "XPST0008: Undefined variable", names[n]);
         return false;
       }
     }
-    for (size_t f = 0; f < functions.count; ++f)
-      if (!is_known_function(registry, functions.items[f])) {
-        report_unknown(state, in, "XPST0017: Unknown function", functions.items[f]);
+    for (size_t f = 0; f < functions.size(); ++f)
+      if (!is_known_function(registry, functions[f])) {
+        report_unknown(state, in, "XPST0017: Unknown function", functions[f]);
         return false;
       }
   }
-  table->dep_start[table->count] = table->deps.count;
+  table->dep_start[table->count] = table->deps.size();
   return true;
 }
 
@@ -285,18 +269,18 @@ bool check_circles(XsltTransformState *state, XsltGlobalTable *table) {
     if (mark[root]) continue;
     ok = path.push(root) && next_dep.push(table->dep_start[root]);
     mark[root] = 1;
-    while (ok && path.count > 0) {
-      size_t top = path.items[path.count - 1];
-      size_t &cursor = next_dep.items[next_dep.count - 1];
+    while (ok && !path.empty()) {
+      size_t top = path.back();
+      size_t &cursor = next_dep.back();
       if (cursor == table->dep_start[top + 1]) {
         mark[top] = 2;
-        --path.count;
-        --next_dep.count;
+        path.pop();
+        next_dep.pop();
         continue;
       }
-      size_t needed = table->deps.items[cursor++];
+      size_t needed = table->deps[cursor++];
       if (mark[needed] == 1) {
-        report_cycle(state, table, path.items, path.count, needed, true);
+        report_cycle(state, table, path.data(), path.size(), needed, true);
         qv::rt_free(mark);
         return false;
       }
@@ -420,7 +404,7 @@ XPathVariableEntry *evaluate_global(XsltTransformState *state, XsltGlobalTable *
     CleanContext clean(state, table, in);
     value = xslt_instruction_value(state, in, table->document_node);
   }
-  --table->reading.count;
+  table->reading.pop();
   // A select or content gives a value unless it failed; only memory runs
   // out without a message.
   if (!value && (in->select || in->body) && !state->failed && !state->stopped)
@@ -449,21 +433,21 @@ XPathVariableEntry *read_global(XsltTransformState *state, XsltGlobalTable *tabl
   Stack<size_t> pending;
   if (!pending.push(index)) return nullptr;
   XPathVariableEntry *entry = nullptr;
-  while (pending.count > 0 && !state->failed && !state->stopped) {
-    size_t top = pending.items[pending.count - 1];
+  while (!pending.empty() && !state->failed && !state->stopped) {
+    size_t top = pending.back();
     if (table->status[top] != kUnbound) {
-      --pending.count;
+      pending.pop();
       continue;
     }
     bool waiting = false;
     for (size_t d = table->dep_start[top]; d < table->dep_start[top + 1]; ++d) {
-      size_t needed = table->deps.items[d];
+      size_t needed = table->deps[d];
       if (table->status[needed] != kUnbound) continue;
       if (!pending.push(needed)) return nullptr;
       waiting = true;
     }
     if (waiting) continue;
-    --pending.count;
+    pending.pop();
     XPathVariableEntry *made = evaluate_global(state, table, top);
     if (top == index) entry = made;
   }
@@ -480,7 +464,7 @@ XPathVariableEntry *resolve_global(void *data, const char *name) {
     case kUnbound:
       return read_global(state, table, index);
     case kBinding:
-      report_cycle(state, table, table->reading.items, table->reading.count, index, false);
+      report_cycle(state, table, table->reading.data(), table->reading.size(), index, false);
       return nullptr;
     default:  // failed, or a value that has no place in a variable set
       return nullptr;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "core/memory/thread_state.h"
 #include "xpath/values/conversions.h"
 #include "xpath/values/node_array.h"
@@ -30,8 +31,7 @@ constexpr char kKeySeparator = '\x01';
 class MergeRun {
  public:
   ~MergeRun() {
-    for (size_t i = 0; i < entry_count_; ++i) qv::rt_free(entries_[i].key);
-    qv::rt_free(entries_);
+    for (MergeEntry &entry : entries_) qv::rt_free(entry.key);
     for (size_t i = 0; i < source_count_; ++i) {
       if (selections_) xslt_release_value(selections_[i]);
       if (groups_) qv::rt_free(groups_[i].nodes);
@@ -87,8 +87,8 @@ class MergeRun {
   }
 
   void sort() {
-    if (entry_count_ > 1)
-      std::qsort(entries_, entry_count_, sizeof(MergeEntry), [](const void *a, const void *b) {
+    if (entries_.size() > 1)
+      std::qsort(entries_.data(), entries_.size(), sizeof(MergeEntry), [](const void *a, const void *b) {
         return merge_entry_cmp(static_cast<const MergeEntry *>(a), static_cast<const MergeEntry *>(b));
       });
   }
@@ -98,9 +98,9 @@ class MergeRun {
     XsltMergeGroup *saved_groups = state->merge_groups;
     size_t saved_count = state->merge_group_count;
     int result = 0;
-    for (size_t start = 0; start < entry_count_ && result == 0;) {
+    for (size_t start = 0; start < entries_.size() && result == 0;) {
       size_t end = start + 1;
-      while (end < entry_count_ && std::strcmp(entries_[end].key, entries_[start].key) == 0) ++end;
+      while (end < entries_.size() && std::strcmp(entries_[end].key, entries_[start].key) == 0) ++end;
       for (size_t j = 0; j < source_count_; ++j) groups_[j].count = 0;
       for (size_t i = start; i < end; ++i) {
         if (!group_add(groups_[entries_[i].source], entries_[i].node)) {
@@ -183,18 +183,7 @@ class MergeRun {
   void add_entry(XsltTransformState *state, const XsltInstruction *keys, QuorvelNode *node, size_t source) {
     char *key = composite_key(state, keys, node);
     if (!key) return;
-    if (entry_count_ == entry_capacity_) {
-      size_t capacity = entry_capacity_ ? entry_capacity_ * 2 : 16;
-      auto *grown = static_cast<MergeEntry *>(qv::rt_realloc(entries_, capacity * sizeof(MergeEntry)));
-      if (!grown) {
-        qv::rt_free(key);
-        return;
-      }
-      entries_ = grown;
-      entry_capacity_ = capacity;
-    }
-    entries_[entry_count_] = {key, node, source, entry_count_};
-    ++entry_count_;
+    if (!entries_.push(MergeEntry{key, node, source, entries_.size()})) qv::rt_free(key);
   }
 
   const XsltInstruction **sources_ = nullptr;
@@ -202,9 +191,7 @@ class MergeRun {
   const XsltInstruction *action_ = nullptr;
   QuorvelXPathResult **selections_ = nullptr;
   XsltMergeGroup *groups_ = nullptr;
-  MergeEntry *entries_ = nullptr;
-  size_t entry_count_ = 0;
-  size_t entry_capacity_ = 0;
+  qv::GrowableArray<MergeEntry, 0> entries_;
 };
 
 }  // namespace

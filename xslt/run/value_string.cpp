@@ -7,9 +7,8 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
-#include "core/records/element.h"
-#include "core/tree/element_navigation.h"
 #include "xpath/entry/compiled.h"
+#include "xpath/eval/child_step_text.h"
 #include "xpath/front/ast.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/node_array.h"
@@ -73,28 +72,8 @@ char *join_items(const XPathNodeArray *nodes, const char *separator) {
 
 bool xslt_child_step_text(const XsltTransformState *state, const QuorvelXPathCompiled *expression,
                           const QuorvelNode *context, char **out) {
-  if (!state || !state->stylesheet || state->stylesheet->version >= 2 || !expression || !context ||
-      context->kind != QUORVEL_NODE_ELEMENT)
-    return false;
-  const XPathAstNode *step = expression->tree;
-  if (!step || step->kind != XPATH_AST_STEP || step->child_count != 1) return false;
-  const XPathAstNode *test = step->children[0];
-  if (!test || test->kind != XPATH_AST_NAME_TEST || test->prefix || test->axis != XPATH_AXIS_CHILD ||
-      (step->text && std::strcmp(step->text, "child") != 0))
-    return false;
-  const char *local = test->second_text ? test->second_text : test->text;
-  if (!local || std::strchr(local, ':')) return false;
-  for (QuorvelElement *child = element_first_child_element(reinterpret_cast<const QuorvelElement *>(context)); child;
-       child = element_next_element(child)) {
-    const char *name = element_local_name(child);
-    const char *uri = quorvel_element_get_namespace_uri(child);
-    if (name && std::strcmp(name, local) == 0 && (!uri || !uri[0])) {
-      *out = get_node_text(&child->header);
-      return true;
-    }
-  }
-  *out = qv::rt_strdup("");
-  return true;
+  if (!state || !state->stylesheet || state->stylesheet->version >= 2 || !expression) return false;
+  return xpath_child_step_text(nullptr, expression->tree, context, out);
 }
 
 char *value_of_string(XsltTransformState *state, const QuorvelXPathResult *result) {
