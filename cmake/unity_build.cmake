@@ -1,7 +1,8 @@
 # The batched build of the library (QUORVEL_UNITY_BUILD): the sources of
 # each folder are compiled QUORVEL_UNITY_BATCH at a time as one translation
 # unit, so the standard headers are parsed once per batch instead of once
-# per file. Batches never mix folders.
+# per file. Batches never mix folders (the rooms of functions/ and
+# schema/xsd/ count as one folder each).
 #
 # Each source keeps its file-local helpers (anonymous namespace, static).
 # Where two files of one folder define a helper or constant of the same
@@ -182,6 +183,9 @@ foreach(source IN LISTS unity_sources)
     endif()
   endforeach()
   get_filename_component(folder ${relative} DIRECTORY)
+  # The rooms of functions/ and schema/xsd/ are batched as one folder, as
+  # their lanes were drawn for the folder whole.
+  string(REGEX REPLACE "^(functions|schema/xsd)/[a-z_]+$" "\\1" folder "${folder}")
   string(MAKE_C_IDENTIFIER "${folder}_${lane}" lane_key)
   if(NOT DEFINED unity_count_${lane_key})
     set(unity_count_${lane_key} 0)
