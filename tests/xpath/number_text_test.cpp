@@ -132,6 +132,14 @@ const formstest::Case kTypedPredicates[] = {
     {"count(/r/a[(xs:float('2.5'), 1)[1]])", "0"},
     {"string-join((10, 20, 30)[(1.5, 'x')[1]], ',')", ""},
     {"string-join((10, 20, 30)[(3.0, 'x')[1]], ',')", "30"},
+    // Every numeric type stands for a position: doubles, and the types
+    // derived from integer and decimal, as XPath 3.1 section 3.3.2 says.
+    {"count(/r/a[(2.5e0, 1)[1]])", "0"},
+    {"count(/r/a[(2e0, 'x')[1]])", "1"},
+    {"string-join((10, 20, 30)[(xs:double('3'), 'x')[1]], ',')", "30"},
+    {"string-join((10, 20, 30)[(xs:int('2'), 'x')[1]], ',')", "20"},
+    {"string-join((10, 20, 30)[(xs:positiveInteger('3'), 'x')[1]], ',')", "30"},
+    {"string-join((10, 20, 30)[(xs:unsignedByte('1'), 'x')[1]], ',')", "10"},
 };
 
 void check_typed_predicates(const char *where) {

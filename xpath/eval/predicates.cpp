@@ -7,12 +7,14 @@
 #include "xpath/values/result.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/pseudo_node.h"
+#include "xpath/values/carrier_format.h"
 #include "xpath/values/conversions.h"
 #include "xpath/values/number_text.h"
 
 namespace {
 
-// The number a one-item set holding a D, F or N carrier stands for.
+// The number a one-item set holding a numeric carrier (decimal, float,
+// double or number, of a derived type too) stands for.
 bool carrier_number(const QuorvelXPathResult *value, double *number) {
   if (value->kind != QUORVEL_XPATH_NODESET) return false;
   const XPathNodeArray *set = value->value.nodes;
@@ -20,7 +22,11 @@ bool carrier_number(const QuorvelXPathResult *value, double *number) {
   auto *item = static_cast<const QuorvelNode *>(set->items[0]);
   if (reinterpret_cast<uintptr_t>(item) <= 4095 || item->kind != QUORVEL_NODE_ITEM) return false;
   const char *text = reinterpret_cast<const XPathItemCarrier *>(item)->text;
-  if (text == nullptr || text[0] != '\x03' || (text[1] != 'D' && text[1] != 'F' && text[1] != 'N')) return false;
+  if (carrier_derived_code(text) != 0) text += kCarrierDerivedMarkLength;
+  if (text == nullptr || text[0] != kCarrierMark ||
+      (text[1] != kCarrierDecimal && text[1] != kCarrierFloat && text[1] != kCarrierNumber &&
+       text[1] != kCarrierDouble))
+    return false;
   if (text[1] == 'F' && (text[2] == 'R' || (text[2] == 'N' && text[3] == '\x02'))) return false;
   size_t used = 0;
   *number = xpath_read_double(text + 2, &used);
