@@ -7,6 +7,7 @@
 // the thread's nesting limit to 8; bits 2-7 (when not 0) fail that
 // allocation of a further compile.
 #include <string>
+#include <string_view>
 
 #include "fuzz_check.h"
 #include "support/alloc_failure.h"
@@ -14,17 +15,38 @@
 
 namespace {
 
-// Every template with a pattern stands in the templates of exactly one
-// mode record; the named-template hash finds every name.
+// Every template with a pattern stands in the templates of at least one
+// mode record, once in each (a mode attribute may name several modes),
+// and in exactly one when its mode attribute names a single mode; a mode
+// record holds only templates with patterns. The named-template hash finds
+// every name.
+bool names_one_mode(const char *modes) {
+  if (!modes) return true;
+  std::string_view rest(modes);
+  const size_t start = rest.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return true;
+  rest.remove_prefix(start);
+  const size_t end = rest.find_first_of(" \t\r\n");
+  return end == std::string_view::npos || rest.find_first_not_of(" \t\r\n", end) == std::string_view::npos;
+}
+
 void check_indexes(const XsltCompiledStylesheet *sheet, const std::string &text) {
-  size_t with_patterns = 0;
-  size_t indexed = 0;
   for (const XsltTemplate *t = sheet->templates; t; t = t->next) {
-    if (t->patterns) ++with_patterns;
     if (t->name && !xslt_find_named_template(sheet, t->name)) qvfuzz::fail("a named template is not found", text);
+    if (!t->patterns) continue;
+    size_t records = 0;
+    for (size_t m = 0; m < sheet->mode_count; ++m) {
+      size_t here = 0;
+      for (size_t i = 0; i < sheet->modes[m].template_count; ++i) here += sheet->modes[m].templates[i] == t;
+      if (here > 1) qvfuzz::fail("a mode record holds a template twice", text);
+      records += here;
+    }
+    if (records == 0) qvfuzz::fail("a matching template stands in no mode record", text);
+    if (records != 1 && names_one_mode(t->mode)) qvfuzz::fail("a template of one mode stands in several", text);
   }
-  for (size_t m = 0; m < sheet->mode_count; ++m) indexed += sheet->modes[m].template_count;
-  if (indexed != with_patterns) qvfuzz::fail("mode records do not hold every matching template", text);
+  for (size_t m = 0; m < sheet->mode_count; ++m)
+    for (size_t i = 0; i < sheet->modes[m].template_count; ++i)
+      if (!sheet->modes[m].templates[i]->patterns) qvfuzz::fail("a mode record holds a template without pattern", text);
 }
 
 void match_everything(const XsltCompiledStylesheet *sheet) {
