@@ -134,6 +134,9 @@ bool NamespaceFixup::enter(const QuorvelElement *element, const QualifiedName &n
     const std::string_view attribute_uri =
         info && info->namespace_uri ? view_of(info->namespace_uri) : lookup(model_, prefix);
     if (attribute_uri.empty() && !reserved_prefix(prefix)) return refuse(name, prefix, view_of(attribute_name(a)));
+    // The element's own name holds its prefix: declaring it for another
+    // namespace here would move the element, not only the attribute.
+    if (!name.prefix.empty() && prefix == name.prefix && attribute_uri != uri) continue;
     if (!attribute_uri.empty() && lookup(output_, prefix) != attribute_uri && !need(prefix, attribute_uri))
       return false;
   }
