@@ -65,9 +65,27 @@ XsltModeIndex *find_mode(IndexBuild &build, const char *mode, size_t length) {
 }
 
 
-// Calls `each` with every mode a template's mode attribute names: the
+// Whether the tokens of `before` already name the mode `token` names (the
+// unnamed one for "#default" and "#unnamed").
+bool named_before(std::string_view before, std::string_view token, bool unnamed) {
+  size_t at = 0;
+  while (at < before.size()) {
+    while (at < before.size() && qv::is_xml_space(before[at])) ++at;
+    size_t end = at;
+    while (end < before.size() && !qv::is_xml_space(before[end])) ++end;
+    const std::string_view earlier = before.substr(at, end - at);
+    if (!earlier.empty() && (earlier == token || (unnamed && (earlier == "#default" || earlier == "#unnamed"))))
+      return true;
+    at = end;
+  }
+  return false;
+}
+
+// Calls `each` once with every mode a template's mode attribute names: the
 // white-space separated tokens, "#default" and "#unnamed" standing for the
-// unnamed mode (as no attribute does), "#all" passed on as written.
+// unnamed mode (as no attribute does), "#all" passed on as written; a mode
+// named again (where the list is not refused as a static error) is passed
+// over, so that no mode record holds the template twice.
 template <typename Each>
 void each_mode_token(const char *modes, Each each) {
   if (!modes) {
@@ -82,8 +100,10 @@ void each_mode_token(const char *modes, Each each) {
     while (*p && !qv::is_xml_space(*p)) ++p;
     std::string_view token(start, static_cast<size_t>(p - start));
     if (token.empty()) continue;
+    const bool unnamed = token == "#default" || token == "#unnamed";
+    if (any && named_before(std::string_view(modes, static_cast<size_t>(start - modes)), token, unnamed)) continue;
     any = true;
-    if (token == "#default" || token == "#unnamed")
+    if (unnamed)
       each(nullptr, 0);
     else
       each(start, token.size());
