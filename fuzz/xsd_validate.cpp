@@ -18,7 +18,9 @@ std::vector<std::string> messages(const QuorvelXsd *xsd) {
   for (uint64_t i = 0; i < count; ++i) {
     const char *m = quorvel_xsd_error_at(xsd, i);
     if (!m) qvfuzz::fail("missing message");
-    if (std::strlen(m) > 319) qvfuzz::fail("message beyond its bound", m);
+    // Messages are cut to 640 bytes with their NUL (long expanded names
+    // and the expected names of a content model both take room).
+    if (std::strlen(m) > 639) qvfuzz::fail("message beyond its bound", m);
     out.emplace_back(m);
   }
   if (quorvel_xsd_error_at(xsd, count)) qvfuzz::fail("message past the count");
