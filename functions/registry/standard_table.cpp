@@ -170,6 +170,7 @@ constexpr StandardRow kLibraryRows[] = {
     {"xs:nonNegativeInteger", fn_xs_nonneg, 1, 1},
     {"xs:boolean", fn_xs_boolean, 1, 1},
     {"xs:dateTime", fn_xs_datetime_t, 1, 1},
+    {"xs:dateTimeStamp", fn_xs_datetimestamp_t, 1, 1},
     {"xs:time", fn_time_ctor, 1, 1},
     {"xs:duration", fn_duration_ctor, 1, 1},
     {"xs:dayTimeDuration", fn_daytimeduration_ctor, 1, 1},

@@ -187,6 +187,9 @@ struct XsltTransformState {
   // (no attribute or namespace node may go there). NULL otherwise.
   QuorvelElement *document_copy_parent;
   bool in_document_copy;
+  // While xsl:copy-of copy-namespaces="no" copies: each element copied
+  // takes only the namespaces its name and its attributes' names use.
+  bool copying_without_namespaces;
   // The element xsl:element made last: its name's binding comes from
   // namespace fixup, not from a namespace node, and may move aside.
   QuorvelElement *fixup_named_element;
