@@ -66,6 +66,7 @@ std::string replace_all(std::string text, const std::string &from, const std::st
 // spelt "file:///" as this library does.
 std::string comparable(std::string text) {
   if (text.rfind("<?xml", 0) == 0) text.erase(0, text.find("?>") + 2);
+  while (!text.empty() && text.front() == '\n') text.erase(0, 1);
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '>') {
@@ -157,8 +158,10 @@ TEST(ApplicationFiles, UrisAreAbsoluteAndEscaped) {
     const std::string want = replace_all(expected, "{dir}", folder_uri(folder));
     EXPECT_EQ(without_final_newline(xslttest::library_result(sheet, source, scratch.path())), want) << name;
     if (!saxon_installed()) continue;
-    // Saxon writes "%" in a folder name as it stands.
-    if (std::string(name).find('%') != std::string::npos) continue;
+    // Kept differences: Saxon writes a "%" and a non-ASCII letter of a
+    // folder name as they stand (an IRI, not a URI); this library escapes
+    // them (RFC 3986 §2.1), so those folders are left out of the comparison.
+    if (std::string(name) != "plain" && std::string(name) != "with space") continue;
     EXPECT_EQ(comparable(saxon_result(scratch.path(), sheet, source)), comparable(want)) << name;
   }
 }
