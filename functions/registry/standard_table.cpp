@@ -170,7 +170,6 @@ constexpr StandardRow kLibraryRows[] = {
     {"xs:nonNegativeInteger", fn_xs_nonneg, 1, 1},
     {"xs:boolean", fn_xs_boolean, 1, 1},
     {"xs:dateTime", fn_xs_datetime_t, 1, 1},
-    {"xs:dateTimeStamp", fn_xs_datetimestamp_t, 1, 1},
     {"xs:time", fn_time_ctor, 1, 1},
     {"xs:duration", fn_duration_ctor, 1, 1},
     {"xs:dayTimeDuration", fn_daytimeduration_ctor, 1, 1},
@@ -261,6 +260,7 @@ constexpr StandardRow kLibraryRows[] = {
     {"map:entry", fn_map_entry, 2, 2},
     {"load-xquery-module", fn_load_xquery_module, 1, 2},
     {"transform", fn_transform, 1, 1},
+    {"xs:dateTimeStamp", fn_xs_datetimestamp_t, 1, 1},
 };
 
 // The node-name functions close the table.
