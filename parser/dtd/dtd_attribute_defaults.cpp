@@ -23,7 +23,7 @@ bool declares_namespace(const char *name) {
 }
 
 // Whether the element declares the prefix itself.
-bool declares_prefix(QuorvelElement *element, const char *prefix) {
+bool declares_prefix_itself(QuorvelElement *element, const char *prefix) {
   const size_t count = quorvel_element_namespace_count(element);
   for (size_t i = 0; i < count; ++i) {
     const char *declared = quorvel_element_namespace_decl_prefix(element, i);
@@ -80,7 +80,7 @@ bool apply_to_element(QuorvelElement *element, const QuorvelDtd *dtd, DefaultVal
     const DtdAttributeDeclaration *declaration = dtd->defaulted[i];
     const char *attribute = declaration->attribute_name;
     if (name != declaration->element_name || std::strncmp(attribute, "xmlns:", 6) != 0 || attribute[6] == '\0' ||
-        declares_prefix(element, attribute + 6))
+        declares_prefix_itself(element, attribute + 6))
       continue;
     const char *value = values.value(i);
     if (!value || !*value) continue;

@@ -100,7 +100,7 @@ bool xslt_attr_is(QuorvelElement *element, const char *name, const char *value) 
 namespace {
 
 // The attribute's text without the white space around it.
-std::string_view trimmed(const char *text) {
+std::string_view without_blanks(const char *text) {
   std::string_view value(text);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t' || value.front() == '\n' || value.front() == '\r'))
     value.remove_prefix(1);
@@ -111,13 +111,13 @@ std::string_view trimmed(const char *text) {
 
 bool says_yes(const char *text) {
   if (!text) return false;
-  const std::string_view value = trimmed(text);
+  const std::string_view value = without_blanks(text);
   return value == "yes" || value == "true" || value == "1";
 }
 
 bool says_no(const char *text) {
   if (!text) return false;
-  const std::string_view value = trimmed(text);
+  const std::string_view value = without_blanks(text);
   return value == "no" || value == "false" || value == "0";
 }
 
