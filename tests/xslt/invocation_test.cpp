@@ -126,7 +126,9 @@ TEST(Invocation, BuiltInRecursionLimitFailsTheRun) {
     StatePtr state(transform_doc_ex(xslt->stylesheet, xslt->document, doc.get(), 0, nullptr, 0));
     ASSERT_TRUE(state);
     EXPECT_EQ(state->failed != 0, depth > 500) << depth;
-    if (state->failed) EXPECT_NE(std::string(state->message).find("stack"), std::string::npos) << state->message;
+    if (state->failed) {
+      EXPECT_NE(std::string(state->message).find("stack"), std::string::npos) << state->message;
+    }
   }
 }
 

@@ -91,7 +91,7 @@ TEST(RecursionDepth, LargeStacksHoldDeepRecursion) {
 
   Outcome nested = transform_on_stack("nested_output.xsl", 12000, kStack);
   ASSERT_TRUE(nested.ok) << nested.text.substr(0, 300);
-  EXPECT_EQ(count_of(nested.text, "<d>"), 12000u);
+  EXPECT_EQ(count_of(nested.text, "<d"), 12000u);  // the innermost one empty: <d/>
 }
 
 // Recursion deeper than the stack fails the run with a message that says

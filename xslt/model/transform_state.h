@@ -173,6 +173,7 @@ struct XsltTailCall {
   const XsltTemplate *tmpl;
   QuorvelNode *context;
   size_t count;
+  uint32_t with_params;  // the call has xsl:with-param children, tunnel ones included
   const char *names[kXsltMaxWithParams];
   QuorvelXPathResult *values[kXsltMaxWithParams];
 };

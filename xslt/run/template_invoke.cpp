@@ -269,7 +269,18 @@ int run_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNod
   while (result == kXsltTailCall) {
     // The body has ended: the called template takes its place, with the
     // current template rule of the caller (as xsl:call-template keeps it).
+    const XsltTemplate *caller = tmpl;
+    QuorvelNode *caller_context = context;
+    const bool with_params = state->tail_call.with_params != 0;
     tmpl = take_tail_call(state, &context, pairs, &pair_count);
+    if (tmpl == caller && context == caller_context && !with_params) {
+      // Nothing the body reads has changed: it would call itself again,
+      // without end.
+      char where[160];
+      xslt_describe_template(tmpl, where, sizeof where);
+      xslt_fail(state, "template recursion deeper than any stack holds in %s: it calls itself last with the same "
+                "context and no parameters", where);
+    }
     state->current_template = tmpl;
     if (state->failed || !context_fits(state, tmpl, context)) {
       release_pairs(pairs, pair_count);
@@ -332,6 +343,9 @@ int xslt_tail_call_named_template(XsltTransformState *state, const XsltTemplate 
   call.tmpl = tmpl;
   call.context = context;
   call.count = pair_count;
+  call.with_params = 0;
+  for (const XsltInstruction *in = caller_children; in != nullptr; in = in->next)
+    if (in->opcode == kXsltWithParam) call.with_params = 1;
   for (size_t i = 0; i < pair_count; ++i) {
     call.names[i] = pairs[i].name;
     call.values[i] = pairs[i].value;
