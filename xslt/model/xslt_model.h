@@ -255,6 +255,10 @@ struct XsltInstruction {
   // On the first instruction of a list that holds xsl:on-empty or
   // xsl:on-non-empty: the list runs through xslt_exec_conditional.
   uint32_t conditional_content;
+  // xsl:call-template as the last thing its template's body does (directly
+  // or as the last of an xsl:if or an xsl:choose branch that is): the
+  // called template runs in place of the caller, on the caller's stack.
+  uint32_t tail_call;
   uint32_t tunnel;
   uint32_t is_param;
   // xsl:variable, xsl:param, xsl:with-param with an `as` attribute: the
