@@ -66,11 +66,19 @@ void write_attribute(OutputBuffer *out, QuorvelAttribute *attribute, const Quorv
     prefix = info->prefix;
     if (name.size() > prefix.size() && name.starts_with(prefix) && name[prefix.size()] == ':') prefix = {};
   }
-  const char *value = (attribute->hash & kAttributePending) ? attribute_value_in(attribute, owner)
-                                                            : attribute_stored_value(attribute);
+  bool out_of_memory = false;
+  const char *value = (attribute->hash & kAttributePending)
+                          ? attribute_value_in_checked(attribute, owner, &out_of_memory)
+                          : attribute_stored_value(attribute);
+  // Written raw, the references would stand for what they were to decode
+  // to: the text fails as a whole instead.
+  if (out_of_memory) {
+    out->error = 1;
+    return;
+  }
   size_t length = attribute_value_length(attribute);
-  // Still pending: decoding failed, and the stored bytes keep their
-  // references, which are written as they stand.
+  // Still pending: decoding refused the text (strict mode), and the stored
+  // bytes keep their references, which are written as they stand.
   const bool references_kept = (attribute->hash & kAttributePending) != 0;
   const bool html = out->html != 0;
   const bool link = !references_kept && !out->keep_uri_attributes && is_link_attribute(out, owner, name);

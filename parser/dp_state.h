@@ -226,6 +226,9 @@ inline void *dp_carve(DpState &s, size_t size) {
 // Diagnostic code of the warning that an external DTD subset or parameter
 // entity could not be read (any parse reading external entities).
 inline constexpr int kDpWarningUnreadDtdText = 14;
+// Diagnostic code of the warning that a predefined entity is declared other
+// than XML 1.0 §4.6 asks (its built-in meaning stands).
+inline constexpr int kDpWarningPredefinedDeclaration = 15;
 
 // Records a repair of the recovering parse in the document's diagnostics,
 // with the line and column of p; false when memory runs out.
