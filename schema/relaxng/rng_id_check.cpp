@@ -30,7 +30,7 @@ IdType content_id_type(const RngGrammarDef *grammar, const RngPattern *attribute
   for (const RngDefine *step = grammar->definitions;
        content != nullptr && content->next == nullptr && content->kind == kRngRef && step != nullptr;
        step = step->next) {
-    const RngDefine *define = content->name != nullptr ? rng_find_define(grammar->definitions, content->name) : nullptr;
+    const RngDefine *define = content->name != nullptr ? rng_grammar_find(grammar, content->name) : nullptr;
     content = define != nullptr ? define->pattern : nullptr;
   }
   if (content == nullptr || content->next != nullptr || content->kind != kRngData || content->type == nullptr)
