@@ -29,10 +29,45 @@ def _split(tag):
 class Element:
     """An element: tag, attrib (a dict), text, tail and a list of children."""
 
-    tag = None
-    attrib = None
-    text = None
-    tail = None
+    _attrib = None
+    _parent = None
+    _nsmap = None
+    sourceline = None
+    _tag = None
+    _text = None
+    _tail = None
+
+    # tag, text and tail can be set but not deleted, as in ElementTree.
+    def _get_tag(self):
+        return self._tag
+
+    def _set_tag(self, value):
+        self._tag = value
+
+    def _get_text(self):
+        return self._text
+
+    def _set_text(self, value):
+        if isinstance(value, QName):
+            value = value.text
+        self._text = value
+
+    def _get_tail(self):
+        return self._tail
+
+    def _set_tail(self, value):
+        self._tail = value
+
+    def _get_attrib(self):
+        return self._attrib
+
+    def _set_attrib(self, value):
+        self._attrib = value
+
+    attrib = property(_get_attrib, _set_attrib, doc="The attributes: a dict of name to value.")
+    tag = property(_get_tag, _set_tag, doc="The element's name ('{uri}local'), or Comment/PI for those nodes.")
+    text = property(_get_text, _set_text, doc="The text before the first child, or None.")
+    tail = property(_get_tail, _set_tail, doc="The text after the element's end tag, or None.")
 
     def __init__(self, tag, attrib={}, nsmap=None, **extra):
         if not isinstance(attrib, dict):
@@ -140,7 +175,7 @@ class Element:
 
     # -- editing
     def _adopt(self, element):
-        old = element._parent
+        old = getattr(element, "_parent", None)
         if old is not None and old is not self:
             siblings = old._children
             for i, child in enumerate(siblings):
@@ -427,7 +462,7 @@ def _tag_matcher(tag, more=()):
         if not isinstance(t, str):
             return ntag == t
         if not isinstance(ntag, str):
-            return False
+            return ntag == t if ntag is not None and not callable(ntag) else False
         if t == "*":
             return True
         if "*" in t:

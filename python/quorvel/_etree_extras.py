@@ -1,6 +1,7 @@
 """Tree utilities of quorvel.etree: iterwalk, strip_tags, strip_elements,
 strip_attributes, cleanup_namespaces, and canonical XML (C14N 2.0)."""
 
+from ._etree_c14n import C14NWriterTarget
 from ._etree_element import Element, _tag_matcher
 
 __all__ = ["iterwalk", "strip_tags", "strip_elements", "strip_attributes", "cleanup_namespaces",
@@ -130,7 +131,6 @@ def cleanup_namespaces(tree_or_element, top_nsmap=None, keep_ns_prefixes=None):
 
 def canonicalize(xml_data=None, *, out=None, from_file=None, **options):
     """The canonical form (C14N 2.0) of a document given as text or file."""
-    from ._etree_c14n import C14NWriterTarget as Target
     from ._etree_parse import XMLParser
     if (xml_data is None) == (from_file is None):
         raise ValueError("Either 'xml_data' or 'from_file' must be provided as input")
@@ -140,7 +140,7 @@ def canonicalize(xml_data=None, *, out=None, from_file=None, **options):
         write = sink.append
     else:
         write = out.write
-    parser = XMLParser(target=Target(write, **options))
+    parser = XMLParser(target=C14NWriterTarget(write, **options))
     if xml_data is not None:
         parser.feed(xml_data)
         parser.close()
@@ -160,8 +160,3 @@ def canonicalize(xml_data=None, *, out=None, from_file=None, **options):
             if close:
                 from_file.close()
     return "".join(sink) if sink is not None else None
-
-
-def C14NWriterTarget(write, **options):
-    from ._etree_c14n import C14NWriterTarget as Target
-    return Target(write, **options)

@@ -38,7 +38,7 @@ class XMLSyntaxError(ParseError):
 
 # Numbers for kinds of errors, following the values expat callers know.
 _CODES = (
-    ("no element found", 3), ("not well-formed", 4), ("unclosed token", 5), ("mismatched tag", 7),
+    ("no element found", 3), ("not well-formed (invalid token)", 4), ("unclosed token", 5), ("mismatched tag", 7),
     ("duplicate attribute", 8), ("junk after document element", 9), ("undefined entity", 11),
     ("syntax error", 2),
 )
@@ -49,8 +49,9 @@ _WORDING = (
      "junk after document element"),
     (re.compile(r"entity .*not defined|undefined entity|undeclared entity", re.I), "undefined entity"),
     (re.compile(r"mismatch|does not match|opening and ending tag", re.I), "mismatched tag"),
-    (re.compile(r"premature end|unexpected end|no root|document is empty|start tag expected|no element", re.I),
-     "no element found"),
+    (re.compile(r"no root element", re.I), "syntax error"),
+    (re.compile(r"premature end|unexpected end|document is empty|empty document|start tag expected|no element",
+                re.I), "no element found"),
     (re.compile(r"redefined|duplicate attribute", re.I), "duplicate attribute"),
 )
 
@@ -82,6 +83,9 @@ _lib.quorvel_sax_parser_feed.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctype
 _lib.quorvel_sax_parser_free.restype = None
 _lib.quorvel_sax_parser_free.argtypes = [ctypes.c_void_p]
 
+_DOCTYPE = re.compile(
+    r"""<!DOCTYPE\s+([^\s\[>]+)(?:\s+(?:PUBLIC\s+("[^"]*"|'[^']*')\s+("[^"]*"|'[^']*')|"""
+    r"""SYSTEM\s+("[^"]*"|'[^']*')))?""")
 _DECLARATION = re.compile(rb"""^(<\?xml[^>]*?encoding\s*=\s*)(["'])([A-Za-z0-9._\-]+)\2""")
 _DECLARATION_TEXT = re.compile(r"""^(\ufeff?<\?xml[^>]*?encoding\s*=\s*)(["'])([A-Za-z0-9._\-]+)\2""")
 _UTF8_NAMES = ("utf-8", "utf8", "us-ascii", "ascii")
@@ -97,8 +101,46 @@ class _Transcoder:
         self.decoder = None    # incremental decoder, when the input is not UTF-8
         self.decided = False
         self.text_input = None
+        self.first = True
+        self.line1_shift = 0
+        self.standalone = None
 
     def feed(self, data, final=False):
+        out = self._convert(data, final)
+        if out and self.first:
+            self.first = False
+            out = self._open(out)
+        return out
+
+    # The library decides the encoding at once on a start that is plainly
+    # UTF-8; a start with '<?' (a declaration or a processing instruction)
+    # would hold the first events back until about a hundred bytes are in.
+    # What it is given is UTF-8 in every case, so the start gets a
+    # declaration saying so, long enough to decide on.
+    _OPENING = re.compile(rb"""^<\?xml\s[^>]*?\?>""")
+
+    def _open(self, data):
+        stripped = data.lstrip(b" \t\r\n")
+        if not stripped.startswith(b"<?"):
+            return data
+        old = b""
+        match = self._OPENING.match(data)
+        version = b"1.0"
+        if match:
+            old = match.group(0)
+            found = re.search(rb"""version\s*=\s*["']([^"']*)["']""", old)
+            if found:
+                version = found.group(1)
+            standalone = re.search(rb"""standalone\s*=\s*["'](yes|no)["']""", old)
+            self.standalone = None if standalone is None else standalone.group(1) == b"yes"
+        head = b'<?xml version="' + version + b'" encoding="utf-8"'
+        if getattr(self, "standalone", None) is not None:
+            head += b' standalone="' + (b"yes" if self.standalone else b"no") + b'"'
+        head = head.ljust(110) + b"?>"
+        self.line1_shift = len(head) - len(old)
+        return head + data[len(old):]
+
+    def _convert(self, data, final=False):
         if isinstance(data, str):
             if self.text_input is False:
                 raise TypeError("cannot mix text and bytes input")
@@ -146,6 +188,9 @@ class _Transcoder:
             self.decided = True
             self.head = None
             data = head
+            if head.startswith(codecs.BOM_UTF8):
+                data = data[len(codecs.BOM_UTF8):]
+                return _DECLARATION.sub(lambda m: m.group(1) + m.group(2) + b"utf-8" + m.group(2), data, 1)
             if encoding is None or encoding.lower() in _UTF8_NAMES:
                 return data
             codec = codecs.lookup(encoding)  # LookupError for an unknown name
@@ -268,6 +313,14 @@ class XMLParser:
     remove_comments, remove_pis, strip_cdata, resolve_entities, recover,
     huge_tree, no_network, ns_clean, encoding."""
 
+    _parser = None  # set by __init__; an uninitialized parser refuses work
+    entity = None
+    target = None
+
+    def _check_ready(self):
+        if self._parser is None:
+            raise ValueError("XMLParser.__init__() wasn't called")
+
     def __init__(self, *, target=None, encoding=None, remove_blank_text=False, remove_comments=False,
                  remove_pis=False, strip_cdata=True, resolve_entities=True, recover=False,
                  huge_tree=False, no_network=True, ns_clean=False, collect_ids=True,
@@ -305,6 +358,9 @@ class XMLParser:
         self._closed = False
         self._text = []
         self._doctype_seen = False
+        self._prolog = []
+        self._warned = False
+        self.doctype_info = None
         self._consumed = []
         handlers = _SaxHandlers()
         callbacks = {
@@ -365,7 +421,25 @@ class XMLParser:
             if self._data is not None:
                 self._data(text)
 
+    def _report_doctype(self):
+        """Reads the document type declaration from the prolog text and
+        hands (name, public id, system id) to the target's doctype()."""
+        prolog = b"".join(self._prolog).decode("utf-8", "replace")
+        self._prolog = None
+        match = _DOCTYPE.search(prolog)
+        if match is None:
+            return
+        name, public, system_after_public, system = match.groups()
+        unquote = (lambda v: v[1:-1] if v else None)
+        public = unquote(public)
+        system = unquote(system_after_public) if system_after_public else unquote(system)
+        self.doctype_info = (name, public, system)
+        if self._doctype is not None:
+            self._doctype(name, public, system)
+
     def _on_start(self, _, name, attributes):
+        if self._prolog is not None:
+            self._report_doctype()
         self._flush_text()
         scope = self._scopes[-1]
         declared = []
@@ -441,6 +515,8 @@ class XMLParser:
             raise exc
         if self._error is not None:
             message, line, column = self._error
+            if line == 1:
+                column -= self._transcoder.line1_shift
             wording = _expat_wording(message)
             err = XMLSyntaxError(f"{wording}: line {line}, column {max(column - 1, 0)}")
             err.code = dict(_CODES).get(wording, 4)
@@ -451,6 +527,15 @@ class XMLParser:
             raise err
 
     def feed(self, data):
+        self._check_ready()
+        if not self._warned:
+            self._warned = True
+            own = type(self).__dict__.get("doctype") or any(
+                "doctype" in vars(k) for k in type(self).__mro__ if k is not XMLParser and k is not object)
+            if own and self._doctype is None:
+                import warnings
+                warnings.warn("The doctype() method of XMLParser is ignored.  Define doctype() method on "
+                              "the TreeBuilder target.", RuntimeWarning, stacklevel=2)
         if self._closed:
             raise XMLSyntaxError("parser already closed")
         converted = self._transcoder.feed(data)
@@ -460,13 +545,27 @@ class XMLParser:
         if self._stopped or self._error is not None:
             self._raise_pending()
             return
+        if self._prolog is not None and data:
+            self._prolog.append(data)
+            if sum(map(len, self._prolog)) > 1 << 20:
+                self._prolog = None
         _lib.quorvel_sax_parser_feed(self._parser, data, len(data), 1 if final else 0)
         self._raise_pending()
 
     def flush(self):
         pass
 
+    def _parse_whole(self, source):
+        self._check_ready()
+        while True:
+            data = source.read(65536)
+            if not data:
+                break
+            self.feed(data)
+        return self.close()
+
     def close(self):
+        self._check_ready()
         if not self._closed:
             self._closed = True
             rest = self._transcoder.close()
@@ -477,8 +576,9 @@ class XMLParser:
             return close()
         return None
 
-    def _setevents(self, queue, events):
+    def _setevents(self, queue, events=None):
         """Routes the parse events named in events into queue (for the pull parser)."""
+        self._check_ready()
         target = self.target
         start, end = self._start, self._end
         comment, pi = self._comment, self._pi

@@ -108,11 +108,9 @@ def _step_descendant(tag):
     test = _match_tag(tag)
 
     def select(context, elements):
-        seen = set()
         for element in elements:
             for node in element.iter():
-                if node is not element and test(node) and id(node) not in seen:
-                    seen.add(id(node))
+                if node is not element and test(node):
                     yield node
     return select
 
@@ -177,7 +175,7 @@ def _predicate(tokens):
                 if index > -2:
                     raise SyntaxError("XPath offset from last() must be negative")
             else:
-                raise SyntaxError("unsupported function")
+                raise SyntaxError("XPath: unsupported function or offset in predicate")
         def at_position(ctx, els):
             parents = _parents(ctx)
             for e in els:
@@ -191,6 +189,8 @@ def _predicate(tokens):
                 except IndexError:
                     pass
         return at_position
+    if signature.startswith("-"):
+        raise SyntaxError("XPath position >= 1 expected")
     raise SyntaxError("invalid predicate")
 
 
@@ -209,11 +209,14 @@ def _normalize(tokens):
 
 
 def compile_path(path, namespaces=None):
+    path = str.__str__(path)  # a plain string: subclasses take no part in the cache
     key = (path, tuple(sorted(namespaces.items())) if namespaces else None)
     steps = _CACHE.get(key)
     if steps is not None:
         return steps
-    if path[-1:] == "/":
+    if path[-2:] == "//":
+        path += "*"
+    elif path[-1:] == "/":
         raise SyntaxError("path cannot end with /")
     tokens = _normalize(list(_tokens(path, namespaces)))
     steps = []
@@ -286,4 +289,5 @@ def findtext(element, path, default=None, namespaces=None):
     found = find(element, path, namespaces)
     if found is None:
         return default
-    return found.text or ""
+    text = found.text
+    return "" if text is None else text

@@ -215,7 +215,7 @@ def wants_declaration(xml_declaration, encoding, method):
     if method not in (None, "xml"):
         return False
     if xml_declaration is None:
-        return encoding.lower().replace("_", "-") not in ("utf-8", "utf8", "us-ascii", "ascii", "unicode")
+        return encoding.lower() not in ("utf-8", "us-ascii", "unicode")
     return bool(xml_declaration)
 
 
