@@ -253,10 +253,15 @@ class Element:
         self._release([old])
 
     def addnext(self, element):
+        """Puts element right after this one; the text that followed this
+        element now follows the new one (lxml's text-node model)."""
         parent = self._require_parent("addnext")
         _check_element(element)
         parent._adopt(element)
         parent._children.insert(parent.index(self) + 1, element)
+        if self.tail:
+            element.tail = (element.tail or "") + self.tail
+            self.tail = None
 
     def addprevious(self, element):
         parent = self._require_parent("addprevious")
@@ -374,8 +379,6 @@ class Element:
 
     # -- iteration and search
     def iter(self, tag=None, *tags):
-        if tag == "*":
-            tag = None
         match = _tag_matcher(tag, tags)
         stack = [iter([self])]
         while stack:

@@ -50,7 +50,7 @@ _WORDING = (
     (re.compile(r"entity .*not defined|undefined entity|undeclared entity", re.I), "undefined entity"),
     (re.compile(r"mismatch|does not match|opening and ending tag", re.I), "mismatched tag"),
     (re.compile(r"no root element", re.I), "syntax error"),
-    (re.compile(r"premature end|unexpected end|document is empty|empty document|start tag expected|no element",
+    (re.compile(r"input ends|premature end|unexpected end|document is empty|empty document|start tag expected|no element",
                 re.I), "no element found"),
     (re.compile(r"redefined|duplicate attribute", re.I), "duplicate attribute"),
 )
