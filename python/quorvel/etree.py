@@ -20,6 +20,8 @@ from ._etree_parse import ParseError, TreeBuilder, XMLParser, XMLPullParser, XML
 from ._etree_tree import (XML, XMLID, ElementTree, dump, fromstring, fromstringlist, parse, tostring,
                           tostringlist)
 from ._etree_write import indent, register_namespace
+from ._etree_xslt import DocumentInvalid, XMLSchema, XMLSchemaParseError, XSLT, XSLTError
+from ._etree_xpath import ETXPath, XPath, XPathElementEvaluator, XPathEvaluator
 from ._etree_extras import (C14NWriterTarget, canonicalize, cleanup_namespaces, iterwalk, strip_attributes,
                             strip_elements, strip_tags)
 
@@ -30,7 +32,8 @@ __all__ = [
     "XMLPullParser", "register_namespace", "canonicalize",
     # lxml's names
     "CDATA", "Entity", "XMLSyntaxError", "iterwalk", "strip_tags", "strip_elements", "strip_attributes",
-    "cleanup_namespaces",
+    "cleanup_namespaces", "XPath", "XPathEvaluator", "ETXPath", "XSLT", "XSLTError", "XMLSchema",
+    "XMLSchemaParseError", "DocumentInvalid",
 ]
 
 VERSION = "1.3.0"

@@ -173,6 +173,55 @@ class TreeAgainstLxml(unittest.TestCase):
         self.assertIs(back[0].getparent(), back)
 
 
+class XPathXsltSchemaAgainstLxml(unittest.TestCase):
+    DATA = (b"<r xmlns:p='urn:p'><a id='1'><!--c--><b>x</b></a><p:a id='2'><b>y</b>t</p:a><b>z</b></r>")
+
+    def test_xpath_answers_and_identity(self):
+        ours, theirs = etree.fromstring(self.DATA), lxml_etree.fromstring(self.DATA)
+        ns = {"p": "urn:p"}
+        for expression in ("//b", "//p:a/b", "/r/*[2]", "//b[. = 'z']/..", "//a[@id='1']/b"):
+            with self.subTest(expression):
+                found = ours.xpath(expression, namespaces=ns)
+                self.assertEqual([shape(e) for e in found],
+                                 [shape(e) for e in theirs.xpath(expression, namespaces=ns)])
+                for element in found:  # the tree's own elements, not copies
+                    self.assertTrue(any(element is node for node in ours.iter()))
+        # Kept difference: the library's XPath is 3.1, where string() of
+        # several nodes is an error (XPTY0004); XPath 1.0 takes the first.
+        for expression in ("string(//a/b)", "//b/text()", "//@id", "count(//b) > 2"):
+            with self.subTest(expression):
+                self.assertEqual(ours.xpath(expression), theirs.xpath(expression))
+        self.assertIs(etree.XPath("//b[. = $v]")(ours, v="y")[0], ours[1][0])
+        self.assertIs(etree.ETXPath("//{urn:p}a")(ours)[0], ours[1])
+        self.assertEqual(etree.XPathEvaluator(ours[0])("string(b)"), "x")
+
+    def test_xslt_parameters_and_result_tree(self):
+        style = (b"<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                 b"<xsl:param name='p'/><xsl:template match='/'><out v='{$p}'>"
+                 b"<xsl:value-of select='count(//b)'/></out></xsl:template></xsl:stylesheet>")
+        for value in (etree.XSLT.strparam("hi"), "1+2", "string(//b)"):
+            with self.subTest(value):
+                ours = etree.XSLT(etree.fromstring(style))(etree.fromstring(self.DATA), p=value)
+                lxml_value = lxml_etree.XSLT.strparam(str(value)) if value == "hi" else value
+                theirs = lxml_etree.XSLT(lxml_etree.fromstring(style))(lxml_etree.fromstring(self.DATA),
+                                                                        p=lxml_value)
+                self.assertEqual(str(ours), str(theirs))
+                self.assertEqual(ours.getroot().get("v"), theirs.getroot().get("v"))
+
+    def test_schema_validation(self):
+        schema = (b"<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+                  b"<xs:element name='r' type='xs:int'/></xs:schema>")
+        ours = etree.XMLSchema(etree.fromstring(schema))
+        theirs = lxml_etree.XMLSchema(lxml_etree.fromstring(schema))
+        for document in (b"<r>1</r>", b"<r>x</r>", b"<q/>"):
+            with self.subTest(document):
+                self.assertEqual(ours.validate(etree.fromstring(document)),
+                                 theirs.validate(lxml_etree.fromstring(document)))
+                self.assertEqual(bool(ours.error_log), bool(theirs.error_log))
+        with self.assertRaises(etree.DocumentInvalid):
+            ours.assertValid(etree.fromstring(b"<r>x</r>"))
+
+
 class SerializationAgainstElementTree(unittest.TestCase):
     def test_tostring_matches_elementtree(self):
         options = [
