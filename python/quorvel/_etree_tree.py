@@ -122,10 +122,10 @@ class ElementTree:
 
     def write(self, file_or_filename, encoding=None, xml_declaration=None, default_namespace=None,
               method=None, *, short_empty_elements=True, pretty_print=False, with_tail=True,
-              doctype=None, standalone=None, compression=0):
+              doctype=None, standalone=None, compression=0, **c14n_options):
         root = self._root
         if method == "c14n" or method == "c14n2":
-            text = canonicalize_element(root)
+            text = canonicalize_element(root, **c14n_options)
             data = text.encode("utf-8")
             if isinstance(file_or_filename, (str, bytes)) or hasattr(file_or_filename, "__fspath__"):
                 with open(file_or_filename, "wb") as f:
@@ -140,8 +140,9 @@ class ElementTree:
         _etree_write.write_to(file_or_filename, root, encoding, xml_declaration, default_namespace, method,
                               short_empty_elements, with_tail)
 
-    def write_c14n(self, file, **options):
-        self.write(file, method="c14n")
+    def write_c14n(self, file, exclusive=False, with_comments=True, inclusive_ns_prefixes=None, compression=0):
+        self.write(file, method="c14n", exclusive=exclusive, with_comments=with_comments,
+                   inclusive_ns_prefixes=inclusive_ns_prefixes)
 
     def xpath(self, _path, namespaces=None, **variables):
         return self._root.xpath(_path, namespaces, **variables)
@@ -188,9 +189,26 @@ def XMLID(text, parser=None):
     return root, ids
 
 
-def canonicalize_element(element):
-    from . import _etree_c14n
-    return _etree_c14n.canonicalize(tostring(element, encoding="unicode"))
+def canonicalize_element(element, exclusive=False, with_comments=True, inclusive_ns_prefixes=None):
+    """Canonical XML 1.0 (or Exclusive XML Canonicalization) of the
+    subtree, as lxml's method="c14n" writes it, by the library."""
+    import ctypes
+    import quorvel
+    from . import _native
+    pieces = []
+    _etree_write.serialize_pieces(pieces.append, element, "xml", None, True, with_tail=False, keep_prefixes=True)
+    document = quorvel.fromstring("".join(pieces).encode("utf-8"))
+    function = _native.lib.quorvel_c14n_canonicalize_ex
+    function.restype = ctypes.c_void_p
+    function.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int32, ctypes.POINTER(ctypes.c_char_p),
+                         ctypes.c_int32]
+    prefixes = [p.encode("utf-8") for p in (inclusive_ns_prefixes or [])]
+    array = (ctypes.c_char_p * (len(prefixes) + 1))(*prefixes, None)
+    text = _native.take_string(function(document.address, None, 1 if exclusive else 0, array,
+                                        1 if with_comments else 0))
+    if text is None:
+        raise ValueError("the tree has no canonical form")
+    return text
 
 
 class _ListWriter:
@@ -209,7 +227,7 @@ def tostring(element, encoding=None, method=None, *, xml_declaration=None, defau
     if hasattr(element, "getroot") and not isinstance(element, Element):
         element = element.getroot()
     if method in ("c14n", "c14n2"):
-        text = canonicalize_element(element)
+        text = canonicalize_element(element, exclusive, with_comments, inclusive_ns_prefixes)
         return text if encoding in (str, "unicode") else text.encode("utf-8")
     if encoding is str:
         encoding = "unicode"

@@ -63,12 +63,36 @@ def escape_attribute(value):
     return value.translate(_ATTR_ESCAPES)
 
 
-def _collect_names(root, default_namespace):
-    """{qualified name: written name} and {uri: prefix} for the subtree."""
+def _document_prefixes(root):
+    """{uri: prefix} from the namespace declarations the tree was read
+    with (the root's scope first, then those below it)."""
+    found = {}
+    scopes = [root.nsmap] if hasattr(root, "nsmap") else []
+    scopes += [node._nsmap for node in root.iter() if getattr(node, "_nsmap", None)]
+    for scope in scopes:
+        for prefix, uri in scope.items():
+            found.setdefault(uri, prefix or "")
+    return found
+
+
+def _collect_names(root, default_namespace, keep_prefixes=False):
+    """{qualified name: written name} and {uri: prefix} for the subtree.
+    keep_prefixes prefers the prefixes the document declared."""
     qnames = {None: None}
     namespaces = {}
     if default_namespace:
         namespaces[default_namespace] = ""
+    declared = _document_prefixes(root) if keep_prefixes else {}
+    if keep_prefixes:
+        unqualified = any(isinstance(e.tag, str) and e.tag[:1] != "{" for e in root.iter())
+        if unqualified:  # a default namespace would capture them
+            declared = {uri: prefix for uri, prefix in declared.items() if prefix}
+        # The namespaces in scope at the root are written there, used or not.
+        for prefix, uri in root.nsmap.items():
+            prefix = prefix or ""
+            if uri not in namespaces and declared.get(uri) == prefix and prefix != "xml":
+                namespaces[uri] = prefix
+    taken = set(declared.values())
 
     def add(qname):
         try:
@@ -76,8 +100,10 @@ def _collect_names(root, default_namespace):
                 uri, local = qname[1:].rsplit("}", 1)
                 prefix = namespaces.get(uri)
                 if prefix is None:
-                    prefix = namespace_map.get(uri)
+                    prefix = declared.get(uri)
                     if prefix is None:
+                        prefix = namespace_map.get(uri)
+                    if prefix is None or (declared and prefix in taken and declared.get(uri) != prefix):
                         prefix = f"ns{len(namespaces)}"
                     if prefix != "xml":
                         namespaces[uri] = prefix
@@ -113,7 +139,7 @@ def _collect_names(root, default_namespace):
 
 
 def serialize_pieces(write, element, method="xml", default_namespace=None, short_empty_elements=True,
-                     with_tail=True):
+                     with_tail=True, keep_prefixes=False):
     """Writes element through write(str) in small pieces."""
     if method == "text":
         for part in element.itertext():
@@ -121,7 +147,7 @@ def serialize_pieces(write, element, method="xml", default_namespace=None, short
         if with_tail and element.tail:
             write(element.tail)
         return
-    qnames, namespaces = _collect_names(element, default_namespace)
+    qnames, namespaces = _collect_names(element, default_namespace, keep_prefixes)
     html = method == "html"
     # An explicit stack of (element, state) replaces recursion.
     stack = [(element, 0, namespaces)]

@@ -160,6 +160,15 @@ class TreeAgainstLxml(unittest.TestCase):
                     return out
                 self.assertEqual(summary(etree), summary(lxml_etree))
 
+    def test_c14n_method_matches_lxml(self):
+        """Kept difference: a namespace declared below the root is declared
+        on the root (the documents here declare theirs on the root)."""
+        for data in generated_documents(20, 13, comments=True):
+            for options in ({}, {"exclusive": True}, {"with_comments": False}):
+                with self.subTest(data=data, options=options):
+                    self.assertEqual(etree.tostring(etree.fromstring(data), method="c14n", **options),
+                                     lxml_etree.tostring(lxml_etree.fromstring(data), method="c14n", **options))
+
     def test_identity_copy_and_pickle(self):
         root = etree.fromstring(b"<r><a k='v'>t<b/></a>tail</r>")
         self.assertIs(root[0], root[0])
