@@ -359,6 +359,9 @@ class XMLParser:
         self._text = []
         self._doctype_seen = False
         self._prolog = []
+        self._open_tags = []
+        self._recovered = None
+        self.error_log = []
         self._warned = False
         self.doctype_info = None
         self._consumed = []
@@ -452,6 +455,7 @@ class XMLParser:
         self._scopes.append(scope)
         self._ended.append([p for p, _ in declared])
         tag = self._resolve(name.decode("utf-8", "surrogatepass"))
+        self._open_tags.append(tag)
         attrib = {}
         i = 0
         while attributes and attributes[i] is not None:
@@ -470,6 +474,8 @@ class XMLParser:
         self._flush_text()
         tag = self._resolve(name.decode("utf-8", "surrogatepass"))
         self._scopes.pop()
+        if self._open_tags:
+            self._open_tags.pop()
         if self._end is not None:
             self._end(tag)
         for prefix in reversed(self._ended.pop()):
@@ -524,6 +530,13 @@ class XMLParser:
             err.lineno = line
             err.offset = max(column - 1, 0)
             err.detail = message
+            if self.recover:
+                # Keep what was read; the message stays in error_log.
+                self._recovered = err
+                self.error_log.append(str(err))
+                self._error = None
+                self._stopped = True
+                return
             raise err
 
     def feed(self, data):
@@ -543,7 +556,8 @@ class XMLParser:
 
     def _push(self, data, final):
         if self._stopped or self._error is not None:
-            self._raise_pending()
+            if self._recovered is None:
+                self._raise_pending()
             return
         if self._prolog is not None and data:
             self._prolog.append(data)
@@ -571,9 +585,22 @@ class XMLParser:
             rest = self._transcoder.close()
             self._push(rest, True)
             self._flush_text()
+            if self._recovered is not None:
+                self._stopped = False
+                while self._open_tags:  # end what the input left open
+                    self._scopes.pop()
+                    self._ended.pop()
+                    tag = self._open_tags.pop()
+                    if self._end is not None:
+                        self._end(tag)
         close = getattr(self.target, "close", None)
         if close is not None:
-            return close()
+            try:
+                return close()
+            except AssertionError:
+                if self._recovered is not None:
+                    raise self._recovered from None
+                raise
         return None
 
     def _setevents(self, queue, events=None):

@@ -315,6 +315,21 @@ class Parsing(unittest.TestCase):
         with self.assertRaises(OSError):
             etree.parse("/nonexistent/file.xml")
 
+    def test_recover_keeps_what_was_read(self):
+        """lxml as the oracle where its recovery stops at the fault too; an
+        unquoted attribute value ends the read here (lxml reads on)."""
+        for text in ("<r><a>x</a><b>y", "<r/>junk", "<r><a></b></r>", "<r><a>t<b k='1'>u"):
+            with self.subTest(text):
+                parser = etree.XMLParser(recover=True)
+                ours = etree.fromstring(text, parser)
+                theirs = lxml_etree.fromstring(text, lxml_etree.XMLParser(recover=True))
+                self.assertEqual(canonical(etree.tostring(ours)), canonical(lxml_etree.tostring(theirs)))
+                self.assertEqual(len(parser.error_log), 1)
+        self.assertEqual(etree.tostring(etree.fromstring("<r><a x=1>t</a></r>", etree.XMLParser(recover=True))),
+                         b"<r />")
+        with self.assertRaises(etree.XMLSyntaxError):
+            etree.fromstring("junk", etree.XMLParser(recover=True))
+
     def test_encodings_and_feeding(self):
         for encoding, text in (("iso-8859-1", "\u00bd"), ("iso-8859-15", "\u20ac"), ("cp437", "\u221a"),
                                ("mac-roman", "\u02da"), ("utf-16", "\u00e9"), ("utf-8", "\u00e9")):
