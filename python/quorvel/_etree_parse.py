@@ -104,6 +104,8 @@ class _Transcoder:
         self.first = True
         self.line1_shift = 0
         self.standalone = None
+        self.version = None
+        self.declared_encoding = None
 
     def feed(self, data, final=False):
         out = self._convert(data, final)
@@ -131,8 +133,10 @@ class _Transcoder:
             found = re.search(rb"""version\s*=\s*["']([^"']*)["']""", old)
             if found:
                 version = found.group(1)
+                self.version = version.decode("ascii", "replace")
             standalone = re.search(rb"""standalone\s*=\s*["'](yes|no)["']""", old)
-            self.standalone = None if standalone is None else standalone.group(1) == b"yes"
+            # A declaration without standalone reads as standalone="no" (as lxml reports it).
+            self.standalone = standalone is not None and standalone.group(1) == b"yes"
         head = b'<?xml version="' + version + b'" encoding="utf-8"'
         if getattr(self, "standalone", None) is not None:
             head += b' standalone="' + (b"yes" if self.standalone else b"no") + b'"'
@@ -153,6 +157,9 @@ class _Transcoder:
                     return b""
                 data, self.head = self.head, None
                 self.decided = True
+                declared = _DECLARATION_TEXT.match(data)
+                if declared:
+                    self.declared_encoding = declared.group(3)
                 data = _DECLARATION_TEXT.sub(lambda m: f"{m.group(1)}{m.group(2)}utf-8{m.group(2)}", data, 1)
                 if data[:1] == "\ufeff":
                     data = data[1:]
@@ -185,6 +192,7 @@ class _Transcoder:
                     match = _DECLARATION.match(head)
                     if match:
                         encoding = match.group(3).decode("ascii")
+                        self.declared_encoding = encoding
             self.decided = True
             self.head = None
             data = head
@@ -200,6 +208,9 @@ class _Transcoder:
             text = self.decoder.decode(data, final)
             if text[:1] == "\ufeff":
                 text = text[1:]
+            declared = _DECLARATION_TEXT.match(text)
+            if declared:
+                self.declared_encoding = declared.group(3)
             text = _DECLARATION_TEXT.sub(lambda m: f"{m.group(1)}{m.group(2)}utf-8{m.group(2)}", text, 1)
             return text.encode("utf-8", "surrogatepass")
         return self.decoder.decode(data, final).encode("utf-8", "surrogatepass")
@@ -596,12 +607,22 @@ class XMLParser:
         close = getattr(self.target, "close", None)
         if close is not None:
             try:
-                return close()
+                result = close()
+                if isinstance(result, Element):
+                    result._docinfo = self._document_facts()
+                return result
             except AssertionError:
                 if self._recovered is not None:
                     raise self._recovered from None
                 raise
         return None
+
+    def _document_facts(self):
+        """What the prolog said: for the tree's docinfo."""
+        transcoder = self._transcoder
+        return {"encoding": transcoder.declared_encoding or ("UTF-8" if transcoder.text_input is False else None),
+                "xml_version": transcoder.version or "1.0", "standalone": transcoder.standalone,
+                "doctype": self.doctype_info}
 
     def _setevents(self, queue, events=None):
         """Routes the parse events named in events into queue (for the pull parser)."""

@@ -19,12 +19,22 @@ class DocInfo:
     def __init__(self, tree):
         self._tree = tree
         self.URL = getattr(tree, "_url", None)
-        self.encoding = "UTF-8"
-        self.xml_version = "1.0"
-        self.standalone = None
-        self.doctype = ""
-        self.public_id = None
-        self.system_url = None
+        root = tree.getroot()
+        facts = getattr(root, "_docinfo", None) or {}
+        self.encoding = facts.get("encoding") or "UTF-8"
+        self.xml_version = facts.get("xml_version") or "1.0"
+        self.standalone = facts.get("standalone")
+        name, public, system = facts.get("doctype") or (None, None, None)
+        self.public_id = public
+        self.system_url = system
+        if name is None:
+            self.doctype = ""
+        elif public:
+            self.doctype = f'<!DOCTYPE {name} PUBLIC "{public}" "{system}">'
+        elif system:
+            self.doctype = f'<!DOCTYPE {name} SYSTEM "{system}">'
+        else:
+            self.doctype = f"<!DOCTYPE {name}>"
 
     @property
     def root_name(self):

@@ -315,6 +315,20 @@ class Parsing(unittest.TestCase):
         with self.assertRaises(OSError):
             etree.parse("/nonexistent/file.xml")
 
+    def test_docinfo_matches_lxml(self):
+        documents = [
+            b"<?xml version='1.0' encoding='iso-8859-1' standalone='yes'?><!DOCTYPE r SYSTEM 'r.dtd'><r/>",
+            b"<!DOCTYPE html PUBLIC '-//W3C//DTD XHTML 1.0//EN' 'x.dtd'><html/>",
+            b"<?xml version='1.0' encoding='utf-16'?><r/>".decode().encode("utf-16"),
+            b"<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>", b"<r/>",
+        ]
+        fields = ("encoding", "xml_version", "standalone", "doctype", "public_id", "system_url", "root_name")
+        for data in documents:
+            with self.subTest(data):
+                ours = etree.fromstring(data).getroottree().docinfo
+                theirs = lxml_etree.fromstring(data).getroottree().docinfo
+                self.assertEqual([getattr(ours, f) for f in fields], [getattr(theirs, f) for f in fields])
+
     def test_recover_keeps_what_was_read(self):
         """lxml as the oracle where its recovery stops at the fault too; an
         unquoted attribute value ends the read here (lxml reads on)."""
