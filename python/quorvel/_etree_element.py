@@ -32,6 +32,7 @@ class Element:
     _attrib = None
     _parent = None
     _nsmap = None
+    _explicit_nsmap = False
     sourceline = None
     _tag = None
     _text = None
@@ -82,6 +83,8 @@ class Element:
         self._children = []
         self._parent = None
         self._nsmap = dict(nsmap) if nsmap else None
+        if nsmap:
+            self._explicit_nsmap = True  # the writer then keeps these prefixes
         self.sourceline = None
 
     # -- container protocol
@@ -488,6 +491,7 @@ def SubElement(parent, tag, attrib={}, nsmap=None, **extra):
     element = parent.makeelement(tag, attrib)
     if nsmap:
         element._nsmap = dict(nsmap)
+        element._explicit_nsmap = True
     parent.append(element)
     return element
 

@@ -63,6 +63,15 @@ def escape_attribute(value):
     return value.translate(_ATTR_ESCAPES)
 
 
+def _chain(root):
+    """The subtree's nodes and the root's ancestors."""
+    yield from root.iter()
+    parent = root.getparent() if hasattr(root, "getparent") else None
+    while parent is not None:
+        yield parent
+        parent = parent.getparent()
+
+
 def _document_prefixes(root):
     """{uri: prefix} from the namespace declarations the tree was read
     with (the root's scope first, then those below it)."""
@@ -82,6 +91,10 @@ def _collect_names(root, default_namespace, keep_prefixes=False):
     namespaces = {}
     if default_namespace:
         namespaces[default_namespace] = ""
+    elif not keep_prefixes:
+        # Prefixes a caller chose (nsmap= on Element or SubElement) are kept,
+        # as lxml writes them; parsed trees get ElementTree's ns0, ns1, ...
+        keep_prefixes = any(getattr(node, "_explicit_nsmap", False) for node in _chain(root))
     declared = _document_prefixes(root) if keep_prefixes else {}
     if keep_prefixes:
         unqualified = any(isinstance(e.tag, str) and e.tag[:1] != "{" for e in root.iter())
@@ -135,7 +148,7 @@ def _collect_names(root, default_namespace, keep_prefixes=False):
         text = element.text
         if isinstance(text, QName) and text.text not in qnames:
             add(text.text)
-    return qnames, namespaces
+    return qnames, namespaces, keep_prefixes
 
 
 def serialize_pieces(write, element, method="xml", default_namespace=None, short_empty_elements=True,
@@ -147,7 +160,8 @@ def serialize_pieces(write, element, method="xml", default_namespace=None, short
         if with_tail and element.tail:
             write(element.tail)
         return
-    qnames, namespaces = _collect_names(element, default_namespace, keep_prefixes)
+    qnames, namespaces, keep_prefixes = _collect_names(element, default_namespace, keep_prefixes)
+    root_prefixes = set(namespaces.values())
     html = method == "html"
     # An explicit stack of (element, state) replaces recursion.
     stack = [(element, 0, namespaces)]
@@ -198,6 +212,11 @@ def serialize_pieces(write, element, method="xml", default_namespace=None, short
                 if isinstance(uri, str) and uri:
                     uri = escape_attribute(uri)
                 write(f' xmlns{":" + prefix if prefix else ""}="{uri}"')
+        elif keep_prefixes and node._nsmap:
+            # Declarations chosen on this element that the root does not make.
+            for prefix, uri in sorted(node._nsmap.items(), key=lambda item: item[0] or ""):
+                if (prefix or "") not in root_prefixes:
+                    write(f' xmlns{":" + prefix if prefix else ""}="{escape_attribute(uri)}"')
         for key, value in list(node.items()):
             if isinstance(key, QName):
                 key = key.text

@@ -160,6 +160,25 @@ class TreeAgainstLxml(unittest.TestCase):
                     return out
                 self.assertEqual(summary(etree), summary(lxml_etree))
 
+    def test_chosen_prefixes_are_kept(self):
+        """Prefixes given with nsmap= are written as lxml writes them (a
+        default namespace stays unprefixed); a namespace nobody declared
+        gets a generated prefix, placed on the root here (lxml: on the
+        element)."""
+        def build(module):
+            root = module.Element("{urn:d}feed", nsmap={None: "urn:d", "x": "urn:x"})
+            entry = module.SubElement(root, "{urn:d}entry", {"{urn:x}k": "v"})
+            module.SubElement(entry, "{urn:x}ext").text = "t"
+            module.SubElement(root, "{urn:d}entry", nsmap={"y": "urn:y"})
+            return root
+        ours, theirs = etree.tostring(build(etree)), lxml_etree.tostring(build(lxml_etree))
+        self.assertEqual(canonical(ours), canonical(theirs))
+        for fragment in (b'<feed xmlns="urn:d" ', b'xmlns:x="urn:x"', b"<entry x:k=", b"<x:ext>", b'xmlns:y="urn:y"'):
+            self.assertIn(fragment, ours)
+            self.assertIn(fragment, theirs)
+        self.assertNotIn(b"ns0", ours)
+        self.assertEqual(canonical(etree.tostring(build(etree)[0])), canonical(lxml_etree.tostring(build(lxml_etree)[0])))
+
     def test_c14n_method_matches_lxml(self):
         """Kept difference: a namespace declared below the root is declared
         on the root (the documents here declare theirs on the root)."""
