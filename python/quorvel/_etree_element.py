@@ -71,6 +71,8 @@ class Element:
     tail = property(_get_tail, _set_tail, doc="The text after the element's end tag, or None.")
 
     def __init__(self, tag, attrib={}, nsmap=None, **extra):
+        if attrib is None:
+            attrib = {}
         if not isinstance(attrib, dict):
             raise TypeError(f"attrib must be dict, not {type(attrib).__name__}")
         if nsmap is not None and not isinstance(nsmap, dict):

@@ -267,6 +267,8 @@ class TreeBuilder:
         self._data.append(data)
 
     def start(self, tag, attrs):
+        if not isinstance(attrs, dict):
+            raise TypeError(f"attrs must be dict, not {type(attrs).__name__}")
         self._flush()
         self._last = elem = self._factory(tag, attrs)
         if self._pending_nsmap and isinstance(elem, Element):

@@ -9,7 +9,7 @@ from ._etree_element import Element, _check_element
 from ._etree_parse import XMLParser, XMLPullParser
 from . import _etree_write
 
-__all__ = ["ElementTree", "parse", "fromstring", "XML", "fromstringlist", "XMLID", "tostring",
+__all__ = ["ElementTree", "HTML", "HTMLParser", "parse", "fromstring", "XML", "fromstringlist", "XMLID", "tostring",
            "tostringlist", "dump", "canonicalize_element"]
 
 
@@ -71,6 +71,9 @@ class ElementTree:
             source = open(source, "rb")
             close_source = True
         try:
+            if isinstance(parser, HTMLParser):
+                self._root = HTML(source.read(), parser)
+                return self._root
             if parser is None:
                 parser = XMLParser()
             while True:
@@ -121,7 +124,10 @@ class ElementTree:
                 name = "comment()" if tag.__name__ == "Comment" else "processing-instruction()"
                 same = [c for c in parent if c.tag is tag] if parent is not None else [node]
             else:
-                name = tag if tag[:1] != "{" else "*"
+                name = tag
+                if tag[:1] == "{":
+                    prefix = node.prefix
+                    name = f"{prefix}:{tag.partition('}')[2]}" if prefix else "*"
                 same = [c for c in parent if c.tag == tag] if parent is not None else [node]
             if len(same) > 1:
                 position = next(i for i, c in enumerate(same) if c is node) + 1
@@ -171,6 +177,8 @@ def parse(source, parser=None, **options):
 
 def fromstring(text, parser=None, *, base_url=None):
     """The root element of the document in text (str or bytes)."""
+    if isinstance(parser, HTMLParser):
+        return HTML(text, parser)
     if parser is None:
         parser = XMLParser()
     parser.feed(text)
@@ -301,3 +309,31 @@ def dump(element):
     tail = element.getroot().tail
     if not tail or tail[-1] != "\n":
         sys.stdout.write("\n")
+
+
+class HTMLParser:
+    """Reads HTML by the HTML5 rules (the library's HTML parser): pass it as
+    parser= to fromstring() or parse(), or call HTML()."""
+
+    def __init__(self, *, encoding=None, remove_blank_text=False, remove_comments=False, remove_pis=False,
+                 no_network=True, recover=True, **options):
+        self.encoding = encoding
+        self.remove_comments = remove_comments
+        self.remove_blank_text = remove_blank_text
+
+
+def HTML(text, parser=None, *, base_url=None):
+    """The root element of an HTML page (HTML5 rules: malformed markup is
+    repaired, names are lower case)."""
+    import quorvel
+    if isinstance(text, bytes) and parser is not None and parser.encoding:
+        text = text.decode(parser.encoding)
+    document = quorvel.HTML(text)
+    try:
+        xml = quorvel.tostring(document.getroot())
+    finally:
+        document.close()
+    options = {}
+    if parser is not None:
+        options = {"remove_comments": parser.remove_comments, "remove_blank_text": parser.remove_blank_text}
+    return fromstring(xml, XMLParser(**options))

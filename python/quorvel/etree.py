@@ -17,7 +17,7 @@ and namespaces get the registered prefixes or ns0, ns1, ...
 from ._etree_element import (CDATA, PI, Comment, Element, Entity, ProcessingInstruction, QName,
                              SubElement, _Comment, _Entity, _ProcessingInstruction, iselement)
 from ._etree_parse import ParseError, TreeBuilder, XMLParser, XMLPullParser, XMLSyntaxError, iterparse
-from ._etree_tree import (XML, XMLID, ElementTree, dump, fromstring, fromstringlist, parse, tostring,
+from ._etree_tree import (HTML, XML, XMLID, ElementTree, HTMLParser, dump, fromstring, fromstringlist, parse, tostring,
                           tostringlist)
 from ._etree_write import indent, register_namespace
 from ._etree_xslt import DocumentInvalid, XMLSchema, XMLSchemaParseError, XSLT, XSLTError
@@ -32,7 +32,7 @@ __all__ = [
     "XMLPullParser", "register_namespace", "canonicalize",
     # lxml's names
     "CDATA", "Entity", "XMLSyntaxError", "iterwalk", "strip_tags", "strip_elements", "strip_attributes",
-    "cleanup_namespaces", "XPath", "XPathEvaluator", "ETXPath", "XSLT", "XSLTError", "XMLSchema",
+    "cleanup_namespaces", "HTML", "HTMLParser", "XPath", "XPathEvaluator", "ETXPath", "XSLT", "XSLTError", "XMLSchema",
     "XMLSchemaParseError", "DocumentInvalid",
 ]
 

@@ -363,6 +363,23 @@ class Parsing(unittest.TestCase):
         with self.assertRaises(etree.XMLSyntaxError):
             etree.fromstring("junk", etree.XMLParser(recover=True))
 
+    def test_html_pages(self):
+        """HTML() reads by the HTML5 rules, as quorvel.HTML does; lxml's
+        HTML parser follows older rules (no tbody, no empty head, another
+        repair of misnested tags), so lxml is the oracle only for pages
+        both read alike."""
+        import quorvel
+        pages = ["<p class=x>Hi<br>there<!-- c --><b>bold<i>both</b>it</i>", "<table><tr><td>1<td>2</table>",
+                 b"<title>T</title><ul><li>a<li>b</ul>", "<div><svg><circle r='1'/></svg>&amp;&lt;</div>"]
+        for page in pages:
+            with self.subTest(page):
+                ours = etree.HTML(page)
+                library = quorvel.HTML(page)
+                self.assertEqual(canonical(etree.tostring(ours)), canonical(quorvel.tostring(library.getroot())))
+                self.assertEqual(etree.tostring(etree.fromstring(page, etree.HTMLParser())), etree.tostring(ours))
+        self.assertEqual(etree.tostring(etree.HTML(pages[2]), method="html"),
+                         lxml_etree.tostring(lxml_etree.HTML(pages[2]), method="html"))
+
     def test_encodings_and_feeding(self):
         for encoding, text in (("iso-8859-1", "\u00bd"), ("iso-8859-15", "\u20ac"), ("cp437", "\u221a"),
                                ("mac-roman", "\u02da"), ("utf-16", "\u00e9"), ("utf-8", "\u00e9")):
