@@ -53,6 +53,7 @@ _WORDING = (
     (re.compile(r"input ends|premature end|unexpected end|document is empty|empty document|start tag expected|no element",
                 re.I), "no element found"),
     (re.compile(r"redefined|duplicate attribute", re.I), "duplicate attribute"),
+    (re.compile(r"not terminated|not closed|unterminated", re.I), "unclosed token"),
 )
 
 _SAX_FIELDS = [

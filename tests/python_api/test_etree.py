@@ -322,6 +322,7 @@ class Parsing(unittest.TestCase):
         cases = {
             "<a>": "no element found", "<a></b>": "mismatched tag", "<a/>junk": "junk after document element",
             "<a>&nope;</a>": "undefined entity", "<a b='1' b='2'/>": "duplicate attribute",
+            "<a><!-- x": "unclosed token", "text": "syntax error", "<a>\x01</a>": "not well-formed",
         }
         for text, wording in cases.items():
             with self.subTest(text):
