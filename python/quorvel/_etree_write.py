@@ -181,18 +181,9 @@ def serialize_pieces(write, element, method="xml", default_namespace=None, short
             if node.tail and (node is not element or with_tail):
                 write(escape_text(node.tail))
             continue
-        if tag is Comment:
-            write(f"<!--{node.text}-->")
-            if node.tail and (node is not element or with_tail):
-                write(escape_text(node.tail))
-            continue
-        if tag is ProcessingInstruction:
-            write(f"<?{node.text}?>")
-            if node.tail and (node is not element or with_tail):
-                write(escape_text(node.tail))
-            continue
-        if tag is Entity:
-            write(f"&{node.text};")
+        leaf = _LEAF_FORMS.get(tag) if callable(tag) else None
+        if leaf is not None:
+            write(leaf.format(node.text))
             if node.tail and (node is not element or with_tail):
                 write(escape_text(node.tail))
             continue
@@ -250,6 +241,10 @@ def serialize_pieces(write, element, method="xml", default_namespace=None, short
         stack.append((node, 1, None))
         for child in reversed(children):
             stack.append((child, 0, None))
+
+
+# How comments, processing instructions and entity references are written.
+_LEAF_FORMS = {Comment: "<!--{}-->", ProcessingInstruction: "<?{}?>", Entity: "&{};"}
 
 
 def declaration(encoding):
