@@ -223,8 +223,8 @@ class Bind(unittest.TestCase):
 
     def test_rejected_arguments(self):
         cases = [
-            (s.ADDRESSES[:-1], ValueError, "bind: expected 109 function addresses in Fns declaration order, got 108"),
-            (s.ADDRESSES + [0], ValueError, "bind: expected 109 function addresses in Fns declaration order, got 110"),
+            (s.ADDRESSES[:-1], ValueError, "bind: expected 111 function addresses in Fns declaration order, got 110"),
+            (s.ADDRESSES + [0], ValueError, "bind: expected 111 function addresses in Fns declaration order, got 112"),
             (12, TypeError, "addresses must be a sequence"),
             (s.ADDRESSES[:10] + ["x"] + s.ADDRESSES[11:], TypeError, "addresses must be ints"),
             ([2 ** 64] + s.ADDRESSES[1:], OverflowError, None),
