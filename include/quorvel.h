@@ -269,12 +269,6 @@ QUORVEL_API int quorvel_str_has_nonstandard_entity(const char *text, size_t len)
  * last error. With it, the text is read leniently into a tree and every
  * error passed over is listed in the document's parse diagnostics with
  * its line and column (code 13; the repairs made keep codes 9 to 12).
- * A start tag that cannot be read to its end keeps its element, empty, with
- * the attributes read before, and the rest is read as content (code 16);
- * text that cannot be read at all (content after the root element, a '<'
- * that starts no markup) ends the reading there: the tree read before is
- * kept, its open elements closed, and the place is listed (code 15), as
- * libxml2 recovers. A text without a root element gives an empty document.
  * With QUORVEL_PARSE_EXTERNAL_ENTITIES, an external DTD subset or parameter
  * entity that cannot be read leaves a warning in the diagnostics, placed at
  * the document type declaration (code 14), and the document is read without
