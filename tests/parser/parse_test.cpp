@@ -333,7 +333,9 @@ DocPtr recovered(const char *input, const char *tree) {
   DocPtr doc(quorvel_parse_string_ex(input, std::strlen(input), &recover, &status));
   EXPECT_NE(doc, nullptr) << input;
   EXPECT_EQ(status, QUORVEL_OK) << input;
-  if (doc) EXPECT_EQ(dump_document(doc.get()), tree) << input;
+  if (doc) {
+    EXPECT_EQ(dump_document(doc.get()), tree) << input;
+  }
   return doc;
 }
 
