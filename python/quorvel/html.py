@@ -117,7 +117,10 @@ def fragment_fromstring(html, create_parent=False, context="body", scripting=Fal
     element = elements[0]
     if element.tail and element.tail.strip():
         raise ParserError("Element followed by text: %r" % element.tail)
-    element.tail = None
+    if element.tail:
+        # Whitespace after the one element is no part of it: the text is
+        # read again without it.
+        return fragments_fromstring(_bytes(html).rstrip(), context=context, scripting=scripting)[-1]
     return element
 
 
@@ -152,7 +155,8 @@ def fromstring(html, scripting=False):
         return children[0]
     if not children and not (body.text or "").strip() and head is not None and len(head) == 1:
         return list(head)[0]
-    body.tag = "div" if any(child.tag in _BLOCK_TAGS for child in body.iter()) else "span"
+    block = any(node.tag in _BLOCK_TAGS for child in children for node in child.iter())
+    body.tag = "div" if block else "span"
     return body
 
 
