@@ -229,9 +229,6 @@ inline void *dp_carve(DpState &s, size_t size) {
 // Diagnostic code of the warning that an external DTD subset or parameter
 // entity could not be read (any parse reading external entities).
 inline constexpr int kDpWarningUnreadDtdText = 14;
-// Diagnostic code of the warning that a predefined entity is declared other
-// than XML 1.0 §4.6 asks (its built-in meaning stands).
-inline constexpr int kDpWarningPredefinedDeclaration = 15;
 
 // Diagnostic code of the place where a recovering parse stopped reading:
 // the text from there on is dropped, the tree read before it kept.
@@ -239,6 +236,9 @@ inline constexpr int kDpRepairRestDropped = 15;
 // Diagnostic code of a start tag a recovering parse could not read to its
 // end: the element is kept, empty, and the rest is read as content.
 inline constexpr int kDpRepairBrokenStartTag = 16;
+// Diagnostic code of the warning that a predefined entity is declared other
+// than XML 1.0 §4.6 asks (its built-in meaning stands).
+inline constexpr int kDpWarningPredefinedDeclaration = 17;
 
 // Records a repair of the recovering parse in the document's diagnostics,
 // with the line and column of p; false when memory runs out.

@@ -3,7 +3,7 @@
 // declaration says. lt and amp declared with a replacement text that is not
 // a reference to their own character, or any of the five declared
 // external, is an error of XML 1.0 -- not a fatal error: the document is
-// read (a warning, code 15, in the tree's diagnostics), as xmllint reads
+// read (a warning, code 17, in the tree's diagnostics), as xmllint reads
 // every case below with a warning for the wrong ones. The tree parser and
 // the push parser agree.
 #include <gtest/gtest.h>
@@ -67,14 +67,14 @@ int sax_parse(const std::string &xml, Collected *out) {
   return quorvel_sax_parse(xml.data(), xml.size(), &handlers, out);
 }
 
-// The diagnostics of code 15 the parse left, one line each.
+// The diagnostics of code 17 the parse left, one line each.
 std::string warnings_of(QuorvelDocument *doc) {
   std::string out;
   for (long i = 0; i < quorvel_document_parse_diag_count(doc); ++i) {
     char text[400];
     int code = 0;
     quorvel_document_parse_diag(doc, static_cast<size_t>(i), &code, text, sizeof text);
-    if (code == 15) out += std::string(text) + "\n";
+    if (code == 17) out += std::string(text) + "\n";
   }
   return out;
 }
