@@ -128,6 +128,7 @@ _SIGNATURES = {
     "quorvel_document_parse_diag_count": (ctypes.c_long, [_p]),
     "quorvel_document_parse_diag": (_int, [_p, _size, _intp, ctypes.c_char_p, _size]),
     "quorvel_document_parse_diag_position": (_int, [_p, _size, _intp, _intp]),
+    "quorvel_xinclude_process": (_int, [_p, _s]),
     "quorvel_document_create": (_p, []),
     "quorvel_document_copy": (_p, [_p]),
     "quorvel_document_free": (None, [_p]),

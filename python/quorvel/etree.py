@@ -22,6 +22,7 @@ from ._etree_tree import (HTML, XML, XMLID, ElementTree, HTMLParser, dump, froms
 from ._etree_write import indent, register_namespace
 from ._etree_xslt import DocumentInvalid, XMLSchema, XMLSchemaParseError, XSLT, XSLTError
 from ._etree_xpath import ETXPath, XPath, XPathElementEvaluator, XPathEvaluator
+from ._etree_include import XIncludeError
 from ._etree_extras import (C14NWriterTarget, canonicalize, cleanup_namespaces, iterwalk, strip_attributes,
                             strip_elements, strip_tags)
 
@@ -33,7 +34,7 @@ __all__ = [
     # lxml's names
     "CDATA", "Entity", "XMLSyntaxError", "iterwalk", "strip_tags", "strip_elements", "strip_attributes",
     "cleanup_namespaces", "HTML", "HTMLParser", "XPath", "XPathEvaluator", "ETXPath", "XSLT", "XSLTError", "XMLSchema",
-    "XMLSchemaParseError", "DocumentInvalid",
+    "XMLSchemaParseError", "DocumentInvalid", "XIncludeError",
 ]
 
 VERSION = "1.3.0"

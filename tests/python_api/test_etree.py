@@ -249,6 +249,43 @@ class XPathXsltSchemaAgainstLxml(unittest.TestCase):
         with self.assertRaises(etree.DocumentInvalid):
             ours.assertValid(etree.fromstring(b"<r>x</r>"))
 
+    def test_xinclude_matches_lxml(self):
+        """tree.xinclude() replaces the includes in place (the root object
+        stays the one the caller holds), relative to the tree's file; a
+        target that cannot be read and has no fallback is an XIncludeError,
+        as in lxml."""
+        include = "http://www.w3.org/2001/XInclude"
+        main_documents = [
+            f"<book xmlns:xi='{include}'><xi:include href='ch.xml'/><tail/></book>",
+            f"<book xmlns:xi='{include}'>a<xi:include href='ch.xml' parse='text'/>b</book>",
+            f"<book xmlns:xi='{include}'><xi:include href='none.xml'><xi:fallback><f/></xi:fallback>"
+            f"</xi:include></book>",
+            f"<book xmlns:xi='{include}'><xi:include href='ch.xml' xpointer='element(/1/2)'/></book>",
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "ch.xml"), "w") as out:
+                out.write("<chapter><title>One</title><para n='1'>text</para></chapter>")
+            for number, text in enumerate(main_documents):
+                path = os.path.join(folder, f"main{number}.xml")
+                with open(path, "w") as out:
+                    out.write(text)
+                with self.subTest(text):
+                    ours = etree.parse(path)
+                    root = ours.getroot()
+                    ours.xinclude()
+                    self.assertIs(ours.getroot(), root)
+                    theirs = lxml_etree.parse(path)
+                    theirs.xinclude()
+                    self.assertEqual(etree.tostring(root, method="c14n"),
+                                     lxml_etree.tostring(theirs.getroot(), method="c14n"))
+            broken = os.path.join(folder, "broken.xml")
+            with open(broken, "w") as out:
+                out.write(f"<book xmlns:xi='{include}'><xi:include href='none.xml'/></book>")
+            with self.assertRaises(etree.XIncludeError):
+                etree.parse(broken).xinclude()
+            with self.assertRaises(lxml_etree.XIncludeError):
+                lxml_etree.parse(broken).xinclude()
+
 
 class SerializationAgainstElementTree(unittest.TestCase):
     def test_tostring_matches_elementtree(self):
