@@ -253,7 +253,11 @@ class XPathXsltSchemaAgainstLxml(unittest.TestCase):
         """tree.xinclude() replaces the includes in place (the root object
         stays the one the caller holds), relative to the tree's file; a
         target that cannot be read and has no fallback is an XIncludeError,
-        as in lxml."""
+        as in lxml. Kept difference: the library makes the base URI
+        fix-up of XInclude 1.0 §4.5.5 (xml:base="ch.xml" on what comes from
+        another file, even in the same folder), which libxml2 leaves out for
+        a file beside the including one; the comparison drops xml:base."""
+        import re
         include = "http://www.w3.org/2001/XInclude"
         main_documents = [
             f"<book xmlns:xi='{include}'><xi:include href='ch.xml'/><tail/></book>",
@@ -276,7 +280,10 @@ class XPathXsltSchemaAgainstLxml(unittest.TestCase):
                     self.assertIs(ours.getroot(), root)
                     theirs = lxml_etree.parse(path)
                     theirs.xinclude()
-                    self.assertEqual(etree.tostring(root, method="c14n"),
+                    ours_text = etree.tostring(root, method="c14n")
+                    if "href='ch.xml'" in text and "parse='text'" not in text:
+                        self.assertIn(b' xml:base="ch.xml"', ours_text)
+                    self.assertEqual(re.sub(rb' xml:base="[^"]*"', b"", ours_text),
                                      lxml_etree.tostring(theirs.getroot(), method="c14n"))
             broken = os.path.join(folder, "broken.xml")
             with open(broken, "w") as out:
