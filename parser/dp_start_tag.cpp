@@ -181,13 +181,13 @@ bool read_attribute(DpState &s, DpOpenTag &tag, char **cursor) {
     if (c == ':') colon = name_end;
   size_t name_length = static_cast<size_t>(name_end - name);
   char *p = dp_skip_space(name_end);
-  if (*p != '=') return dp_stop(s, p, "Specification mandates value for attribute");
+  if (*p != '=') return dp_stop(s, p, "Expected '=' after attribute name");
   if (!dp_keep_newline(s, name_end)) return dp_fail(s, name);
   *name_end = '\0';
   p = dp_skip_space(p + 1);
-  if (*p != '"' && *p != '\'') return dp_stop(s, p, "AttValue: \" or ' expected");
+  if (*p != '"' && *p != '\'') return dp_stop(s, p, "Expected a quoted attribute value");
   Value value;
-  if (!scan_value(s, p + 1, *p, &value)) return dp_stop(s, p, "AttValue: the value is not closed");
+  if (!scan_value(s, p + 1, *p, &value)) return dp_stop(s, p, "Attribute value not closed");
   *value.end = '\0';
   *cursor = value.end + 1;
   size_t value_length = static_cast<size_t>(value.end - value.begin);
@@ -223,7 +223,7 @@ bool keep_broken_start_tag(DpState &s, char *name_end, const char *name) {
   if (!s.recover || !s.stopped || s.cur <= name_end) return false;
   *name_end = '\0';
   if (!dp_diag(s, s.cur, kDpRepairBrokenStartTag, "%s: the start tag of %s ends here, the rest is read as text",
-               s.message[0] ? s.message : "Couldn't find end of start tag", name))
+               s.message[0] ? s.message : "Start tag not closed", name))
     return false;
   s.stopped = false;
   s.message[0] = '\0';
@@ -262,7 +262,7 @@ bool dp_start_tag(DpState &s) {
       empty = true;
       break;
     } else {
-      dp_stop(s, p, "Couldn't find end of start tag");
+      dp_stop(s, p, "Start tag not closed");
     }
     if (!keep_broken_start_tag(s, name_end, lt + 1)) return false;
     p = s.cur;
