@@ -298,7 +298,12 @@ bool dp_fail_expansion(DpState &s, const char *p) {
 bool dp_diag(DpState &s, const char *p, int code, const char *format, ...) {
   QuorvelDiagnostic *d = quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, code,
                                            nullptr, nullptr);
-  if (!d) return false;
+  if (!d) {
+    // Out of memory is no place a recovering parse may read on from: the
+    // parse fails, and no repair takes over from here.
+    s.stopped = false;
+    return false;
+  }
   va_list args;
   va_start(args, format);
   std::vsnprintf(d->message, sizeof d->message, format, args);
