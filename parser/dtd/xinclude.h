@@ -44,8 +44,17 @@ struct XIncludeSelection {
 // Evaluates the pointer (a shorthand name, or parts of the element(),
 // xmlns() and xpointer() schemes; parts of other schemes are skipped) on
 // `doc`: the first part that selects something decides. A part that is not
-// well-formed fails the whole pointer with kSyntax.
-XIncludeSelection xinclude_pointer_select(QuorvelDocument *doc, const char *pointer);
+// well-formed fails the whole pointer with kSyntax. Unless `strict`, a bare
+// child sequence ("/1/2") is read as element(/1/2).
+XIncludeSelection xinclude_pointer_select(QuorvelDocument *doc, const char *pointer, bool strict);
+
+// The XInclude namespace, and the 2003 one that stored documents still
+// use, which is read as the same unless the run is strict.
+constexpr char kXIncludeNamespace[] = "http://www.w3.org/2001/XInclude";
+constexpr char kXIncludeNamespace2003[] = "http://www.w3.org/2003/XInclude";
+// Whether the node is an element of the XInclude namespace (the 2003 one
+// too unless `strict`) with that local name; any local name for NULL.
+bool xinclude_element_is(QuorvelNode *node, const char *local_name, bool strict);
 
 // The relative reference that leads from `base` to `target` (both resolved
 // URIs), into `out` (kXIncludeUriSize bytes): `target` itself when they

@@ -135,10 +135,18 @@ void keep_in_scope_namespaces(QuorvelElement *copy, QuorvelElement *original) {
   }
 }
 
-bool is_xinclude_namespace(QuorvelNode *node) {
-  QuorvelElement *element = quorvel_node_as_element(node);
-  const char *uri = element ? quorvel_element_get_namespace_uri(element) : nullptr;
-  return uri && std::strcmp(uri, "http://www.w3.org/2001/XInclude") == 0;
+bool strict_run(const Context &context) { return (context.run.flags & QUORVEL_XINCLUDE_STRICT) != 0; }
+
+bool is_xinclude_namespace(const Context &context, QuorvelNode *node) {
+  return xinclude_element_is(node, nullptr, strict_run(context));
+}
+
+bool is_include(const Context &context, QuorvelNode *node) {
+  return xinclude_element_is(node, "include", strict_run(context));
+}
+
+bool is_fallback(const Context &context, QuorvelNode *node) {
+  return xinclude_element_is(node, "fallback", strict_run(context));
 }
 
 // True when every byte of the value is within #x20 to #x7E.
@@ -168,8 +176,8 @@ bool check_include_children(const Context &context, QuorvelElement *include, Quo
   *fallback = nullptr;
   for (QuorvelNode *child = quorvel_node_first_child(quorvel_element_as_node(include)); child;
        child = quorvel_node_next_sibling(child)) {
-    if (quorvel_node_get_type(child) != QUORVEL_NODE_ELEMENT || !is_xinclude_namespace(child)) continue;
-    if (!quorvel_xinclude_is_fallback_element(child))
+    if (quorvel_node_get_type(child) != QUORVEL_NODE_ELEMENT || !is_xinclude_namespace(context, child)) continue;
+    if (!is_fallback(context, child))
       return fail(context, include, "an include element holds an element of the XInclude namespace other than fallback");
     if (*fallback) return fail(context, include, "an include element holds more than one fallback element");
     *fallback = child;
@@ -348,7 +356,7 @@ Outcome select_nodes(const Context &context, QuorvelElement *include, QuorvelDoc
          "the pointer \"%s\" uses the xpointer() scheme on a document with unexpanded entity references", pointer);
     return Outcome::kFatal;
   }
-  XIncludeSelection selection = xinclude_pointer_select(doc, pointer);
+  XIncludeSelection selection = xinclude_pointer_select(doc, pointer, strict_run(context));
   if (selection.status == XIncludePointerStatus::kSyntax)
     return resource_error(buffers, "the pointer \"%s\" is not well-formed", pointer);
   if (selection.status != XIncludePointerStatus::kSelected)
@@ -688,14 +696,14 @@ bool check_structure(const Context &context, QuorvelNode *top) {
   QuorvelNode *node = top;
   while (node) {
     if (quorvel_node_get_type(node) == QUORVEL_NODE_ELEMENT) {
-      if (quorvel_xinclude_is_include_element(node)) {
+      if (is_include(context, node)) {
         QuorvelNode *fallback = nullptr;
         if (!check_include_children(context, quorvel_node_as_element(node), &fallback)) return false;
         node = next_after(node, top);
         continue;
       }
-      if (quorvel_xinclude_is_fallback_element(node) &&
-                 !quorvel_xinclude_is_include_element(quorvel_node_parent(node))) {
+      if (is_fallback(context, node) &&
+                 !is_include(context, quorvel_node_parent(node))) {
         return fail(context, quorvel_node_as_element(node), "a fallback element outside an include element");
       }
       if (QuorvelNode *child = quorvel_node_first_child(node)) {
@@ -725,7 +733,7 @@ bool xinclude_process_document(QuorvelDocument *doc, const char *base, int nesti
       node = next_after(node, top);
       continue;
     }
-    if (quorvel_xinclude_is_include_element(node)) {
+    if (is_include(context, node)) {
       QuorvelNode *parent = quorvel_node_parent(node);
       QuorvelNode *after = quorvel_node_next_sibling(node);
       bool is_top = node == top;
@@ -741,7 +749,7 @@ bool xinclude_process_document(QuorvelDocument *doc, const char *base, int nesti
       node = walk_from ? walk_from : after ? after : next_after(parent, top);
       continue;
     }
-    if (quorvel_xinclude_is_fallback_element(node))
+    if (is_fallback(context, node))
       return fail(context, quorvel_node_as_element(node), "a fallback element outside an include element");
     QuorvelNode *child = quorvel_node_first_child(node);
     node = child ? child : next_after(node, top);
