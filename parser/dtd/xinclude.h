@@ -88,10 +88,13 @@ XIncludeMergeStatus xinclude_merge_declarations(QuorvelDocument *host, const cha
                                                 const char *from_base, QuorvelNode *top, char *why,
                                                 size_t why_size);
 
-// One document on the chain of documents being included. A target that is
-// already on the chain is an inclusion loop.
+// One inclusion on the chain of those being processed: a location and the
+// pointer into it ("" for the whole resource). Meeting a pair that is
+// already on the chain is an inclusion loop, whatever form the pointer
+// takes and whether the location is this document or another.
 struct XIncludeChainLink {
   const char *target;
+  const char *pointer;
   const XIncludeChainLink *outer;
 };
 
@@ -106,9 +109,11 @@ struct XIncludeRun {
   char message[400] = {};
 };
 
-// Processes every include element of `doc`, resolving against `base`.
+// Processes every include element of `doc` (of the subtree of `subtree`, an
+// element of `doc` that is no include element, when given), resolving
+// against `base`.
 // `nesting` counts the documents above this one; nesting deeper than
 // kXIncludeMaxNesting is a fatal error. False after a fatal error (recorded
 // in `run`): the include element concerned stays where it was.
 bool xinclude_process_document(QuorvelDocument *doc, const char *base, int nesting, XIncludeRun &run,
-                               const XIncludeChainLink *chain);
+                               const XIncludeChainLink *chain, QuorvelNode *subtree = nullptr);

@@ -47,7 +47,7 @@ QUORVEL_API int quorvel_xinclude_process_flags(QuorvelDocument *doc, const char 
   XIncludeRun run{options ? *options : defaults, flags};
   // The caller's own document heads the chain when its URI is known, so
   // that including it again is seen as a loop at once.
-  XIncludeChainLink self{base_uri ? base_uri : "", nullptr};
+  XIncludeChainLink self{base_uri ? base_uri : "", "", nullptr};
   if (xinclude_process_document(doc, base_uri, 0, run, base_uri && *base_uri ? &self : nullptr))
     return QUORVEL_OK;
   qv::set_last_error(run.line, 0, "XInclude error: %s", run.message);
