@@ -1172,6 +1172,12 @@ QUORVEL_API int quorvel_xinclude_process_opts(QuorvelDocument *doc, const char *
 /* Flags of quorvel_xinclude_process_flags. */
 #define QUORVEL_XINCLUDE_NO_BASE_FIXUP 0x01u /* included elements get no xml:base */
 #define QUORVEL_XINCLUDE_NO_LANG_FIXUP 0x02u /* included elements get no xml:lang */
+/* Only what XInclude 1.0 defines: elements of the 2003 namespace
+ * http://www.w3.org/2003/XInclude are left as they are, and a bare child
+ * sequence xpointer="/1/2" is a pointer that is not well-formed (without
+ * the flag, both are read as stored documents mean them: the 2003
+ * namespace as the 2001 one, "/1/2" as element(/1/2)). */
+#define QUORVEL_XINCLUDE_STRICT 0x04u
 /* As quorvel_xinclude_process_opts with QUORVEL_XINCLUDE_* flags (0: both
  * fix-ups made); same results. */
 QUORVEL_API int quorvel_xinclude_process_flags(QuorvelDocument *doc, const char *base_uri,

@@ -38,6 +38,9 @@ struct DpExternalReading {
   QuorvelDtdPeLoader pe_loader = nullptr;
   void *pe_loader_data = nullptr;
   bool general_entities = false;
+  // A reference to an entity that no declaration read names is an error
+  // (with the entity's name and position), never the text "&name;".
+  bool refuse_undeclared = false;
   const char *base = nullptr;
   // When set (and no allocation hook is), the document's arena is carved
   // from this zone and lent to it: freeing the document leaves the block

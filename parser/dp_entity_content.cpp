@@ -30,6 +30,7 @@ struct MarkupReference {
   const char *literal;  // the entity's value as declared
   const DtdEntityDeclaration *external;  // an external parsed entity to read instead
   bool unread;  // an external parsed entity the parse does not read: kept as a reference node
+  bool undeclared;  // no declaration was read for it, in a parse that reads external entities
 };
 
 // Whether the replacement text of a value holds '<' or '&': markup, or
@@ -75,11 +76,18 @@ bool find_reference(const DpState &s, char *run, char *run_end, MarkupReference 
     if (name_end == p + 1 || name_end >= run_end || *name_end != ';') continue;
     std::string_view name(p + 1, static_cast<size_t>(name_end - p - 1));
     if (const char *literal = content_literal(s.dtd, name, strict)) {
-      *out = {p, name_end + 1, name, literal, nullptr, false};
+      *out = {p, name_end + 1, name, literal, nullptr, false, false};
       return true;
     }
     if (const DtdEntityDeclaration *declaration = external_entity(s, name)) {
-      *out = {p, name_end + 1, name, "", declaration, !s.external_entities};
+      *out = {p, name_end + 1, name, "", declaration, !s.external_entities, false};
+      return true;
+    }
+    // A parse that reads external entities has every declaration it could
+    // read: a reference to none is an entity it cannot read.
+    if (s.refuse_undeclared && !qv::predefined_entity_replacement(name) &&
+        !dtd_lookup_entity_declaration(s.dtd, name)) {
+      *out = {p, name_end + 1, name, "", nullptr, false, true};
       return true;
     }
   }
@@ -184,6 +192,14 @@ bool keep_reference(DpState &s, const MarkupReference &reference) {
 bool dp_enter_markup_entity(DpState &s, char *run, char *run_end, bool *ok) {
   MarkupReference reference;
   if (!find_reference(s, run, run_end, &reference)) return false;
+  if (reference.undeclared) {
+    std::snprintf(s.message, sizeof s.message,
+                  "Entity '%.*s' cannot be read: no declaration of it was read (from the document type declaration, "
+                  "its external subset or parameter entities)",
+                  static_cast<int>(reference.name.size()), reference.name.data());
+    *ok = dp_fail(s, reference.amp);
+    return true;
+  }
   *ok = place_text(s, run, reference.amp) && (reference.unread ? keep_reference(s, reference) : enter(s, reference));
   return true;
 }

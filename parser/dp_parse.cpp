@@ -374,6 +374,7 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
   s.pe_loader = external.pe_loader;
   s.pe_loader_data = external.pe_loader_data;
   s.external_entities = external.general_entities;
+  s.refuse_undeclared = external.refuse_undeclared;
   s.entity_base = external.base;
   s.dup_check = !(flags & QUORVEL_PARSE_NO_DUP_ATTR_CHECK);
   s.offsets = len < 0x7FFFFFFF;

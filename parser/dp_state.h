@@ -111,6 +111,9 @@ struct DpState {
   // system identifiers resolved against `entity_base` (or the working
   // directory when it is NULL).
   bool external_entities = false;
+  // A reference to an entity no declaration was read for fails the parse
+  // (instead of staying the text it is).
+  bool refuse_undeclared = false;
   const char *entity_base = nullptr;
   const char *version = nullptr;
   const char *encoding = nullptr;

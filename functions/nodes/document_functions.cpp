@@ -16,6 +16,7 @@
 #include "functions/support/library_functions.h"
 #include "functions/maps/map_array_args.h"
 #include "parser/catalog/local_uri.h"
+#include "parser/local_resource_parse.h"
 #include "functions/items/sequence_items.h"
 #include "xpath/values/node_array.h"
 #include "quorvel.h"
@@ -42,13 +43,13 @@ QuorvelXPathResult *fail(XPathEvalContext *ctx, const char *message, const char 
   return nullptr;
 }
 
-// The document a file holds, or NULL.
+// The document a file holds, with its external entities read from local
+// files relative to it, or NULL.
 QuorvelDocument *load_document(const char *path) {
   size_t length = 0;
   char *bytes = qv::load_local_file(path, &length);
   if (!bytes) return nullptr;
-  int status = 0;
-  QuorvelDocument *doc = quorvel_parse_string(bytes, length, &status);
+  QuorvelDocument *doc = parse_local_resource(bytes, length, path, true);
   quorvel_free_string(bytes);
   return doc;
 }

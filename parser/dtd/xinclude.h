@@ -44,8 +44,17 @@ struct XIncludeSelection {
 // Evaluates the pointer (a shorthand name, or parts of the element(),
 // xmlns() and xpointer() schemes; parts of other schemes are skipped) on
 // `doc`: the first part that selects something decides. A part that is not
-// well-formed fails the whole pointer with kSyntax.
-XIncludeSelection xinclude_pointer_select(QuorvelDocument *doc, const char *pointer);
+// well-formed fails the whole pointer with kSyntax. Unless `strict`, a bare
+// child sequence ("/1/2") is read as element(/1/2).
+XIncludeSelection xinclude_pointer_select(QuorvelDocument *doc, const char *pointer, bool strict);
+
+// The XInclude namespace, and the 2003 one that stored documents still
+// use, which is read as the same unless the run is strict.
+constexpr char kXIncludeNamespace[] = "http://www.w3.org/2001/XInclude";
+constexpr char kXIncludeNamespace2003[] = "http://www.w3.org/2003/XInclude";
+// Whether the node is an element of the XInclude namespace (the 2003 one
+// too unless `strict`) with that local name; any local name for NULL.
+bool xinclude_element_is(QuorvelNode *node, const char *local_name, bool strict);
 
 // The relative reference that leads from `base` to `target` (both resolved
 // URIs), into `out` (kXIncludeUriSize bytes): `target` itself when they
@@ -79,10 +88,13 @@ XIncludeMergeStatus xinclude_merge_declarations(QuorvelDocument *host, const cha
                                                 const char *from_base, QuorvelNode *top, char *why,
                                                 size_t why_size);
 
-// One document on the chain of documents being included. A target that is
-// already on the chain is an inclusion loop.
+// One inclusion on the chain of those being processed: a location and the
+// pointer into it ("" for the whole resource). Meeting a pair that is
+// already on the chain is an inclusion loop, whatever form the pointer
+// takes and whether the location is this document or another.
 struct XIncludeChainLink {
   const char *target;
+  const char *pointer;
   const XIncludeChainLink *outer;
 };
 
@@ -97,9 +109,11 @@ struct XIncludeRun {
   char message[400] = {};
 };
 
-// Processes every include element of `doc`, resolving against `base`.
+// Processes every include element of `doc` (of the subtree of `subtree`, an
+// element of `doc` that is no include element, when given), resolving
+// against `base`.
 // `nesting` counts the documents above this one; nesting deeper than
 // kXIncludeMaxNesting is a fatal error. False after a fatal error (recorded
 // in `run`): the include element concerned stays where it was.
 bool xinclude_process_document(QuorvelDocument *doc, const char *base, int nesting, XIncludeRun &run,
-                               const XIncludeChainLink *chain);
+                               const XIncludeChainLink *chain, QuorvelNode *subtree = nullptr);

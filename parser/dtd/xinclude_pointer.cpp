@@ -186,12 +186,18 @@ bool unescape_datum(std::string_view datum, char *out, size_t size, size_t *leng
 
 }  // namespace
 
-XIncludeSelection xinclude_pointer_select(QuorvelDocument *doc, const char *pointer) {
+XIncludeSelection xinclude_pointer_select(QuorvelDocument *doc, const char *pointer, bool strict) {
   XIncludeSelection none;
   none.status = XIncludePointerStatus::kSyntax;
   if (!doc || !pointer) return none;
   std::string_view text = trim(pointer);
   if (is_ncname(text)) return evaluate_shorthand(doc, text);
+  // A bare child sequence ("/1/2"), which stored documents write for
+  // element(/1/2), is read so unless the caller asks for the strict form.
+  if (!strict && !text.empty() && text.front() == '/') {
+    char path[kXIncludeUriSize];
+    return element_scheme_path(text, path, sizeof path) ? evaluate(doc, path, nullptr) : none;
+  }
   PointerPart parts[kMaxParts];
   int count = 0;
   if (!split_parts(text, parts, &count)) return none;

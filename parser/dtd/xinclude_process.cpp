@@ -19,6 +19,8 @@
 #include "core/records/leaf.h"
 #include "core/records/node.h"
 #include "parser/dtd/xinclude.h"
+#include "parser/dtd/xinclude_snapshot.h"
+#include "parser/local_resource_parse.h"
 
 namespace {
 
@@ -38,6 +40,7 @@ struct IncludeBuffers {
   char target[kXIncludeUriSize];
   char mapped[kXIncludeUriSize];
   char reason[kXIncludeUriSize + 128];
+  bool same_document;  // the nodes came from this document
 };
 
 struct Context {
@@ -46,6 +49,7 @@ struct Context {
   int nesting;
   XIncludeRun &run;
   const XIncludeChainLink *chain;
+  XIncludeSnapshots *snapshots;  // of this document's same-document includes
 };
 
 enum class Outcome { kDone, kResource, kFatal };
@@ -76,9 +80,15 @@ __attribute__((format(printf, 2, 3))) Outcome resource_error(IncludeBuffers &buf
   return Outcome::kResource;
 }
 
-bool on_chain(const XIncludeChainLink *chain, const char *target) {
+// Whether the pair is on the chain; with `whole`, a document on the chain
+// as a whole counts for any pointer into it too (a document that another
+// document includes whole, met again from that one, is a loop, as libxml2
+// and the W3C suite have it).
+bool on_chain(const XIncludeChainLink *chain, const char *target, const char *pointer, bool whole) {
   for (; chain; chain = chain->outer)
-    if (std::strcmp(chain->target, target) == 0) return true;
+    if (std::strcmp(chain->target, target) == 0 &&
+        (std::strcmp(chain->pointer, pointer) == 0 || (whole && !*chain->pointer)))
+      return true;
   return false;
 }
 
@@ -135,10 +145,18 @@ void keep_in_scope_namespaces(QuorvelElement *copy, QuorvelElement *original) {
   }
 }
 
-bool is_xinclude_namespace(QuorvelNode *node) {
-  QuorvelElement *element = quorvel_node_as_element(node);
-  const char *uri = element ? quorvel_element_get_namespace_uri(element) : nullptr;
-  return uri && std::strcmp(uri, "http://www.w3.org/2001/XInclude") == 0;
+bool strict_run(const Context &context) { return (context.run.flags & QUORVEL_XINCLUDE_STRICT) != 0; }
+
+bool is_xinclude_namespace(const Context &context, QuorvelNode *node) {
+  return xinclude_element_is(node, nullptr, strict_run(context));
+}
+
+bool is_include(const Context &context, QuorvelNode *node) {
+  return xinclude_element_is(node, "include", strict_run(context));
+}
+
+bool is_fallback(const Context &context, QuorvelNode *node) {
+  return xinclude_element_is(node, "fallback", strict_run(context));
 }
 
 // True when every byte of the value is within #x20 to #x7E.
@@ -168,8 +186,8 @@ bool check_include_children(const Context &context, QuorvelElement *include, Quo
   *fallback = nullptr;
   for (QuorvelNode *child = quorvel_node_first_child(quorvel_element_as_node(include)); child;
        child = quorvel_node_next_sibling(child)) {
-    if (quorvel_node_get_type(child) != QUORVEL_NODE_ELEMENT || !is_xinclude_namespace(child)) continue;
-    if (!quorvel_xinclude_is_fallback_element(child))
+    if (quorvel_node_get_type(child) != QUORVEL_NODE_ELEMENT || !is_xinclude_namespace(context, child)) continue;
+    if (!is_fallback(context, child))
       return fail(context, include, "an include element holds an element of the XInclude namespace other than fallback");
     if (*fallback) return fail(context, include, "an include element holds more than one fallback element");
     *fallback = child;
@@ -248,6 +266,10 @@ class Placement {
   bool place(QuorvelNode *node, const char *base, const char *language, QuorvelElement *namespaces_from) {
     QuorvelNode *at = quorvel_element_as_node(include_);
     QuorvelNode *placed = nullptr;
+    // The default namespace where the node comes from ("" for none).
+    const char *own_default = "";
+    if (quorvel_node_get_type(node) == QUORVEL_NODE_ELEMENT)
+      own_default = bound_uri(namespaces_from ? namespaces_from : quorvel_node_as_element(node), nullptr);
     if (at_top()) {
       QuorvelElement *root = nullptr;
       if (quorvel_document_set_root_ex(context_.host, quorvel_node_as_element(node), &root) != QUORVEL_OK || !root)
@@ -262,6 +284,12 @@ class Placement {
     if (quorvel_node_get_type(placed) != QUORVEL_NODE_ELEMENT) return true;
     QuorvelElement *element = quorvel_node_as_element(placed);
     if (namespaces_from) keep_in_scope_namespaces(element, namespaces_from);
+    // Included elements keep their namespace names (XInclude 1.0 §4.5):
+    // under another default namespace, the one they had is declared again
+    // (xmlns="" for none).
+    if (!declares_prefix(element, nullptr) && std::strcmp(bound_uri(element, nullptr), own_default) != 0 &&
+        quorvel_element_add_namespace_definition(element, nullptr, own_default) != QUORVEL_OK)
+      return false;
     fix_up(element, base, language);
     return true;
   }
@@ -348,7 +376,7 @@ Outcome select_nodes(const Context &context, QuorvelElement *include, QuorvelDoc
          "the pointer \"%s\" uses the xpointer() scheme on a document with unexpanded entity references", pointer);
     return Outcome::kFatal;
   }
-  XIncludeSelection selection = xinclude_pointer_select(doc, pointer);
+  XIncludeSelection selection = xinclude_pointer_select(doc, pointer, strict_run(context));
   if (selection.status == XIncludePointerStatus::kSyntax)
     return resource_error(buffers, "the pointer \"%s\" is not well-formed", pointer);
   if (selection.status != XIncludePointerStatus::kSelected)
@@ -374,6 +402,14 @@ Outcome select_nodes(const Context &context, QuorvelElement *include, QuorvelDoc
   return Outcome::kDone;
 }
 
+// Whether a child of a document node is one of its infoset's children: the
+// whitespace kept between the nodes outside the document element (for
+// writing the document back as it was) is not, nor is a document type.
+bool document_child_included(QuorvelNode *child) {
+  int type = quorvel_node_get_type(child);
+  return type != QUORVEL_NODE_DOCTYPE && type != QUORVEL_NODE_TEXT;
+}
+
 // Places the selected nodes; a document node stands for its children.
 bool place_selection(Placement &placement, QuorvelXPathResult *result, const char *from_base,
                      IncludeBuffers &buffers, bool keep_namespaces) {
@@ -382,8 +418,7 @@ bool place_selection(Placement &placement, QuorvelXPathResult *result, const cha
     QuorvelNode *node = quorvel_xpath_result_get_node(result, i);
     if (quorvel_node_get_type(node) == QUORVEL_NODE_DOCUMENT) {
       for (QuorvelNode *child = quorvel_node_first_child(node); child; child = quorvel_node_next_sibling(child))
-        if (quorvel_node_get_type(child) != QUORVEL_NODE_DOCTYPE &&
-            !place_node(placement, child, from_base, buffers, keep_namespaces))
+        if (document_child_included(child) && !place_node(placement, child, from_base, buffers, keep_namespaces))
           return false;
       continue;
     }
@@ -410,10 +445,39 @@ bool top_level_fits(QuorvelXPathResult *result, QuorvelDocument *whole) {
   return elements == 1 && others == 0;
 }
 
-// Nodes of this same document (href empty or absent): copies of what the
-// pointer selects, which the walk then visits.
+// Places a copy of an element of this document with the base URI,
+// language and namespaces of the element it was copied from.
+bool place_copy(const Context &context, Placement &placement, IncludeBuffers &buffers, QuorvelElement *copy,
+                QuorvelElement *source) {
+  const char *base = xinclude_element_base(source, context.document_base, buffers.node_base) ? buffers.node_base
+                                                                                              : nullptr;
+  const char *language = xinclude_element_language(source);
+  return copy && placement.place(quorvel_element_as_node(copy), base, language ? language : "", source);
+}
+
+// Nodes of this same document (href empty or absent): the copies made of
+// what the pointer selects in the document before any include of it was
+// processed (or, for an include the snapshots did not reach, copies made
+// now), which the walk then visits.
 Outcome include_local(const Context &context, QuorvelElement *include, const char *pointer, IncludeBuffers &buffers,
                       Placement &placement) {
+  buffers.same_document = true;
+  const XIncludeSnapshot *snapshot = context.snapshots->take(quorvel_element_as_node(include));
+  if (snapshot) {
+    if (snapshot->reason) return resource_error(buffers, "%s", snapshot->reason);
+    if (placement.at_top() && snapshot->count != 1) {
+      fail(context, include, "the include element at the top would be replaced by other than one element");
+      return Outcome::kFatal;
+    }
+    bool placed = true;
+    for (size_t i = snapshot->first; i < snapshot->first + snapshot->count && placed; ++i)
+      placed = place_copy(context, placement, buffers, context.snapshots->copy(i), context.snapshots->source(i));
+    if (!placed) {
+      fail(context, include, "out of memory");
+      return Outcome::kFatal;
+    }
+    return Outcome::kDone;
+  }
   QuorvelXPathResult *result = nullptr;
   Outcome outcome = select_nodes(context, include, context.host, pointer, buffers, &result);
   if (outcome != Outcome::kDone) return outcome;
@@ -428,12 +492,8 @@ Outcome include_local(const Context &context, QuorvelElement *include, const cha
     QuorvelNode *node = quorvel_xpath_result_get_node(result, i);
     if (quorvel_node_get_type(node) != QUORVEL_NODE_ELEMENT) continue;
     // A node of the host itself would move: a detached copy is placed.
-    QuorvelElement *copy = quorvel_element_copy(quorvel_node_as_element(node), context.host);
     QuorvelElement *source = quorvel_node_as_element(node);
-    const char *base = xinclude_element_base(source, context.document_base, buffers.node_base) ? buffers.node_base
-                                                                                                : nullptr;
-    const char *language = xinclude_element_language(source);
-    placed = copy && placement.place(quorvel_element_as_node(copy), base, language ? language : "", source);
+    placed = place_copy(context, placement, buffers, quorvel_element_copy(source, context.host), source);
   }
   quorvel_xpath_result_free(result);
   if (!placed) {
@@ -441,6 +501,104 @@ Outcome include_local(const Context &context, QuorvelElement *include, const cha
     return Outcome::kFatal;
   }
   return Outcome::kDone;
+}
+
+bool snapshot_subtree(const Context &context, QuorvelNode *top);
+bool snapshot_walk(const Context &context, QuorvelNode *top, IncludeBuffers &buffers);
+
+// The URI the href names, resolved against the include element's base,
+// into buffers.target; false when it does not fit.
+bool resolve_href(const Context &context, QuorvelElement *include, const char *href, IncludeBuffers &buffers) {
+  return xinclude_element_base(include, context.document_base, buffers.include_base) &&
+         std::strlen(href) < kXIncludeUriSize && xinclude_merge_uri(buffers.include_base, href, buffers.target);
+}
+
+// The snapshot of one same-document include, taken before the document
+// changes, and then those of the includes within its copies, whose
+// pointers are resolved against the same unchanged document. The chain
+// holds the (location, pointer) pairs being expanded: meeting one again is
+// a loop. False after a fatal error.
+bool snapshot_include(const Context &context, QuorvelElement *include) {
+  const char *pointer = attribute_of(include, "xpointer");
+  if (!pointer) pointer = "";
+  if (on_chain(context.chain, context.document_base, pointer, false))
+    return fail(context, include, "inclusion loop: the pointer \"%s\" is already being included", pointer);
+  if (++context.run.inclusions > kMaxInclusions) return fail(context, include, "more than %zu inclusions", kMaxInclusions);
+  auto *buffers = static_cast<IncludeBuffers *>(qv::rt_alloc(sizeof(IncludeBuffers)));
+  if (!buffers) return fail(context, include, "out of memory");
+  buffers->reason[0] = '\0';
+  QuorvelXPathResult *result = nullptr;
+  Outcome outcome = select_nodes(context, include, context.host, pointer, *buffers, &result);
+  bool ok = outcome != Outcome::kFatal;
+  if (ok && !context.snapshots->add(quorvel_element_as_node(include), outcome == Outcome::kResource ? buffers->reason : nullptr))
+    ok = fail(context, include, "out of memory");
+  qv::rt_free(buffers);
+  if (!ok || outcome != Outcome::kDone) {
+    quorvel_xpath_result_free(result);
+    return ok;
+  }
+  const size_t first = context.snapshots->copy_count();
+  size_t count = quorvel_xpath_result_count(result);
+  for (size_t i = 0; i < count && ok; ++i) {
+    QuorvelNode *node = quorvel_xpath_result_get_node(result, i);
+    if (quorvel_node_get_type(node) != QUORVEL_NODE_ELEMENT) continue;
+    QuorvelElement *source = quorvel_node_as_element(node);
+    QuorvelElement *copy = quorvel_element_copy(source, context.host);
+    if (!copy || !context.snapshots->add_copy(copy, source)) ok = fail(context, include, "out of memory");
+  }
+  quorvel_xpath_result_free(result);
+  if (!ok) return false;
+  if (context.nesting >= kXIncludeMaxNesting)
+    return fail(context, include, "same-document includes nest deeper than %d", kXIncludeMaxNesting);
+  // The includes within the copies, in the order the walk will meet them.
+  XIncludeChainLink link{context.document_base, pointer, context.chain};
+  Context inner{context.host, context.document_base, context.nesting + 1, context.run, &link, context.snapshots};
+  const size_t end = context.snapshots->copy_count();
+  for (size_t i = first; i < end && ok; ++i)
+    ok = snapshot_subtree(inner, quorvel_element_as_node(context.snapshots->copy(i)));
+  return ok;
+}
+
+// True for an include element that takes nodes of its own document: no
+// href, or one naming the document itself with a pointer into it.
+bool includes_same_document(const Context &context, QuorvelElement *include, IncludeBuffers &buffers) {
+  if (parse_as(attribute_of(include, "parse")) != ParseAs::kXml) return false;
+  const char *href = attribute_of(include, "href");
+  const char *pointer = attribute_of(include, "xpointer");
+  if (!pointer || !*pointer) return false;
+  if (!href || !*href) return true;
+  return *context.document_base && resolve_href(context, include, href, buffers) &&
+         std::strcmp(buffers.target, context.document_base) == 0;
+}
+
+// Walks the subtree of `top` for the snapshots of its same-document
+// includes; the content of include elements (their fallbacks) is left to
+// the walk that takes it. False after a fatal error.
+bool snapshot_subtree(const Context &context, QuorvelNode *top) {
+  auto *buffers = static_cast<IncludeBuffers *>(qv::rt_alloc(sizeof(IncludeBuffers)));
+  if (!buffers) return fail(context, nullptr, "out of memory");
+  bool ok = snapshot_walk(context, top, *buffers);
+  qv::rt_free(buffers);
+  return ok;
+}
+
+bool snapshot_walk(const Context &context, QuorvelNode *top, IncludeBuffers &buffers) {
+  QuorvelNode *node = top;
+  while (node) {
+    if (quorvel_node_get_type(node) != QUORVEL_NODE_ELEMENT) {
+      node = next_after(node, top);
+      continue;
+    }
+    if (is_include(context, node)) {
+      QuorvelElement *include = quorvel_node_as_element(node);
+      if (includes_same_document(context, include, buffers) && !snapshot_include(context, include)) return false;
+      node = next_after(node, top);
+      continue;
+    }
+    QuorvelNode *child = quorvel_node_first_child(node);
+    node = child ? child : next_after(node, top);
+  }
+  return true;
 }
 
 // The host declares what the nodes to be included rely on (unparsed
@@ -461,26 +619,50 @@ bool merge_declarations(const Context &context, QuorvelElement *include, Quorvel
   return true;
 }
 
-// Parses an included document, processes its own includes, and places
+// Parses an included document read from `uri`, with its external entities
+// read from local files beside it, processes its own includes, and places
 // its children (all but a document type) or what the pointer selects.
 Outcome include_document(const Context &context, QuorvelElement *include, const char *content, size_t length,
-                         IncludeBuffers &buffers, const char *pointer, Placement &placement) {
-  int status = 0;
-  QuorvelDocument *included = quorvel_parse_string(content, length, &status);
-  if (!included || status != 0) {
-    quorvel_document_free(included);
+                         const char *uri, IncludeBuffers &buffers, const char *pointer, Placement &placement) {
+  // Declarations are read from the external subset and parameter entities
+  // (so that no reference is left as text); external parsed entities stay
+  // references, unexpanded, as the W3C suite expects of XInclude.
+  QuorvelDocument *included = parse_local_resource_with(content, length, uri, false);
+  if (!included) {
     const char *why = quorvel_last_error();
-    fail(context, include, "%s is not well-formed XML: %s", buffers.target, why ? why : "parse error");
+    int line = 0;
+    int column = 0;
+    quorvel_last_error_position(&line, &column);
+    fail(context, include, "%s:%d:%d: not well-formed XML: %s", buffers.target, line, column,
+         why ? why : "parse error");
     return Outcome::kFatal;
   }
-  XIncludeChainLink link{buffers.target, context.chain};
-  if (!xinclude_process_document(included, buffers.target, context.nesting + 1, context.run, &link)) {
+  // The pointer selects in the document as it was read; only the includes
+  // of what it selects are processed, when that is one element (of other
+  // selections the whole document's, and the pointer is evaluated again).
+  QuorvelXPathResult *result = nullptr;
+  if (*pointer) {
+    Outcome outcome = select_nodes(context, include, included, pointer, buffers, &result);
+    if (outcome != Outcome::kDone) {
+      quorvel_document_free(included);
+      return outcome;
+    }
+  }
+  QuorvelNode *subtree = nullptr;
+  if (result && quorvel_xpath_result_count(result) == 1) {
+    QuorvelNode *only = quorvel_xpath_result_get_node(result, 0);
+    if (quorvel_node_get_type(only) == QUORVEL_NODE_ELEMENT && !is_include(context, only)) subtree = only;
+  }
+  XIncludeChainLink link{buffers.target, pointer, context.chain};
+  if (!xinclude_process_document(included, buffers.target, context.nesting + 1, context.run, &link, subtree)) {
+    quorvel_xpath_result_free(result);
     quorvel_document_free(included);
     // The included document's own error stands; the include stays too.
     return Outcome::kFatal;
   }
-  QuorvelXPathResult *result = nullptr;
-  if (*pointer) {
+  if (result && !subtree) {
+    quorvel_xpath_result_free(result);
+    result = nullptr;
     Outcome outcome = select_nodes(context, include, included, pointer, buffers, &result);
     if (outcome != Outcome::kDone) {
       quorvel_document_free(included);
@@ -509,7 +691,7 @@ Outcome include_document(const Context &context, QuorvelElement *include, const 
     QuorvelNode *child = quorvel_document_first_child(included);
     while (child && placed) {
       QuorvelNode *next = quorvel_node_next_sibling(child);
-      if (quorvel_node_get_type(child) != QUORVEL_NODE_DOCTYPE &&
+      if (document_child_included(child) &&
           (!placement.at_top() || quorvel_node_get_type(child) == QUORVEL_NODE_ELEMENT))
         placed = place_node(placement, child, buffers.target, buffers, false);
       child = next;
@@ -574,16 +756,21 @@ Outcome include_target(const Context &context, QuorvelElement *include, IncludeB
   }
   if (xml && !*href) return include_local(context, include, pointer, buffers, placement);
 
-  if (!xinclude_element_base(include, context.document_base, buffers.include_base) ||
-      std::strlen(href) >= kXIncludeUriSize || !xinclude_merge_uri(buffers.include_base, href, buffers.target))
+  if (!resolve_href(context, include, href, buffers))
     return resource_error(buffers, "the URI of \"%s\" is too long", href);
+  if (xml && *pointer && std::strcmp(buffers.target, context.document_base) == 0)
+    return include_local(context, include, pointer, buffers, placement);
   const char *catalog = context.run.options.catalog;
   const char *uri = buffers.target;
   if (catalog && *catalog && xinclude_catalog_lookup(catalog, buffers.target, buffers.mapped)) uri = buffers.mapped;
   if (context.run.options.local_only && xinclude_is_remote(uri))
     return resource_error(buffers, "%s is not a local resource", uri);
-  if (xml && on_chain(context.chain, buffers.target)) {
-    fail(context, include, "inclusion loop: %s is already being included", buffers.target);
+  if (xml && on_chain(context.chain, buffers.target, pointer, true)) {
+    if (*pointer)
+      fail(context, include, "inclusion loop: %s with the pointer \"%s\" is already being included", buffers.target,
+           pointer);
+    else
+      fail(context, include, "inclusion loop: %s is already being included", buffers.target);
     return Outcome::kFatal;
   }
   LoadedResource resource(context.run.options, uri);
@@ -592,7 +779,7 @@ Outcome include_target(const Context &context, QuorvelElement *include, IncludeB
   if (!content) return resource_error(buffers, "cannot read %s", uri);
   Outcome outcome = Outcome::kDone;
   if (xml) {
-    outcome = include_document(context, include, content, length, buffers, pointer, placement);
+    outcome = include_document(context, include, content, length, uri, buffers, pointer, placement);
   } else if (placement.at_top()) {
     outcome = Outcome::kFatal;
     fail(context, include, "the include element at the top would be replaced by text");
@@ -641,16 +828,14 @@ bool process_include(const Context &context, QuorvelElement *include, QuorvelNod
   auto *buffers = static_cast<IncludeBuffers *>(qv::rt_alloc(sizeof(IncludeBuffers)));
   if (!buffers) return fail(context, include, "out of memory");
   buffers->reason[0] = '\0';
-  bool local = false;
+  buffers->same_document = false;
   Outcome outcome;
   {
     Placement placement(context, include, *buffers);
     outcome = include_target(context, include, *buffers, placement);
-    const char *href = attribute_of(include, "href");
-    local = !href || !*href;
     if (outcome == Outcome::kDone) {
       // Copies of this document's own nodes may hold includes of their own.
-      if (local) *walk_from = placement.first();
+      if (buffers->same_document) *walk_from = placement.first();
       placement.finish();
     }
   }
@@ -688,14 +873,14 @@ bool check_structure(const Context &context, QuorvelNode *top) {
   QuorvelNode *node = top;
   while (node) {
     if (quorvel_node_get_type(node) == QUORVEL_NODE_ELEMENT) {
-      if (quorvel_xinclude_is_include_element(node)) {
+      if (is_include(context, node)) {
         QuorvelNode *fallback = nullptr;
         if (!check_include_children(context, quorvel_node_as_element(node), &fallback)) return false;
         node = next_after(node, top);
         continue;
       }
-      if (quorvel_xinclude_is_fallback_element(node) &&
-                 !quorvel_xinclude_is_include_element(quorvel_node_parent(node))) {
+      if (is_fallback(context, node) &&
+                 !is_include(context, quorvel_node_parent(node))) {
         return fail(context, quorvel_node_as_element(node), "a fallback element outside an include element");
       }
       if (QuorvelNode *child = quorvel_node_first_child(node)) {
@@ -711,21 +896,24 @@ bool check_structure(const Context &context, QuorvelNode *top) {
 }  // namespace
 
 bool xinclude_process_document(QuorvelDocument *doc, const char *base, int nesting, XIncludeRun &run,
-                               const XIncludeChainLink *chain) {
+                               const XIncludeChainLink *chain, QuorvelNode *subtree) {
   if (!doc) return true;
-  Context context{doc, base ? base : "", nesting, run, chain};
+  XIncludeSnapshots snapshots;
+  Context context{doc, base ? base : "", nesting, run, chain, &snapshots};
   QuorvelElement *root = quorvel_document_root(doc);
   if (!root) return true;
   if (nesting > kXIncludeMaxNesting) return fail(context, root, "included documents nest deeper than %d", kXIncludeMaxNesting);
-  QuorvelNode *top = quorvel_element_as_node(root);
+  QuorvelNode *top = subtree ? subtree : quorvel_element_as_node(root);
   if (!check_structure(context, top)) return false;
+  // An include element at the top has only itself to point at.
+  if (!is_include(context, top) && !snapshot_subtree(context, top)) return false;
   QuorvelNode *node = top;
   while (node) {
     if (quorvel_node_get_type(node) != QUORVEL_NODE_ELEMENT) {
       node = next_after(node, top);
       continue;
     }
-    if (quorvel_xinclude_is_include_element(node)) {
+    if (is_include(context, node)) {
       QuorvelNode *parent = quorvel_node_parent(node);
       QuorvelNode *after = quorvel_node_next_sibling(node);
       bool is_top = node == top;
@@ -741,7 +929,7 @@ bool xinclude_process_document(QuorvelDocument *doc, const char *base, int nesti
       node = walk_from ? walk_from : after ? after : next_after(parent, top);
       continue;
     }
-    if (quorvel_xinclude_is_fallback_element(node))
+    if (is_fallback(context, node))
       return fail(context, quorvel_node_as_element(node), "a fallback element outside an include element");
     QuorvelNode *child = quorvel_node_first_child(node);
     node = child ? child : next_after(node, top);

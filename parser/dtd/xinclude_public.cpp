@@ -8,22 +8,12 @@
 
 namespace {
 
-constexpr char kXIncludeNamespace[] = "http://www.w3.org/2001/XInclude";
-
 static_assert(sizeof(QuorvelXIncludeOptions) == 32);
 static_assert(offsetof(QuorvelXIncludeOptions, loader) == 0);
 static_assert(offsetof(QuorvelXIncludeOptions, user_data) == 8);
 static_assert(offsetof(QuorvelXIncludeOptions, catalog) == 16);
 static_assert(offsetof(QuorvelXIncludeOptions, local_only) == 24);
 static_assert(offsetof(QuorvelXIncludeOptions, reserved) == 28);
-
-bool is_xinclude_element(QuorvelNode *node, const char *local_name) {
-  QuorvelElement *element = quorvel_node_as_element(node);
-  if (!element || quorvel_node_get_type(node) != QUORVEL_NODE_ELEMENT) return false;
-  const char *uri = quorvel_element_get_namespace_uri(element);
-  const char *local = element_local_name(element);
-  return uri && local && std::strcmp(uri, kXIncludeNamespace) == 0 && std::strcmp(local, local_name) == 0;
-}
 
 const char *include_attribute(QuorvelElement *element, const char *name) {
   if (!quorvel_xinclude_is_include_element(quorvel_element_as_node(element))) return nullptr;
@@ -34,6 +24,16 @@ const char *include_attribute(QuorvelElement *element, const char *name) {
 }
 
 }  // namespace
+
+bool xinclude_element_is(QuorvelNode *node, const char *local_name, bool strict) {
+  QuorvelElement *element = node ? quorvel_node_as_element(node) : nullptr;
+  if (!element || quorvel_node_get_type(node) != QUORVEL_NODE_ELEMENT) return false;
+  const char *uri = quorvel_element_get_namespace_uri(element);
+  if (!uri || (std::strcmp(uri, kXIncludeNamespace) != 0 && (strict || std::strcmp(uri, kXIncludeNamespace2003) != 0)))
+    return false;
+  const char *local = element_local_name(element);
+  return !local_name || (local && std::strcmp(local, local_name) == 0);
+}
 
 extern "C" {
 
@@ -47,7 +47,7 @@ QUORVEL_API int quorvel_xinclude_process_flags(QuorvelDocument *doc, const char 
   XIncludeRun run{options ? *options : defaults, flags};
   // The caller's own document heads the chain when its URI is known, so
   // that including it again is seen as a loop at once.
-  XIncludeChainLink self{base_uri ? base_uri : "", nullptr};
+  XIncludeChainLink self{base_uri ? base_uri : "", "", nullptr};
   if (xinclude_process_document(doc, base_uri, 0, run, base_uri && *base_uri ? &self : nullptr))
     return QUORVEL_OK;
   qv::set_last_error(run.line, 0, "XInclude error: %s", run.message);
@@ -64,11 +64,11 @@ QUORVEL_API int quorvel_xinclude_process(QuorvelDocument *doc, const char *base_
 }
 
 QUORVEL_API int quorvel_xinclude_is_include_element(QuorvelNode *node) {
-  return is_xinclude_element(node, "include") ? 1 : 0;
+  return xinclude_element_is(node, "include", false) ? 1 : 0;
 }
 
 QUORVEL_API int quorvel_xinclude_is_fallback_element(QuorvelNode *node) {
-  return is_xinclude_element(node, "fallback") ? 1 : 0;
+  return xinclude_element_is(node, "fallback", false) ? 1 : 0;
 }
 
 QUORVEL_API const char *quorvel_xinclude_get_href(QuorvelElement *element) {

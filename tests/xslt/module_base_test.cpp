@@ -152,6 +152,49 @@ TEST_F(ModuleTree, DocumentResolvesAgainstTheCallingModuleAndTheNodesDocument) {
   EXPECT_EQ(run(main), "hello,1,0,0;1");
 }
 
+// Documents that document() and doc() read have their entities: those
+// declared in an external parameter entity, and external parsed entities
+// read from their files, relative to the document. An entity that cannot
+// be read (its file is missing, or no declaration of it could be read) is
+// never the text "&name;": document() gives no node, with a warning naming
+// it, and doc() fails.
+TEST_F(ModuleTree, DocumentsReadTheirEntitiesFromLocalFiles) {
+  mkdir_p("data");
+  mkdir_p("data/ent");
+  mkdir_p("main");
+  write("data/ent/names.ent", "<!ENTITY product \"Quill\">\n<!ENTITY part SYSTEM \"part.xml\">\n");
+  write("data/ent/part.xml", "<p>&product; part</p>");
+  const std::string doctype =
+      "<!DOCTYPE words [<!ENTITY % names SYSTEM \"ent/names.ent\"> %names;"
+      "<!ENTITY history SYSTEM \"ent/history.txt\">]>\n";
+  write("data/ent/history.txt", "since 1999");
+  write("data/words.xml", doctype + "<words><w>&product;</w>&part;<h>&history;</h></words>");
+  write("data/missing.xml", doctype + "<words><w>&gone;</w></words>");
+  write("data/unread.xml", "<!DOCTYPE words SYSTEM \"nowhere.dtd\">\n<words><w>&ldots;</w></words>");
+  write("data/nofile.xml", "<!DOCTYPE words [<!ENTITY lost SYSTEM \"lost.xml\">]><words>&lost;</words>");
+  for (const char *function : {"document", "doc"}) {
+    SCOPED_TRACE(function);
+    const std::string call = std::string(function) + "('../data/words.xml')";
+    std::string open = kOpen;
+    if (std::string(function) == "doc") open.replace(open.find("1.0"), 3, "2.0");
+    const std::string main = write(std::string("main/") + function + ".xsl",
+                 open + "<xsl:template match=\"/\"><out><xsl:value-of select=\"" + call +
+                     "/words/w\"/>|<xsl:value-of select=\"" + call + "/words/p\"/>|<xsl:value-of select=\"" + call +
+                     "/words/h\"/></out></xsl:template>" + kClose);
+    EXPECT_EQ(run(main), "Quill|Quill part|since 1999");
+  }
+  for (const char *file : {"missing.xml", "unread.xml", "nofile.xml"}) {
+    SCOPED_TRACE(file);
+    const std::string main =
+        write("main/bad.xsl", std::string(kOpen) + "<xsl:template match=\"/\"><out><xsl:value-of select=\"count(document('../data/" +
+                                  file + "'))\"/>|<xsl:value-of select=\"document('../data/" + file +
+                                  "')\"/></out></xsl:template>" + kClose);
+    const std::string got = run(main);
+    EXPECT_EQ(got, "0|") << got;
+    EXPECT_EQ(got.find("&"), std::string::npos) << got;
+  }
+}
+
 TEST_F(ModuleTree, OutputDeclarationsMergeByImportPrecedence) {
   // low < mid < main in import precedence; each sets some attributes only.
   write("low.xsl", std::string(kOpen) +

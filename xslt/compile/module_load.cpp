@@ -10,10 +10,8 @@
 #include "core/errors/last_error.h"
 #include "parser/catalog/catalog.h"
 #include "parser/catalog/local_uri.h"
-#include "parser/direct_parse.h"
 #include "parser/dtd/xinclude.h"
-#include "parser/input_conversion.h"
-#include "parser/local_entity_loader.h"
+#include "parser/local_resource_parse.h"
 #include "xslt/compile/module_load.h"
 
 namespace {
@@ -45,23 +43,8 @@ QuorvelDocument *xslt_read_module(const char *uri, bool read_entities, qv::Block
   if (!text) return nullptr;
   // References to entities whose text is markup (DocBook's
   // &setup-language-variable;, say) are read as that markup by the parser,
-  // in the text converted to UTF-8.
-  // External parsed general entities are read from their files as well.
-  QuorvelDocument *document = nullptr;
-  {
-    qv::Utf8Input input;
-    DpExternalReading external;
-    external.general_entities = true;
-    external.base = uri;
-    external.arena_zone = arena_zone;
-    if (read_entities) {
-      external.pe_loader = load_local_parameter_entity;
-      external.pe_loader_data = const_cast<char *>(uri);
-    }
-    if (qv::make_utf8_input(text, length, &input) == QUORVEL_OK)
-      document = input.length() > 0 ? direct_parse_external(input.text(), input.length(), 0, external)
-                                    : quorvel_parse_string(input.text(), input.length(), nullptr);
-  }
+  // and external parsed general entities are read from their files.
+  QuorvelDocument *document = parse_local_resource(text, length, uri, read_entities, arena_zone);
   quorvel_free_string(text);
   if (document && quorvel_document_set_base_uri(document, uri) != QUORVEL_OK) {
     quorvel_document_free(document);

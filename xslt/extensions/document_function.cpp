@@ -34,7 +34,7 @@ namespace {
 QuorvelDocument *loaded_document(XsltTransformState *state, const char *uri, bool warn) {
   for (XsltLoadedDocument *d = state->loaded_documents; d != nullptr; d = d->next)
     if (std::strcmp(d->uri, uri) == 0) return d->document;
-  QuorvelDocument *document = xslt_read_module(uri, false);
+  QuorvelDocument *document = xslt_read_module(uri, true);
   if (document == nullptr && warn) {
     const char *reason = quorvel_last_error();
     xslt_warn(state, "warning: document('%s') gives no node: %s", uri,
