@@ -81,9 +81,9 @@ TEST(EnginePathsDifferential, GeneratedExpressionsAgreeOnEveryPath) {
     xptest::DocPtr doc = xptest::parse(generate_document(rng));
     ASSERT_NE(doc, nullptr);
     Evaluator walker31(doc.get());
-    walker31.ctx.xsd_number_text = 1;
+    xpath_context_set_language(&walker31.ctx, kXPathLanguageStrict);
     Evaluator walker10(doc.get());
-    walker10.ctx.xsd_number_text = 0;
+    xpath_context_set_language(&walker10.ctx, kXPathLanguage10);
     for (int e = 0; e < 25; ++e) {
       const std::string expr = generate_expression(rng);
       walker31.ctx.error_code[0] = '\0';
@@ -148,7 +148,7 @@ TEST(EnginePathsDifferential, RefusalsGiveOneCodeOnEveryPath) {
       {"/r/i/p + 1", "XPTY0004"},
   };
   Evaluator walker(doc.get());
-  walker.ctx.xsd_number_text = 1;
+  xpath_context_set_language(&walker.ctx, kXPathLanguageStrict);
   for (const auto &row : rows) {
     walker.ctx.error_code[0] = '\0';
     xptest::ResultPtr walked = walker.run(row.expression);
