@@ -75,11 +75,6 @@ const NamedEntry kDefaultEntries[] = {
     {"compiled_eval_ns", [](QuorvelDocument *d, const char *e) { return compiled(d, e, 1); }},
     {"compiled_eval_vars", [](QuorvelDocument *d, const char *e) { return compiled(d, e, 2); }},
     {"compiled_eval_ns_vars", [](QuorvelDocument *d, const char *e) { return compiled(d, e, 3); }},
-    {"compiled_eval_nodeset", [](QuorvelDocument *d, const char *e) { return compiled(d, e, 4); }},
-    {"eval_nodeset", [](QuorvelDocument *d, const char *e) {
-       QuorvelNode *node = quorvel_element_as_node(quorvel_document_root(d));
-       return quorvel_xpath_eval_nodeset(d, &node, 1, e);
-     }},
 };
 
 QuorvelXPathResult *strict(QuorvelDocument *doc, const char *expression) {
@@ -126,6 +121,23 @@ TEST(CallerLanguage, DefaultEntriesAnswerAsXPath10AndStrictAsXPath31) {
       EXPECT_EQ(answer(doc.get(), entry.run(doc.get(), c.expression)), c.by_default)
           << entry.name << ": " << c.expression;
     EXPECT_EQ(answer(doc.get(), strict(doc.get(), c.expression)), c.strictly) << "strict: " << c.expression;
+  }
+}
+
+// The entries over several context nodes take the node sets their
+// evaluations select, by the same rules.
+TEST(CallerLanguage, NodeSetEntriesFollowTheDefaultRules) {
+  xptest::DocPtr doc = xptest::parse(kDoc);
+  ASSERT_NE(doc, nullptr);
+  QuorvelNode *node = quorvel_element_as_node(quorvel_document_root(doc.get()));
+  for (const char *expression : {"//item[price >= 10]", "//item[price >= 10][. = //item]"}) {
+    EXPECT_EQ(answer(doc.get(), quorvel_xpath_eval_nodeset(doc.get(), &node, 1, expression)), "set:2") << expression;
+    EXPECT_EQ(answer(doc.get(), compiled(doc.get(), expression, 4)), "set:2") << expression;
+    QuorvelXPathCompiled *strict_handle = quorvel_xpath_compile_versioned(expression, 31, nullptr);
+    ASSERT_NE(strict_handle, nullptr);
+    // A failed evaluation contributes nothing to the union.
+    EXPECT_EQ(answer(doc.get(), quorvel_xpath_compiled_eval_nodeset(doc.get(), &node, 1, strict_handle)), "set:0");
+    quorvel_xpath_compiled_free(strict_handle);
   }
 }
 

@@ -25,7 +25,7 @@ struct Row {
 
 void expect_rows(QuorvelDocument *doc, std::initializer_list<Row> rows) {
   for (const Row &row : rows) {
-    EXPECT_EQ(versioned_answer(doc, row.expression, 3), row.version3) << "version 3: " << row.expression;
+    EXPECT_EQ(versioned_answer(doc, row.expression, 31), row.version3) << "version 3: " << row.expression;
     if (row.version1 != nullptr) {
       EXPECT_EQ(versioned_answer(doc, row.expression, 1), row.version1) << "version 1: " << row.expression;
     }

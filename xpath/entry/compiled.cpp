@@ -8,7 +8,7 @@
 #include "xpath/cache/expression_cache.h"
 #include "xpath/entry/eval_pipeline.h"
 #include "xpath/front/parse_state.h"
-#include "xpath/front/version_scan.h"
+#include "xpath/entry/version_check.h"
 
 extern "C" {
 
@@ -77,19 +77,10 @@ QuorvelXPathCompiled *xpath_compile_for_version(const char *expression, int vers
     if (status != nullptr) *status = value;
   };
   report(QUORVEL_OK);
-  if (expression == nullptr) {
-    report(QUORVEL_ERROR_NULL);
-    return nullptr;
-  }
+  const int checked = xpath_version_check(expression, version);
   XPathLanguage language = kXPathLanguage10;
-  if (!xpath_language_of_version(version, nullptr, &language)) {
-    qv::set_last_error_message("unknown XPath language version %d (1, 3 or 31)", version);
-    report(QUORVEL_ERROR_INVALID);
-    return nullptr;
-  }
-  if (version == 1 && xpath_uses_3x_syntax(expression)) {
-    qv::set_last_error_message("XPath 3.x syntax rejected in QUORVEL_XPATH_10 mode");
-    report(QUORVEL_ERROR_INVALID);
+  if (checked != QUORVEL_OK || !xpath_language_of_version(version, nullptr, &language)) {
+    report(checked);
     return nullptr;
   }
   QuorvelXPathCompiled *compiled = quorvel_xpath_compile(expression);

@@ -7,8 +7,9 @@
 
 namespace {
 
+// The rules a handle was compiled for; a NULL handle fails later.
 XPathLanguage language_of(const QuorvelXPathCompiled *compiled) {
-  return static_cast<XPathLanguage>(compiled->language);
+  return compiled != nullptr ? static_cast<XPathLanguage>(compiled->language) : kXPathLanguage10;
 }
 
 // Compiles the text (a syntax error goes to the thread's last-error text),

@@ -4,11 +4,10 @@
 #include <cstring>
 
 #include "core/records/document.h"
-#include "core/errors/last_error.h"
 #include "xpath/entry/eval_pipeline.h"
 #include "xpath/cache/expression_cache.h"
 #include "xpath/front/parse_state.h"
-#include "xpath/front/version_scan.h"
+#include "xpath/entry/version_check.h"
 
 namespace {
 
@@ -64,17 +63,9 @@ extern "C" QuorvelXPathResult *quorvel_xpath_eval_versioned(QuorvelDocument *doc
     if (status != nullptr) *status = value;
   };
   report(QUORVEL_OK);
-  if (doc == nullptr || expression == nullptr) {
-    report(QUORVEL_ERROR_NULL);
-    return nullptr;
-  }
-  if (version != 1 && version != 3 && version != 31) {
-    report(QUORVEL_ERROR_INVALID);
-    return nullptr;
-  }
-  if (version == 1 && xpath_uses_3x_syntax(expression)) {
-    qv::set_last_error_message("XPath 3.x syntax rejected in QUORVEL_XPATH_10 mode");
-    report(QUORVEL_ERROR_INVALID);
+  const int checked = doc == nullptr ? QUORVEL_ERROR_NULL : xpath_version_check(expression, version);
+  if (checked != QUORVEL_OK) {
+    report(checked);
     return nullptr;
   }
   QuorvelXPathResult *result = evaluate_text(doc, context, expression, version);
