@@ -337,7 +337,7 @@ double xpath_ieee_arithmetic(XPathOperatorKind code, double a, double b) {
 
 QuorvelXPathResult *operator_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                         QuorvelXPathResult *right) {
-  if (!xpath_compatibility_mode(ctx) && (!xpath_atomize_arrays(ctx, &left) || !xpath_atomize_arrays(ctx, &right))) {
+  if (!xpath_atomize_arrays(ctx, &left) || !xpath_atomize_arrays(ctx, &right)) {
     xpath_result_free(left);
     xpath_result_free(right);
     return nullptr;

@@ -30,7 +30,7 @@ bool is_nodeset_operator(XPathOperatorKind code) {
 QuorvelXPathResult *negate(XPathEvalContext *ctx, const XPathAstNode *node) {
   QuorvelXPathResult *operand = evaluate_expr(ctx, node->children[0]);
   if (operand == nullptr) return nullptr;
-  if (!xpath_compatibility_mode(ctx) && !xpath_atomize_arrays(ctx, &operand)) {
+  if (!xpath_atomize_arrays(ctx, &operand)) {
     xpath_result_free(operand);
     return nullptr;
   }
