@@ -79,15 +79,6 @@ XPATH_CORE_HANDLER(xpath_func_number) {
   }
   QuorvelXPathResult *arg = fn_eval_atomized_arg(ctx, args, nargs, 0);
   if (arg == nullptr) return nullptr;
-  // The parameter is xs:anyAtomicType?: under the typed rules several items
-  // are a type error, where XPath 1.0 reads the first.
-  if (xpath_typed_rules(ctx) && arg->kind == QUORVEL_XPATH_NODESET && arg->value.nodes != nullptr &&
-      arg->value.nodes->count > 1) {
-    xpath_result_free(arg);
-    xpath_context_error(ctx, "XPTY0004: number(): the argument is a sequence of more than one item");
-    std::memcpy(ctx->error_code, "XPTY0004", 9);
-    return nullptr;
-  }
   double value = xpath_number_function_value_in(ctx, arg);
   xpath_result_free(arg);
   QuorvelXPathResult *r = fn_number_result(value);

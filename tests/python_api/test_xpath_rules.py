@@ -20,7 +20,6 @@ IDIOMS = [
     ("concat(//a, '!')", "XPTY0004"),
     ("//item[price >= 10]", "FORG0001"),
     ("3 > 2 > 1", "XPST0003"),
-    ("number(//a) + 1", "XPTY0004"),
     ("1 = true()", "XPTY0004"),
 ]
 MORE = ["//f = false()", "//missing = false()", "count(//item[price > 'x'])", "sum(//price[. != '12abc'])",

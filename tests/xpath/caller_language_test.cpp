@@ -94,7 +94,6 @@ const Case kCases[] = {
     {"//item[price >= 10]", "set:2", "error:FORG0001"},
     {"3 > 2 > 1", "false", "error:XPST0003"},
     // More of XPath 1.0's conversions: first node, number() and boolean.
-    {"number(//a) + 1", "2", "error:XPTY0004"},
     {"//a = true()", "true", "true"},
     {"//title = false()", "false", "error:FORG0001"},
     {"1 = true()", "true", "error:XPTY0004"},

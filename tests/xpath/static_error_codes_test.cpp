@@ -73,7 +73,7 @@ TEST(StaticErrorCodes, ChainedComparisonsAndNames) {
       {"count(/Q{}r/a)", "2", nullptr},
   };
   for (const Row &row : rows) {
-    EXPECT_EQ(outcome(doc.get(), row.expr, 3), row.v31) << row.expr;
+    EXPECT_EQ(outcome(doc.get(), row.expr, 31), row.v31) << row.expr;
     if (row.v10 != nullptr) {
       EXPECT_EQ(outcome(doc.get(), row.expr, 1), row.v10) << row.expr << " (XPath 1.0)";
     }

@@ -168,10 +168,6 @@ QuorvelXPathResult *converted(XPathEvalContext *ctx, VmStack *stack, XPathOpcode
     case XOP_NUMBER:
       // An array, a map or a function item: the evaluator atomizes it.
       if (xpath_holds_unatomized_items(value)) break;
-      // Several items: the evaluator raises the type error of the typed rules.
-      if (xpath_typed_rules(ctx) && value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr &&
-          value->value.nodes->count > 1)
-        break;
       result = xpath_number_result(xpath_number_function_value_in(ctx, value));
       // In XPath 3.1 evaluation number() answers an xs:double.
       if (result != nullptr && xpath_later_rules(ctx)) result->type_name = "xs:double";
