@@ -16,7 +16,7 @@ BUILD_DIR ?= build
 PACKAGES = cmake ninja-build g++ make binutils pkg-config libgtest-dev libbenchmark-dev libpugixml-dev libxml2-dev libexpat1-dev \
   python3-dev python3-lxml libgumbo-dev docbook5-xml python3-xmlschema libxslt1-dev docbook-xsl xsltproc \
   docbook-xsl-ns yelp-xsl gtk-doc-tools docbook-slides jing \
-  python3-pip python3-setuptools python3-venv python3-wheel
+  python3-pip python3-setuptools python3-venv python3-wheel python3-distributed
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 # Peers that only the benchmarks compare with.
 BENCH_PACKAGES = libxerces-c-dev

@@ -21,8 +21,9 @@ their id (subtree_iter with a local-name filter, iter(tag)), reading
 every element's attributes in one call (attribute_pairs, attrib.items()),
 and XPath queries by text (nodeset, xpath()) and compiled once
 (compiled_eval, etree.XPath); then the package's lxml spelling beside
-lxml's: iter() reading tag, text and attributes, findall, iterparse with
-tag=, clear() of an element with 100,000 children and the removal of
+lxml's: iter() reading tag, text and attributes (items(), then the
+attrib mapping), tostring of the root, findall, iterparse with tag=,
+iterparse clearing every element it hands out, clear() of an element with 100,000 children and the removal of
 those children one by one: last first, first to last, from the middle
 outwards and shuffled.
 """
@@ -209,6 +210,24 @@ def lxml_iterparse_sections(data):
     return count
 
 
+def package_iterparse_clear(data):
+    """The flat-memory loop of lxml's documentation: every element cleared
+    once it ends."""
+    count = 0
+    for _, element in quorvel.iterparse(data):
+        element.clear()
+        count += 1
+    return count
+
+
+def lxml_iterparse_clear(data):
+    count = 0
+    for _, element in etree.iterparse(io.BytesIO(data)):
+        element.clear()
+        count += 1
+    return count
+
+
 # A person record: its id, leaves, the address as a nested record, the
 # profile with its income and interests.
 PERSON_PLAN = [
@@ -295,6 +314,11 @@ def main():
     rows.append(("iter(): tag, text, attributes of each",
                  best(lambda _: [(e.tag, e.text, e.items()) for e in package_root.iter()]),
                  best(lambda _: [(e.tag, e.text, e.items()) for e in tree.iter()])))
+    rows.append(("iter(): tag, text, attrib of each",
+                 best(lambda _: [(e.tag, e.text, e.attrib) for e in package_root.iter()]),
+                 best(lambda _: [(e.tag, e.text, e.attrib) for e in tree.iter()])))
+    rows.append(("tostring(root)", best(lambda _: quorvel.tostring(package_root)),
+                 best(lambda _: etree.tostring(tree))))
     rows.append(("findall .//item", best(lambda _: package_root.findall(".//item")),
                  best(lambda _: tree.findall(".//item"))))
     rows.append(("findall regions/*/item", best(lambda _: package_root.findall("regions/*/item")),
@@ -302,6 +326,8 @@ def main():
     rows.append(("iterparse(tag='item') at depth 4",
                  best(lambda _: [e.get("id") for _, e in quorvel.iterparse(data, tag="item")]),
                  best(lambda _: [e.get("id") for _, e in etree.iterparse(io.BytesIO(data), tag="item")])))
+    rows.append(("iterparse, clear() on every element",
+                 best(lambda _: package_iterparse_clear(data)), best(lambda _: lxml_iterparse_clear(data))))
     print("items: findall quorvel %d, lxml %d; iterparse quorvel %d, lxml %d"
           % (len(package_root.findall(".//item")), len(tree.findall(".//item")),
              len(list(quorvel.iterparse(data, tag="item"))), len(list(etree.iterparse(io.BytesIO(data), tag="item")))))

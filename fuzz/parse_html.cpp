@@ -6,9 +6,16 @@
 // html5lib tree format (well-formed UTF-8 whatever the input's bytes were),
 // serialize, and a second parse of the same bytes must serialize the same
 // way; the same bytes with an encoding given by the caller parse as well.
+// The fragment entry parses them once more with a context element picked
+// by the last byte (HTML, table, select, template, raw-text and foreign
+// contexts) and the scripting flag by its low bit: a finite tree that dumps
+// as UTF-8 and the same tree on a second parse; with no context and the
+// flag off it builds the tree of the whole-document entry.
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "fuzz_check.h"
 #include "support/html_tree_dump.h"
@@ -82,6 +89,33 @@ void check_mode(ParseFn parse, const char *bytes, size_t size) {
   quorvel_document_free(doc);
 }
 
+constexpr const char *kContexts[] = {
+    "body", "div", "td", "tr", "tbody", "table", "caption", "colgroup", "select", "template", "html", "frameset",
+    "title", "textarea", "script", "plaintext", "noscript", "svg svg", "svg path", "svg foreignObject",
+    "math math", "math mi", "math annotation-xml", "head",
+};
+
+std::string fragment_dump(const char *bytes, size_t size, const char *context, int scripting) {
+  int status = 7;
+  QuorvelDocument *doc = quorvel_parse_html_fragment(bytes, size, context, scripting, &status);
+  if (!doc || status != QUORVEL_OK) qvfuzz::fail("HTML fragment parse failed", context ? context : "(document)");
+  check_tree(doc, 72 * size + 8);
+  std::string dump = qvtest::html_tree_dump(doc);
+  quorvel_document_free(doc);
+  return dump;
+}
+
+void check_fragment(const char *bytes, size_t size) {
+  unsigned char pick = size ? static_cast<unsigned char>(bytes[size - 1]) : 0;
+  const char *context = kContexts[pick % std::size(kContexts)];
+  int scripting = pick & 1;
+  std::string dump = fragment_dump(bytes, size, context, scripting);
+  if (!well_formed_utf8(dump)) qvfuzz::fail("the fragment holds bytes that are not UTF-8", dump.c_str());
+  if (fragment_dump(bytes, size, context, scripting) != dump) qvfuzz::fail("second fragment parse differs", context);
+  if (fragment_dump(bytes, size, nullptr, 0) != qvtest::html_parse_dump(std::string_view(bytes, size), true))
+    qvfuzz::fail("the fragment entry without a context builds another document");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -100,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!doc || status != QUORVEL_OK || !well_formed_utf8(qvtest::html_tree_dump(doc)))
     qvfuzz::fail("HTML parse with a given encoding failed");
   quorvel_document_free(doc);
+  check_fragment(bytes, size);
   std::free(bytes);
   return 0;
 }

@@ -15,6 +15,7 @@ struct QuorvelPool;
 inline constexpr size_t kHtmlStackLimit = 256;
 inline constexpr int kHtmlStashSlots = 32;
 inline constexpr int kHtmlFormattingLimit = 64;
+inline constexpr int kHtmlFragmentChainLimit = 4;
 
 struct HtmlParserContext {
   QuorvelDocument *document;
@@ -74,6 +75,16 @@ struct HtmlParserContext {
   // Pool copies of the SVG and MathML namespace names, shared by the
   // foreign elements of the parse.
   const char *foreign_uri[2];
+  // The scripting flag: noscript content is raw text when it is set.
+  int32_t scripting;
+  // Fragment parsing: the open elements that stand in for the context
+  // element's insertion mode (entries 1 and up, above the html root), kept
+  // on the stack for the whole parse; they are not part of the tree.
+  QuorvelElement *fragment_chain[kHtmlFragmentChainLimit];
+  uint8_t fragment_chain_kind[kHtmlFragmentChainLimit];
+  uint8_t fragment_chain_tag[kHtmlFragmentChainLimit];
+  int32_t fragment_chain_length;
+  int32_t fragment;
 };
 
 inline QuorvelElement *h_top(const HtmlParserContext *ctx) {

@@ -180,13 +180,9 @@ void html5_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, const char
     }
   }
   if (ctx->formatting_enabled && h_is_formatting(lower) && h_afe_end(ctx, lower)) return;
-  if (h_on_stack(ctx, h_id_select)) {
-    if (name == "table") {
-      size_t select = h_find_name(ctx, "select");
-      if (select != kNotOnStack) ctx->depth = select;
-    } else if (!h_one_of(name, {"option", "optgroup", "select", "template"})) {
-      return;
-    }
+  if (name == "table" && h_on_stack(ctx, h_id_select)) {
+    size_t select = h_find_name(ctx, "select");
+    if (select != kNotOnStack) ctx->depth = select;
   }
   if (name == "html") {
     // The head's end stays where a head end tag put it.

@@ -186,6 +186,10 @@ bool html5_rules(HtmlParserContext *ctx, QuorvelNode **node_io) {
     size_t top = ctx->depth - 1;
     if (!is_text || ctx->foreign[top] || ctx->tag_id[top] != h_id_colgroup || !h_fosterable(ctx, node))
       return true;
+    // A column group that stands in for a fragment's context is the root
+    // to the rules: it keeps the whitespace and ignores the rest.
+    if (ctx->fragment && ctx->element[top] == ctx->fragment_chain[ctx->fragment_chain_length - 1])
+      return keep_whitespace_only(node);
     size_t n = leading_plain_space(t);
     QuorvelElement *colgroup = ctx->element[top];
     --ctx->depth;

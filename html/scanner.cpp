@@ -10,6 +10,7 @@
 #include "core/memory/pool.h"
 #include "html/bytes.h"
 #include "html/formatting.h"
+#include "html/fragment.h"
 #include "html/input_decoding.h"
 #include "html/insertion.h"
 #include "html/tree_rules.h"
@@ -18,13 +19,15 @@ namespace {
 
 inline bool starts_tag(unsigned char c) { return h_is_alpha(c) || h_is_digit(c) || c == '_' || c == ':'; }
 
-void set_up(HtmlParserContext *ctx, QuorvelDocument *doc, int mode) {
+void set_up(HtmlParserContext *ctx, QuorvelDocument *doc, const HtmlParseRequest &request) {
+  int mode = request.mode;
   std::memset(static_cast<void *>(ctx), 0, sizeof *ctx);
   ctx->frameset_ok = 1;
   ctx->quirks_mode = 1;  // a document without a DOCTYPE is in quirks mode
   ctx->document = doc;
   ctx->pool = doc->pool;
   ctx->html5_mode = ctx->html5_structure = ctx->foster_enabled = ctx->formatting_enabled = mode ? 1 : 0;
+  ctx->scripting = mode && request.scripting ? 1 : 0;
 }
 
 // The arena of the new document holds the whole parse in one block: the
@@ -44,19 +47,26 @@ uint64_t arena_size_for(const char *bytes, uint64_t length) {
 }
 
 void scan(HtmlScan &s) {
+  HtmlFragmentMark mark;
+  mark.armed = false;
   while (!s.stopped) {
     auto *lt = static_cast<char *>(std::memchr(s.pos, '<', static_cast<size_t>(s.end - s.pos)));
     if (!lt || lt + 1 >= s.end) return;
     unsigned char next = static_cast<unsigned char>(lt[1]);
     char *after;
+    if (s.ctx->fragment) h_fragment_sync(s.ctx);
     if (next == '?') {
       after = h_scan_processing_instruction(s, lt);
     } else if (next == '/') {
+      if (s.ctx->fragment) h_fragment_mark(s.ctx, mark);
       after = h_scan_end_tag(s, lt);
+      h_fragment_settle(s.ctx, mark, false);
     } else if (next == '!') {
       after = lt[2] == '-' && lt[3] == '-' ? h_scan_comment(s, lt) : h_scan_declaration(s, lt);
     } else if (starts_tag(next)) {
+      if (s.ctx->fragment) h_fragment_mark(s.ctx, mark);
       after = h_scan_start_tag(s, lt);
+      h_fragment_settle(s.ctx, mark, true);
     } else {
       s.pos = lt + 1;
       continue;
@@ -101,8 +111,27 @@ void h_flush_text(HtmlScan &s, char *upto, HtmlFlush how) {
 
 namespace {
 
+// The input stream of the HTML standard: CR LF and a lone CR become LF.
+// Returns the length of the copy.
+size_t copy_normalizing_newlines(char *to, const char *from, size_t length) {
+  if (!std::memchr(from, '\r', length)) {
+    std::memcpy(to, from, length);
+    return length;
+  }
+  size_t out = 0;
+  for (size_t i = 0; i < length; ++i) {
+    char c = from[i];
+    if (c == '\r') {
+      c = '\n';
+      if (i + 1 < length && from[i + 1] == '\n') ++i;
+    }
+    to[out++] = c;
+  }
+  return out;
+}
+
 // Parses UTF-8 text.
-QuorvelDocument *parse_utf8(const char *bytes, uint64_t length, int *status, int mode) {
+QuorvelDocument *parse_utf8(const char *bytes, uint64_t length, int *status, const HtmlParseRequest &request) {
   uint64_t arena_size = arena_size_for(bytes, length);
   QuorvelDocument *doc = arena_size ? quorvel_document_create_with_arena_size(arena_size) : nullptr;
   if (!doc) {
@@ -118,16 +147,25 @@ QuorvelDocument *parse_utf8(const char *bytes, uint64_t length, int *status, int
     if (status) *status = QUORVEL_ERROR_MEMORY;
     return nullptr;
   }
-  set_up(ctx, doc, mode);
-  std::memcpy(copy, bytes, length);
+  set_up(ctx, doc, request);
+  if (request.mode)
+    length = copy_normalizing_newlines(copy, bytes, length);
+  else
+    std::memcpy(copy, bytes, length);
   copy[length] = '\0';
   ctx->input_copy = copy;
   h_id_luts_init();
 
   HtmlScan s{ctx, copy, copy + length, copy, copy, false};
-  if (length != 0) scan(s);
-  end_of_input(s);
-  if (!h_finish(ctx)) {
+  bool fragment = request.mode && request.context;
+  bool built = !fragment || h_fragment_begin(s, request.context);
+  if (built) {
+    if (length != 0) scan(s);
+    if (ctx->fragment) h_fragment_sync(ctx);
+    end_of_input(s);
+    built = fragment ? h_fragment_finish(ctx) : h_finish(ctx);
+  }
+  if (!built) {
     quorvel_document_free(doc);
     if (status) *status = QUORVEL_ERROR_MEMORY;
     return nullptr;
@@ -158,5 +196,21 @@ QuorvelDocument *html_parse_labelled(const char *bytes, uint64_t length, const c
     if (status) *status = QUORVEL_ERROR_MEMORY;
     return nullptr;
   }
-  return parse_utf8(input.text(), input.length(), status, mode);
+  return parse_utf8(input.text(), input.length(), status, HtmlParseRequest{mode, 0, nullptr});
+}
+
+QuorvelDocument *html_parse_request(const char *bytes, uint64_t length, const HtmlParseRequest &request,
+                                    int *status) {
+  if (status) *status = QUORVEL_OK;
+  if (!bytes) {
+    if (status) *status = QUORVEL_ERROR_NULL;
+    return nullptr;
+  }
+  HtmlEncoding utf8 = HtmlEncoding::kUtf8;
+  HtmlUtf8Input input;
+  if (!input.read(bytes, length, request.context ? &utf8 : nullptr)) {
+    if (status) *status = QUORVEL_ERROR_MEMORY;
+    return nullptr;
+  }
+  return parse_utf8(input.text(), input.length(), status, request);
 }

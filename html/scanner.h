@@ -10,6 +10,18 @@
 
 struct QuorvelPool;
 
+// What one parse is asked for: the mode (1 HTML5, 0 HTML4), the scripting
+// flag, and the context element of a fragment parse ("td", "svg path";
+// NULL parses a whole document).
+struct HtmlParseRequest {
+  int mode;
+  int scripting;
+  const char *context;
+};
+
+// Parses UTF-8 bytes (a fragment's bytes are never sniffed) as asked.
+QuorvelDocument *html_parse_request(const char *bytes, uint64_t length, const HtmlParseRequest &request,
+                                    int *status);
 // The common driver of both entry points; mode 1 HTML5, 0 HTML4.
 QuorvelDocument *html_parse_shared(const char *bytes, uint64_t length, int *status, int mode);
 // The same with the encoding named by a WHATWG Encoding label (NULL to

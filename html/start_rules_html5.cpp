@@ -49,13 +49,20 @@ bool pop_through_select(HtmlParserContext *ctx) {
   return true;
 }
 
-// Cuts the stack back so that the nearest table (or, with `row_stops`, a
-// nearer tr) is the current node; a template ends the walk unchanged.
-void cut_to_table(HtmlParserContext *ctx, bool row_stops) {
+// How far cut_to_table goes: to the table, to a nearer table section, or
+// to a nearer row or section.
+enum class TableLevel { kTable, kSection, kRow };
+
+// Cuts the stack back so that the nearest table (or a nearer element of
+// the level) is the current node; a template ends the walk unchanged.
+void cut_to_table(HtmlParserContext *ctx, TableLevel level) {
   for (size_t i = ctx->depth; i-- > 0;) {
     const char *name = element_local_name(ctx->element[i]);
     if (std::strcmp(name, "template") == 0) return;
-    if (std::strcmp(name, "table") == 0 || (row_stops && std::strcmp(name, "tr") == 0)) {
+    bool stop = std::strcmp(name, "table") == 0 ||
+                (level != TableLevel::kTable && h_one_of(name, {"tbody", "thead", "tfoot"})) ||
+                (level == TableLevel::kRow && std::strcmp(name, "tr") == 0);
+    if (stop && !ctx->foreign[i]) {
       ctx->depth = i + 1;
       return;
     }
@@ -153,20 +160,25 @@ Rule structure_rules(HtmlScan &s, HtmlStartTag &tag) {
 Rule placement_rules(HtmlScan &s, HtmlStartTag &tag) {
   HtmlParserContext *ctx = s.ctx;
   string_view n(tag.name, tag.name_length);
+  // Inside a select, content is read as in the body (a select may hold
+  // buttons, divs, formatting and foreign elements): only another select
+  // closes it (and is dropped), an input closes it first, and table
+  // structure closes it when a table is open around it.
   if (h_on_stack(ctx, h_id_select)) {
     if (n == "select") {
       pop_through_select(ctx);
       return Rule::kConsumed;
     }
+    if (n == "html") {
+      stash(s, tag, ctx->html_attrs, &ctx->html_attr_count);
+      return Rule::kConsumed;
+    }
     if (h_one_of(n, {"td", "th", "tr", "tbody", "thead", "tfoot", "caption", "table"})) {
       size_t select = h_find_name(ctx, "select");
       size_t table = h_find_name(ctx, "table");
-      if (select == kNotOnStack || table == kNotOnStack || table > select) return Rule::kConsumed;
-      ctx->depth = select;
-    } else if (h_one_of(n, {"input", "keygen", "textarea"})) {
+      if (select != kNotOnStack && table != kNotOnStack && table < select) ctx->depth = select;
+    } else if (n == "input") {
       pop_through_select(ctx);
-    } else if (!h_one_of(n, {"option", "optgroup", "script", "template", "hr"})) {
-      return Rule::kConsumed;
     }
   }
   if (h_in_head_noscript(ctx)) {
@@ -192,7 +204,6 @@ Rule placement_rules(HtmlScan &s, HtmlStartTag &tag) {
       !h_on_stack(ctx, h_id_template))
     return Rule::kConsumed;
   if (n == "frame" && (!ctx->frameset_mode || ctx->frameset_seen)) return Rule::kConsumed;
-  if ((n == "svg" || n == "math") && h_on_stack(ctx, h_id_select)) return Rule::kConsumed;
   return Rule::kGoOn;
 }
 
@@ -303,12 +314,14 @@ Rule table_rules(HtmlParserContext *ctx, const HtmlStartTag &tag, uint8_t last_p
   bool row_or_cell = section || t == h_id_tr || t == h_id_td || t == h_id_th;
   bool column = n == "caption" || n == "col" || n == "colgroup";
   if (h_one_of(n, {"caption", "col", "colgroup", "tbody", "tfoot", "thead", "td", "th", "tr"})) {
+    bool section_name = n == "tbody" || n == "thead" || n == "tfoot";
     bool cut = (t != h_id_table && t != h_id_caption && t != h_id_colgroup && !row_or_cell) ||
-               (row_or_cell && column) || (t == h_id_caption && h_one_of(n, {"caption", "tr", "th", "td"})) ||
+               (row_or_cell && (column || section_name)) || t == h_id_caption ||
                (t == h_id_colgroup && (n == "colgroup" || (n != "caption" && n != "col")));
-    if (cut) cut_to_table(ctx, n == "td" || n == "th");
+    if (cut)
+      cut_to_table(ctx, n == "td" || n == "th" ? TableLevel::kRow : n == "tr" ? TableLevel::kSection : TableLevel::kTable);
   }
-  if (t == h_id_colgroup && !h_one_of(n, {"caption", "col", "colgroup", "template"})) cut_to_table(ctx, false);
+  if (t == h_id_colgroup && !h_one_of(n, {"caption", "col", "colgroup", "template"})) cut_to_table(ctx, TableLevel::kTable);
   if (ctx->input_hidden && ctx->depth >= 2 && !ctx->foreign[ctx->depth - 1] && h_top_named(ctx, "form") &&
       ctx->tag_id[ctx->depth - 2] == h_id_table) {
     --ctx->depth;
@@ -394,7 +407,7 @@ HtmlStartAction h_start_tag_rules_html5(HtmlScan &s, HtmlStartTag &tag) {
   if (tag.ns) {
     // Foreign elements skip the HTML closing, table and formatting rules;
     // only a column group gives way to them.
-    if (h_top_named(ctx, "colgroup") && !ctx->foreign[ctx->depth - 1]) cut_to_table(ctx, false);
+    if (h_top_named(ctx, "colgroup") && !ctx->foreign[ctx->depth - 1]) cut_to_table(ctx, TableLevel::kTable);
     // svg and math entered from HTML content reopen the formatting
     // elements around them, as HTML content would.
     if (!tag.entered_foreign) return HtmlStartAction::kCreate;

@@ -59,6 +59,7 @@ char *lower_name(HtmlParserContext *ctx, const char *name, size_t length, char (
 bool is_raw_text_name(const HtmlParserContext *ctx, std::string_view name) {
   if (name == "script" || name == "style") return true;
   if (!ctx->html5_mode) return false;
+  if (ctx->scripting && name == "noscript") return true;
   for (std::string_view raw : {"plaintext", "noframes", "title", "textarea", "iframe", "noembed", "xmp"})
     if (name == raw) return true;
   return false;

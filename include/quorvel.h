@@ -2577,6 +2577,19 @@ QUORVEL_API QuorvelDocument *quorvel_parse_html4_string(const char *bytes, uint6
  * message in quorvel_last_error(). */
 QUORVEL_API QuorvelDocument *quorvel_parse_html_string_with_encoding(const char *bytes, uint64_t length,
                                                                      const char *encoding, int *status);
+/* HTML5 parsing with a context element and the scripting flag. With
+ * context NULL the bytes are a whole document, as quorvel_parse_html_string
+ * reads them. Otherwise they are UTF-8 and are parsed by the HTML fragment
+ * parsing algorithm (the innerHTML setter's) with that context element: an
+ * HTML element name ("div", "td", "template", "select", "title", ...) or a
+ * foreign one written with its namespace first ("svg path", "math mi",
+ * "svg foreignObject"); the returned document holds the fragment's nodes
+ * (elements, text and comments, possibly several of each) at its top level,
+ * and its root is the first top-level element, or NULL when there is none.
+ * A nonzero scripting flag parses noscript content as text, as a browser
+ * running scripts does. Status and ownership as quorvel_parse_html_string. */
+QUORVEL_API QuorvelDocument *quorvel_parse_html_fragment(const char *bytes, uint64_t length, const char *context,
+                                                        int scripting, int *status);
 
 /* ------------------------------------------------------------------------
  * XML Schema

@@ -65,6 +65,7 @@ class CanonicalWriter {
   bool subset_inclusive_declarations(QuorvelElement *element, size_t output_base);
   bool subset_exclusive_declarations(QuorvelElement *element, const QualifiedName &name);
   bool collect_needed_prefixes(const QualifiedName &name);
+  bool is_inclusive_prefix(std::string_view prefix) const;
   void truncate(size_t rendered_base, size_t scope_base);
   bool in_subset(const QuorvelNode *node) const { return !subset_ || subset_->has_node(node); }
   bool write_declaration(const NamespaceBinding &binding);
@@ -200,6 +201,15 @@ bool CanonicalWriter::exclusive_declarations(QuorvelElement *element, const Qual
   return true;
 }
 
+// Whether the InclusiveNamespaces list names the prefix ("#default" for the
+// default namespace, "").
+bool CanonicalWriter::is_inclusive_prefix(std::string_view prefix) const {
+  for (const char *const *p = inclusive_prefixes_; p && *p; ++p) {
+    if (prefix.empty() ? *p == kDefaultToken : (*p != kDefaultToken && prefix == *p)) return true;
+  }
+  return false;
+}
+
 // Prefixes visibly used (the element's, its attributes'), then the
 // inclusive ones, sorted, each once; "" is the default namespace.
 bool CanonicalWriter::collect_needed_prefixes(const QualifiedName &name) {
@@ -297,16 +307,21 @@ bool CanonicalWriter::subset_exclusive_declarations(QuorvelElement *element, con
 // An element the subset leaves out: the namespace nodes and attributes the
 // subset holds of it are written all the same, as in a start tag. Inclusive:
 // a namespace node is left out when the nearest output ancestor holds one
-// of the same prefix and URI. Exclusive, as libxml2 does: only the default
-// namespace's node.
+// of the same prefix and URI. Exclusive: a namespace node is rendered only
+// by an element of the subset that visibly uses it, so of an element left
+// out only those of the InclusiveNamespaces prefixes are written, which
+// Exclusive XML Canonicalization treats as Canonical XML does, each unless
+// the output ancestors rendered the same binding.
 bool CanonicalWriter::write_orphans(QuorvelElement *element, size_t output_base) {
   const C14nNamespaceNode *end = subset_->namespaces_end(element);
   for (const C14nNamespaceNode *n = subset_->namespaces_begin(element); n != end; ++n) {
     const NamespaceBinding binding{n->prefix, n->uri};
-    if (is_xml_binding(binding) || (mode_ == C14nMode::kExclusive && !binding.prefix.empty())) continue;
+    if (is_xml_binding(binding)) continue;
     if (mode_ == C14nMode::kInclusive) {
       const NamespaceBinding *outer = held_by_output_ancestor(binding.prefix, output_base);
       if (outer && outer->uri == binding.uri) continue;
+    } else if (!is_inclusive_prefix(binding.prefix) || rendered_.already_rendered(binding)) {
+      continue;
     }
     if (!write_declaration(binding)) return false;
   }

@@ -65,7 +65,7 @@ bool same_expanded_name(const AttributeRow &a, const AttributeRow &b) {
          std::memcmp(a.local, b.local, a.local_length) == 0;
 }
 
-AttributeRow attribute_row(QuorvelAttribute *attribute, QuorvelElement *element, uint32_t index) {
+AttributeRow attribute_row(QuorvelAttribute *attribute, QuorvelElement *element, uint32_t index, bool *failed) {
   AttributeRow row{};
   const char *name = attribute_name(attribute);
   row.local = name;
@@ -79,7 +79,10 @@ AttributeRow attribute_row(QuorvelAttribute *attribute, QuorvelElement *element,
   }
   // Hashing the decoded value keeps the digest the same before and after
   // the value is first read (which decodes it in place).
-  row.value = attribute_value_in(attribute, element);
+  bool out_of_memory = false;
+  row.value = attribute_value_in_checked(attribute, element, &out_of_memory);
+  // The raw value would hash otherwise than the decoded one.
+  if (out_of_memory && failed) *failed = true;
   row.value_length = (attribute->hash & kAttributePending) ? std::strlen(row.value) : attribute_value_length(attribute);
   row.index = index;
   return row;
@@ -124,7 +127,7 @@ uint64_t digest_attributes(uint64_t h, QuorvelElement *element, unsigned flags, 
   }
   uint32_t index = 0;
   for (QuorvelAttribute *a = attribute_first(element); a; a = attribute_next(a), ++index) {
-    row[index] = attribute_row(a, element, index);
+    row[index] = attribute_row(a, element, index, failed);
   }
   // Sorting brings rows of one expanded name together, the first in chain
   // order leading; the later ones are dropped.

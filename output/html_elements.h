@@ -42,3 +42,8 @@ bool xhtml_is_empty_elem(const QuorvelElement *element, bool html5_voids);
 // written with its own name as its value, ASCII case ignored in both: the
 // html method writes it in minimized form (Serialization 3.1 §7.1).
 bool html_attribute_minimizes(std::string_view name, std::string_view value);
+
+// An attribute (named without its prefix) that holds a URI on this element
+// in HTML 4.01 (a@href, img@src, form@action, q@cite, ...), ASCII case
+// ignored in both names.
+bool html_uri_attribute(const QuorvelElement *element, std::string_view attribute);

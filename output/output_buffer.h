@@ -28,6 +28,7 @@ struct OutputBuffer {
   int32_t xhtml;                      // XHTML rules: 1 with the Content-Type meta, 2 without
   const char *encoding;               // borrowed label; NULL reads as "UTF-8"
   int32_t keep_uri_attributes;        // HTML: URI attributes not %-escaped
+  int32_t uri_attributes_by_element;  // Serialization 3.0's URI attributes (serializer_settings.h)
   char *(*normalize_uri_attribute)(const char *value, size_t length);  // NULL: none
   const struct OutputCharacterMap *character_map;  // borrowed; NULL: none (output/text_mapping.h)
   char *(*normalize_text)(const char *text, size_t length);  // text and attribute values; NULL: none

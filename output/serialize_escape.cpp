@@ -34,7 +34,7 @@ constexpr Replacement replacement(std::string_view text) {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-enum class Escape { kText, kAttribute, kHtmlAttribute, kLink, kCanonicalText, kCanonicalAttribute };
+enum class Escape { kText, kAttribute, kHtmlAttribute, kLink, kUriAttribute, kCanonicalText, kCanonicalAttribute };
 
 constexpr EscapeTable make_table(Escape kind) {
   EscapeTable table{};
@@ -58,9 +58,13 @@ constexpr EscapeTable make_table(Escape kind) {
     return table;
   }
   table['"'] = replacement("&quot;");
-  if (kind == Escape::kLink) {
+  // A link escapes a space too; a URI attribute of Serialization 3.0's
+  // html and xhtml methods keeps every printable ASCII character, a space
+  // included (§7.3, fn:escape-html-uri).
+  if (kind == Escape::kLink || kind == Escape::kUriAttribute) {
+    const int first_kept = kind == Escape::kLink ? 0x21 : 0x20;
     for (int c = 0; c < 256; ++c) {
-      if (c > 0x20 && c < 0x7F) continue;
+      if (c >= first_kept && c < 0x7F) continue;
       const char hex[3] = {'%', kHexDigits[c >> 4], kHexDigits[c & 15]};
       table[static_cast<size_t>(c)] = replacement(std::string_view(hex, 3));
     }
@@ -78,6 +82,7 @@ constexpr EscapeTable kTextTable = make_table(Escape::kText);
 constexpr EscapeTable kAttributeTable = make_table(Escape::kAttribute);
 constexpr EscapeTable kHtmlAttributeTable = make_table(Escape::kHtmlAttribute);
 constexpr EscapeTable kLinkTable = make_table(Escape::kLink);
+constexpr EscapeTable kUriAttributeTable = make_table(Escape::kUriAttribute);
 constexpr EscapeTable kCanonicalTextTable = make_table(Escape::kCanonicalText);
 constexpr EscapeTable kCanonicalAttributeTable = make_table(Escape::kCanonicalAttribute);
 
@@ -103,6 +108,8 @@ inline unsigned special_mask(__m128i v) {
   } else if constexpr (kind == Escape::kLink) {
     // Signed compare: bytes 0x80-0xFF are negative and count as below 0x21.
     m = _mm_or_si128(m, _mm_or_si128(eq(v, '"'), _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)), eq(v, 0x7F))));
+  } else if constexpr (kind == Escape::kUriAttribute) {
+    m = _mm_or_si128(m, _mm_or_si128(eq(v, '"'), _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), eq(v, 0x7F))));
   } else {
     m = _mm_or_si128(m, _mm_or_si128(eq(v, '"'), eq(v, '\r')));
     if constexpr (kind == Escape::kAttribute) m = _mm_or_si128(m, _mm_or_si128(eq(v, '\t'), eq(v, '\n')));
@@ -207,6 +214,10 @@ char *escape_attribute(char *p, const char *bytes, size_t count, bool html) {
 
 char *escape_link_attribute(char *p, const char *bytes, size_t count) {
   return escape_with<Escape::kLink>(p, bytes, count, kLinkTable);
+}
+
+char *escape_uri_attribute(char *p, const char *bytes, size_t count) {
+  return escape_with<Escape::kUriAttribute>(p, bytes, count, kUriAttributeTable);
 }
 
 // A namespace URI is an attribute value to the reader: a tab, line feed or

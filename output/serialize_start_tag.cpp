@@ -28,10 +28,19 @@ struct OwnedText {
   ~OwnedText() { qv::rt_free(text); }
 };
 
-bool is_link_attribute(std::string_view name) {
+bool is_xhtml_element(const QuorvelElement *element) {
+  const char *uri = element_namespace_uncached(element);
+  return uri != nullptr && std::string_view(uri) == kXhtmlNamespace;
+}
+
+// Whether the attribute's value is a URI the output %-escapes.
+bool is_link_attribute(const OutputBuffer *out, const QuorvelElement *owner, std::string_view name) {
   const size_t colon = name.find(':');
   if (colon != std::string_view::npos) name.remove_prefix(colon + 1);
-  return name == "src" || name == "href" || name == "name";
+  if (!out->uri_attributes_by_element) return out->html && (name == "src" || name == "href" || name == "name");
+  // The html method escapes the URI attributes of every element, the
+  // xhtml method those of XHTML elements.
+  return (out->html || out->xhtml == 2) && html_uri_attribute(owner, name) && (out->html || is_xhtml_element(owner));
 }
 
 void write_declaration(OutputBuffer *out, std::string_view p, std::string_view u) {
@@ -57,14 +66,22 @@ void write_attribute(OutputBuffer *out, QuorvelAttribute *attribute, const Quorv
     prefix = info->prefix;
     if (name.size() > prefix.size() && name.starts_with(prefix) && name[prefix.size()] == ':') prefix = {};
   }
-  const char *value = (attribute->hash & kAttributePending) ? attribute_value_in(attribute, owner)
-                                                            : attribute_stored_value(attribute);
+  bool out_of_memory = false;
+  const char *value = (attribute->hash & kAttributePending)
+                          ? attribute_value_in_checked(attribute, owner, &out_of_memory)
+                          : attribute_stored_value(attribute);
+  // Written raw, the references would stand for what they were to decode
+  // to: the text fails as a whole instead.
+  if (out_of_memory) {
+    out->error = 1;
+    return;
+  }
   size_t length = attribute_value_length(attribute);
-  // Still pending: decoding failed, and the stored bytes keep their
-  // references, which are written as they stand.
+  // Still pending: decoding refused the text (strict mode), and the stored
+  // bytes keep their references, which are written as they stand.
   const bool references_kept = (attribute->hash & kAttributePending) != 0;
   const bool html = out->html != 0;
-  const bool link = html && !references_kept && !out->keep_uri_attributes && is_link_attribute(name);
+  const bool link = !references_kept && !out->keep_uri_attributes && is_link_attribute(out, owner, name);
   // A URI attribute is normalized before it is escaped, when the caller
   // asks for it; only values beyond ASCII can change.
   char *normalized = nullptr;
@@ -106,7 +123,7 @@ void write_attribute(OutputBuffer *out, QuorvelAttribute *attribute, const Quorv
   if (references_kept)
     w = escape_keeping_references(w, value, length, html);
   else if (link)
-    w = escape_link_attribute(w, value, length);
+    w = out->uri_attributes_by_element ? escape_uri_attribute(w, value, length) : escape_link_attribute(w, value, length);
   else
     w = escape_attribute(w, value, length, html);
   *w++ = '"';

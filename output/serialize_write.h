@@ -115,6 +115,9 @@ char *escape_attribute(char *p, const char *bytes, size_t count, bool html);
 // HTML link attributes (src, href, name): bytes 0x00-0x20, 0x7F and above
 // as "%XX", '"' '&' '<' '>' as entities. At most 6 bytes per byte.
 char *escape_link_attribute(char *p, const char *bytes, size_t count);
+// A URI attribute of Serialization 3.0's html and xhtml methods: the bytes
+// beyond printable ASCII %-escaped, a space kept.
+char *escape_uri_attribute(char *p, const char *bytes, size_t count);
 // Namespace URIs: as escape_attribute without `html`, so that a tab or line
 // end in the URI reads back unchanged. At most 6 bytes per byte.
 char *escape_namespace_uri(char *p, const char *bytes, size_t count);

@@ -52,6 +52,7 @@ void serializer_apply_settings(OutputBuffer *buffer, const SerializerSettings &s
   buffer->indent_html = settings.indent_html != 0;
   buffer->indent_string = settings.indent_string;
   buffer->keep_uri_attributes = settings.keep_uri_attributes != 0;
+  buffer->uri_attributes_by_element = settings.uri_attributes_by_element != 0;
   buffer->normalize_uri_attribute = settings.normalize_uri_attribute;
   buffer->character_map = settings.character_map;
   buffer->normalize_text = settings.normalize_text;

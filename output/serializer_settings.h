@@ -39,6 +39,11 @@ struct SerializerSettings {
   uint64_t size_hint;                 // expected length of the text, 0 when unknown
   int32_t declaration_line;           // the declaration ends its line even unindented
   int32_t keep_uri_attributes;        // HTML: URI attributes written as they are, not %-escaped
+  // Serialization 3.0 §7.3: the URI attributes of HTML 4.01 by element
+  // (html method, and XHTML elements under the xhtml method), a space kept;
+  // 0: href, src and name on any element under the html method, a space
+  // escaped too.
+  int32_t uri_attributes_by_element;
   UriAttributeNormalizer normalize_uri_attribute;  // applied before %-escaping; NULL: none
   const OutputCharacterMap *character_map;  // text and attribute values; NULL: none
   TextNormalizer normalize_text;            // text and attribute values; NULL: none

@@ -1,9 +1,11 @@
 // The DOCTYPE declaration and the XML declaration as the single-pass parser
 // meets them.
+#include <iterator>
 #include <string_view>
 
 #include "core/memory/alloc.h"
 #include "core/records/leaf.h"
+#include "core/text/predefined_entities.h"
 #include "parser/doctype_extent.h"
 #include "parser/dp_state.h"
 #include "parser/line_ends.h"
@@ -68,6 +70,23 @@ bool warn_unread(DpState &s, const QuorvelDtd *dtd, const char *at) {
       !dp_diag(s, at, kDpWarningUnreadDtdText, "%llu more external DTD texts cannot be read",
                static_cast<unsigned long long>(dtd->unread_count - kDtdUnreadWarnings)))
     return false;
+  return true;
+}
+
+// A predefined entity declared other than XML 1.0 §4.6 asks is an error,
+// not a fatal one: its built-in meaning stands, and a warning in the
+// diagnostics, at the document type declaration, says so.
+bool warn_misdeclared_predefined(DpState &s, const QuorvelDtd *dtd, const char *at) {
+  const unsigned misdeclared = dtd_misdeclared_predefined(dtd);
+  for (size_t i = 0; i < std::size(qv::_predefined_entities); ++i) {
+    if (!(misdeclared & (1u << i))) continue;
+    const std::string_view name = qv::_predefined_entities[i].name;
+    if (!dp_diag(s, at, kDpWarningPredefinedDeclaration,
+                 "The predefined entity '%.*s' must be declared as an internal entity whose text is a reference to "
+                 "its character; the declaration is ignored",
+                 static_cast<int>(name.size()), name.data()))
+      return false;
+  }
   return true;
 }
 
@@ -143,6 +162,7 @@ bool dp_parse_doctype(DpState &s, char **cursor) {
   quorvel_dtd_set_pe_loader(made, nullptr, nullptr);  // the loader's data is the caller's, for this parse only
   *dtd = made;
   if (made->unread_count > 0 && !warn_unread(s, made, lt)) return false;
+  if (!warn_misdeclared_predefined(s, made, lt)) return false;
   return !made->out_of_memory;
 }
 

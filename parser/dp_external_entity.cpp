@@ -67,7 +67,7 @@ bool dp_read_external_entity(DpState &s, const DtdEntityDeclaration *declaration
     return dp_fail(s, amp);
   }
   size_t file_length = 0;
-  char *bytes = quorvel_load_file(qv::local_path_of_uri(uri), &file_length);
+  char *bytes = qv::load_local_file(uri, &file_length);
   if (bytes == nullptr) {
     std::snprintf(s.message, sizeof s.message, "External entity '%s' cannot be read: %s", name,
                   qv::local_path_of_uri(uri));

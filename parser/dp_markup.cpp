@@ -65,7 +65,7 @@ bool dp_end_tag(DpState &s) {
   char *name = lt + 2;
   char *name_end = dp_skip_name(name);
   char *gt = dp_skip_space(name_end);
-  if (*gt != '>' || s.depth == 0) return dp_fail(s, lt);
+  if (*gt != '>' || s.depth == 0) return dp_stop(s, lt, s.depth ? "Couldn't find end of end tag" : "Stray end tag");
   // The end tag's local part is compared with the element's local name;
   // prefixes are not compared.
   auto *last_colon = static_cast<const char *>(memrchr(name, ':', static_cast<size_t>(name_end - name)));

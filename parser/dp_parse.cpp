@@ -166,6 +166,17 @@ bool finish(DpState &s) {
   return true;
 }
 
+// A recovering parse that stops at text it cannot read keeps the tree read
+// before it, as libxml2 does: the open elements are closed, and the place
+// is listed with its message as the point from which the text is dropped.
+bool keep_what_was_read(DpState &s) {
+  if (!dp_diag(s, s.cur, kDpRepairRestDropped, "%s; the text from here on is dropped",
+               s.message[0] ? s.message : "not well-formed"))
+    return false;
+  s.message[0] = '\0';
+  return finish(s);
+}
+
 bool run(DpState &s) {
   const bool lane = dp_fast_lane_allowed(s);
   for (;;) {
@@ -198,7 +209,7 @@ bool run(DpState &s) {
       if (!dp_char_data(s)) return false;
       continue;
     }
-    if (s.cur + 1 >= s.end) return dp_fail(s, s.cur);
+    if (s.cur + 1 >= s.end) return dp_stop(s, s.cur, "'<' at the end of the text");
     unsigned char next = static_cast<unsigned char>(s.cur[1]);
     bool ok;
     if (is_name_start_byte(next)) {
@@ -214,7 +225,7 @@ bool run(DpState &s) {
       s.unverified |= !in_prolog;
       ok = dp_processing_instruction(s);
     } else {
-      return dp_fail(s, s.cur);
+      return dp_stop(s, s.cur, "'<' starts no markup");
     }
     if (!ok) return false;
   }
@@ -287,7 +298,12 @@ bool dp_fail_expansion(DpState &s, const char *p) {
 bool dp_diag(DpState &s, const char *p, int code, const char *format, ...) {
   QuorvelDiagnostic *d = quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, code,
                                            nullptr, nullptr);
-  if (!d) return false;
+  if (!d) {
+    // Out of memory is no place a recovering parse may read on from: the
+    // parse fails, and no repair takes over from here.
+    s.stopped = false;
+    return false;
+  }
   va_list args;
   va_start(args, format);
   std::vsnprintf(d->message, sizeof d->message, format, args);
@@ -306,6 +322,11 @@ bool dp_fail(DpState &s, const char *p, const char *message) {
   s.cur = const_cast<char *>(p);
   if (message) std::snprintf(s.message, sizeof s.message, "%s", message);
   return false;
+}
+
+bool dp_stop(DpState &s, const char *p, const char *message) {
+  s.stopped = true;
+  return dp_fail(s, p, message);
 }
 
 bool dp_append_toplevel(DpState &s, QuorvelNode *node) {
@@ -422,6 +443,7 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
     s.cur = work;
     if (len >= 3 && std::memcmp(work, "\xEF\xBB\xBF", 3) == 0) s.cur += 3;
     ok = run(s);
+    if (!ok && s.recover && s.stopped && s.root && s.entity_count == 0) ok = keep_what_was_read(s);
     if (!ok && s.entity_count > 0) {
       // A failure inside an entity's text is reported at the reference.
       const DpEntityFrame &outer = s.entity_frames[0];

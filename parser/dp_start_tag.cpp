@@ -181,13 +181,13 @@ bool read_attribute(DpState &s, DpOpenTag &tag, char **cursor) {
     if (c == ':') colon = name_end;
   size_t name_length = static_cast<size_t>(name_end - name);
   char *p = dp_skip_space(name_end);
-  if (*p != '=') return dp_fail(s, p);
+  if (*p != '=') return dp_stop(s, p, "Expected '=' after attribute name");
   if (!dp_keep_newline(s, name_end)) return dp_fail(s, name);
   *name_end = '\0';
   p = dp_skip_space(p + 1);
-  if (*p != '"' && *p != '\'') return dp_fail(s, p);
+  if (*p != '"' && *p != '\'') return dp_stop(s, p, "Expected a quoted attribute value");
   Value value;
-  if (!scan_value(s, p + 1, *p, &value)) return dp_fail(s, p);
+  if (!scan_value(s, p + 1, *p, &value)) return dp_stop(s, p, "Attribute value not closed");
   *value.end = '\0';
   *cursor = value.end + 1;
   size_t value_length = static_cast<size_t>(value.end - value.begin);
@@ -214,6 +214,22 @@ bool read_attribute(DpState &s, DpOpenTag &tag, char **cursor) {
                             value.has_control);
 }
 
+// A recovering parse that cannot read the rest of a start tag keeps the
+// element, with the attributes read before, as an empty element, and goes
+// on reading at the place it stopped, as content (libxml2 does the same).
+// False when it cannot: no recovery, a failure that is not malformed text,
+// or a stop right behind the name, whose terminator would overwrite it.
+bool keep_broken_start_tag(DpState &s, char *name_end, const char *name) {
+  if (!s.recover || !s.stopped || s.cur <= name_end) return false;
+  *name_end = '\0';
+  if (!dp_diag(s, s.cur, kDpRepairBrokenStartTag, "%s: the start tag of %s ends here, the rest is read as text",
+               s.message[0] ? s.message : "Start tag not closed", name))
+    return false;
+  s.stopped = false;
+  s.message[0] = '\0';
+  return true;
+}
+
 }  // namespace
 
 bool dp_start_tag(DpState &s) {
@@ -237,19 +253,21 @@ bool dp_start_tag(DpState &s) {
     p = dp_skip_space(p);
     unsigned char c = static_cast<unsigned char>(*p);
     if (is_name_start_byte(c)) {
-      if (!read_attribute(s, tag, &p)) return false;
-      continue;
-    }
-    if (c == '>') {
+      if (read_attribute(s, tag, &p)) continue;
+    } else if (c == '>') {
       ++p;
       break;
-    }
-    if (c == '/' && p[1] == '>') {
+    } else if (c == '/' && p[1] == '>') {
       p += 2;
       empty = true;
       break;
+    } else {
+      dp_stop(s, p, "Start tag not closed");
     }
-    return dp_fail(s, p);
+    if (!keep_broken_start_tag(s, name_end, lt + 1)) return false;
+    p = s.cur;
+    empty = true;
+    break;
   }
   if (p > s.end) return dp_fail(s, s.end);
   e->attribute_count = tag.attribute_count;
@@ -263,7 +281,7 @@ bool dp_start_tag(DpState &s) {
   *lt = '\0';
 
   if (s.depth == 0) {
-    if (s.root) return dp_fail(s, lt);
+    if (s.root) return dp_stop(s, lt, "Extra content at the end of the document: a second root element");
     s.root = e;
     dp_note_node(s, &e->header);
   } else {

@@ -68,6 +68,9 @@ struct DpState {
   bool dtd_defaults = false;
   bool keep_entity_refs = false;
   bool recover = false;
+  // The parse met text it cannot read as XML (not a lack of memory): a
+  // recovering parse keeps the tree read before it (see dp_stop).
+  bool stopped = false;
   // The checking parse: the parser vouches for well-formedness of what it
   // reads in its fast lane (and of the prolog and a plain root start tag);
   // anything else sets `unverified`, and the well-formedness checker then
@@ -227,6 +230,16 @@ inline void *dp_carve(DpState &s, size_t size) {
 // entity could not be read (any parse reading external entities).
 inline constexpr int kDpWarningUnreadDtdText = 14;
 
+// Diagnostic code of the place where a recovering parse stopped reading:
+// the text from there on is dropped, the tree read before it kept.
+inline constexpr int kDpRepairRestDropped = 15;
+// Diagnostic code of a start tag a recovering parse could not read to its
+// end: the element is kept, empty, and the rest is read as content.
+inline constexpr int kDpRepairBrokenStartTag = 16;
+// Diagnostic code of the warning that a predefined entity is declared other
+// than XML 1.0 §4.6 asks (its built-in meaning stands).
+inline constexpr int kDpWarningPredefinedDeclaration = 17;
+
 // Records a repair of the recovering parse in the document's diagnostics,
 // with the line and column of p; false when memory runs out.
 bool dp_diag(DpState &s, const char *p, int code, const char *format, ...) __attribute__((format(printf, 4, 5)));
@@ -234,6 +247,10 @@ bool dp_diag(DpState &s, const char *p, int code, const char *format, ...) __att
 // Fails the parse at p: records the message and moves the cursor there.
 // Always returns false so that steps can `return dp_fail(...)`.
 bool dp_fail(DpState &s, const char *p, const char *message = nullptr);
+
+// As dp_fail, for text that cannot be read as XML at p (the parse is not
+// short of memory): a recovering parse stops there and keeps what it read.
+bool dp_stop(DpState &s, const char *p, const char *message = nullptr);
 
 // Decodes references (with the DTD's entities when one has been read);
 // NULL when decoding fails, which keeps the raw text, or when the document's

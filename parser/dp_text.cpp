@@ -139,7 +139,9 @@ bool dp_char_data(DpState &s) {
   }
   s.cur = p;
   size_t length = static_cast<size_t>(p - run);
-  if (s.depth == 0) return dp_all_space(run, p) ? true : dp_fail(s, run);
+  if (s.depth == 0)
+    return dp_all_space(run, p) ? true : dp_stop(s, run, s.root ? "Extra content at the end of the document"
+                                                                 : "Text before the root element");
   if (s.drop_blank && p < s.end && dp_all_space(run, p)) return true;
 
   if (has_amp && s.keep_entity_refs) {

@@ -113,6 +113,32 @@ int check_utf16_declaration(const char *text, size_t len, bool little) {
 
 }  // namespace
 
+int make_utf8_input_from_utf16(const char *text, size_t len, bool little, bool marked, Utf8Input *out) {
+  out->text_ = text;
+  out->length_ = len;
+  out->kind_ = little ? EncodingKind::kUtf16LE : EncodingKind::kUtf16BE;
+  size_t skip = marked ? 2 : 0;
+  auto *buffer = static_cast<char *>(rt_alloc((len - skip) / 2 * 3 + 1));
+  if (!buffer) return out_of_memory();
+  size_t written = 0, error_offset = 0;
+  bool ok = decode_utf16(text + skip, len - skip, little, buffer, &written, &error_offset);
+  buffer[written] = '\0';
+  out->owned_ = buffer;
+  out->text_ = buffer;
+  out->length_ = written;
+  out->label_ = little ? "UTF-16LE" : "UTF-16BE";
+  if (!ok)
+    return fail_at(buffer, written, true, "invalid UTF-16 at byte %zu: %s", error_offset + skip,
+                   error_offset + 1 >= len - skip ? "the input ends inside a code unit" : "unpaired surrogate");
+  // Without a byte order mark only the XML declaration tells UTF-16
+  // (XML 1.0 §4.3.3, appendix F); text that merely looks like it is not.
+  const bool declared = written > 5 && starts_with(buffer, written, "<?xml") &&
+                        (buffer[5] == ' ' || buffer[5] == '\t' || buffer[5] == '\n' || buffer[5] == '\r');
+  if (!marked && !declared)
+    return fail_at(buffer, 0, true, "document in UTF-16 without a byte order mark or an XML declaration");
+  return check_utf16_declaration(buffer, written, little);
+}
+
 int make_utf8_input(const char *text, size_t len, Utf8Input *out) {
   out->text_ = text;
   out->length_ = len;
@@ -121,29 +147,7 @@ int make_utf8_input(const char *text, size_t len, Utf8Input *out) {
     return fail_at(text, 0, false, "unsupported encoding '%s'", family);
 
   bool marked = false, little = false;
-  if (input_is_utf16(text, len, &little, &marked)) {
-    out->kind_ = little ? EncodingKind::kUtf16LE : EncodingKind::kUtf16BE;
-    size_t skip = marked ? 2 : 0;
-    auto *buffer = static_cast<char *>(rt_alloc((len - skip) / 2 * 3 + 1));
-    if (!buffer) return out_of_memory();
-    size_t written = 0, error_offset = 0;
-    bool ok = decode_utf16(text + skip, len - skip, little, buffer, &written, &error_offset);
-    buffer[written] = '\0';
-    out->owned_ = buffer;
-    out->text_ = buffer;
-    out->length_ = written;
-    out->label_ = little ? "UTF-16LE" : "UTF-16BE";
-    if (!ok)
-      return fail_at(buffer, written, true, "invalid UTF-16 at byte %zu: %s", error_offset + skip,
-                     error_offset + 1 >= len - skip ? "the input ends inside a code unit" : "unpaired surrogate");
-    // Without a byte order mark only the XML declaration tells UTF-16
-    // (XML 1.0 §4.3.3, appendix F); text that merely looks like it is not.
-    const bool declared = written > 5 && starts_with(buffer, written, "<?xml") &&
-                          (buffer[5] == ' ' || buffer[5] == '\t' || buffer[5] == '\n' || buffer[5] == '\r');
-    if (!marked && !declared)
-      return fail_at(buffer, 0, true, "document in UTF-16 without a byte order mark or an XML declaration");
-    return check_utf16_declaration(buffer, written, little);
-  }
+  if (input_is_utf16(text, len, &little, &marked)) return make_utf8_input_from_utf16(text, len, little, marked, out);
 
   bool utf8_mark = starts_with(text, len, "\xEF\xBB\xBF");
   size_t start = utf8_mark ? 3 : 0;

@@ -33,6 +33,7 @@ class Utf8Input {
 
  private:
   friend int make_utf8_input(const char *, size_t, Utf8Input *);
+  friend int make_utf8_input_from_utf16(const char *, size_t, bool, bool, Utf8Input *);
   const char *text_ = nullptr;
   size_t length_ = 0;
   char *owned_ = nullptr;
@@ -50,5 +51,10 @@ bool input_is_utf16(const char *text, size_t len, bool *little, bool *marked);
 // declaration contradicting the byte-order mark, bytes not legal in the
 // encoding) or QUORVEL_ERROR_MEMORY, with the thread's last error set.
 int make_utf8_input(const char *text, size_t len, Utf8Input *out);
+// As make_utf8_input for input already recognised as UTF-16 (input_is_utf16
+// over these bytes or more of the same input): a reader that decides on
+// more bytes than it converts first keeps that decision, so that every
+// reader gives the same verdict on the same input.
+int make_utf8_input_from_utf16(const char *text, size_t len, bool little, bool marked, Utf8Input *out);
 
 }  // namespace qv

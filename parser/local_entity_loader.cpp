@@ -22,7 +22,7 @@ char *load_local_parameter_entity(void *base_uri, const char *system_id, size_t 
   char *mapped = qv::is_local_uri(merged) ? nullptr : qv::catalog_resolve_resource(merged);
   const char *uri = mapped ? mapped : merged;
   size_t size = 0;
-  char *text = qv::is_local_uri(uri) ? qv::read_input_file(qv::local_path_of_uri(uri), &size) : nullptr;
+  char *text = qv::is_local_uri(uri) ? qv::load_local_file(uri, &size) : nullptr;
   qv::rt_free(mapped);
   if (!text) return nullptr;
   auto *block = static_cast<char *>(qv::hook_alloc(size ? size : 1));

@@ -83,6 +83,11 @@ inline bool is_element(PyObject *object) { return PyObject_TypeCheck(object, sta
 // null reads as "". Null with the error set when it is not UTF-8.
 PyObject *decode_strict(const char *text);
 
+// True when the UTF-8 text holds only characters XML 1.0 allows: no
+// control character but tab, line feed and carriage return, no U+FFFE or
+// U+FFFF (the text is valid UTF-8, so it holds no surrogate).
+bool xml_compatible(const char *text, size_t length);
+
 // Whether a name from the library equals the `length` bytes of `name`
 // exactly. A caller's name with a NUL inside matches nothing, as no
 // library name holds one.

@@ -20,6 +20,17 @@ bool same_name(const char *library_name, const char *name, Py_ssize_t length) {
   return std::strncmp(library_name, name, size) == 0 && library_name[size] == '\0';
 }
 
+bool xml_compatible(const char *text, size_t length) {
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char byte = bytes[i];
+    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return false;
+    if (byte == 0xEF && i + 2 < length && bytes[i + 1] == 0xBF && (bytes[i + 2] == 0xBE || bytes[i + 2] == 0xBF))
+      return false;
+  }
+  return true;
+}
+
 namespace {
 
 PyObject *node_content(QuorvelNode *node, int kind, ShortStrings *table = nullptr) {

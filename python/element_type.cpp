@@ -4,6 +4,7 @@
 
 #include "python/element.h"
 #include "python/element_attributes.h"
+#include "python/element_clear.h"
 #include "python/element_remove.h"
 #include "python/element_text.h"
 #include "python/name_cache.h"
@@ -131,6 +132,11 @@ int set_text(PyObject *self, PyObject *value, void *) {
     PyErr_SetString(PyExc_ValueError, "embedded null character");
     return -1;
   }
+  if (!xml_compatible(text, static_cast<size_t>(length))) {
+    PyErr_SetString(PyExc_ValueError,
+                    "All strings must be XML compatible: Unicode or ASCII, no NULL bytes or control characters");
+    return -1;
+  }
   // With children the package's hook replaces the text before the first
   // one and keeps the children; the library's call replaces the whole
   // content, which the bare module (no hook) does.
@@ -215,6 +221,9 @@ PyMethodDef element_methods[] = {
     {"getnext", relative<&Fns::quorvel_element_next_sibling_any>, METH_NOARGS, "Next element sibling or None."},
     {"getprevious", relative<&Fns::quorvel_element_previous_sibling_any>, METH_NOARGS,
      "Previous element sibling or None."},
+    {"_clear", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(element_clear)),
+     METH_VARARGS | METH_KEYWORDS,
+     "_clear(keep_tail=False): removes children, attributes and tail in one call (Element.clear)."},
     {"_remove_child", element_remove, METH_O,
      "_remove_child(child): takes the child element and its tail out (Element.remove)."},
     {"itertext", itertext, METH_NOARGS, "Merged text runs of the subtree, document order."},

@@ -1,4 +1,4 @@
-// The 109 library entry points the accelerator calls, in the order in which
+// The 111 library entry points the accelerator calls, in the order in which
 // the package hands their addresses to bind().
 //
 // QV_ACCEL_FNS(FN, NONE) expands, slot by slot:
@@ -13,7 +13,7 @@
 #include "quorvel.h"
 
 // Number of slots in the table.
-inline constexpr int kAccelSlotCount = 109;
+inline constexpr int kAccelSlotCount = 111;
 
 #define QV_ACCEL_FNS(FN, NONE)                                                                                  \
   FN(0, quorvel_element_name)                                                                                  \
@@ -124,7 +124,9 @@ inline constexpr int kAccelSlotCount = 109;
   FN(105, quorvel_pull_tree_built)                                                                          \
   FN(106, quorvel_pull_tree_rebase)                                                                         \
   FN(107, quorvel_pull_tree_free)                                                                           \
-  FN(108, quorvel_element_remove_child_with_tail)
+  FN(108, quorvel_element_remove_child_with_tail)                                                          \
+  FN(109, quorvel_element_remove_children)                                                                  \
+  FN(110, quorvel_element_remove_all_attributes)
 
 
 // Slot names in order; nullptr where the module calls nothing.

@@ -58,6 +58,8 @@ PyMethodDef accel_methods[] = {
     {"xquery_eval", accel_xquery_eval, METH_VARARGS,
      "xquery_eval(query_address, document_address, context_address, document) -> list | scalar | None"},
     {"set_converter", accel_set_converter, METH_O, "set_converter(callable(document, result_address) | None) -> None"},
+    {"registry_wrappers", accel_registry_wrappers, METH_O, "registry_wrappers(document) -> list[Element]"},
+    {"rehome", accel_rehome, METH_VARARGS, "rehome(element, address, document) -> None"},
     {nullptr, nullptr, 0, nullptr},
 };
 

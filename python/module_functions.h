@@ -18,6 +18,8 @@ PyObject *accel_document_root(PyObject *module, PyObject *args);
 PyObject *accel_serialize_doc(PyObject *module, PyObject *args);
 PyObject *accel_new_registry(PyObject *module, PyObject *unused);
 PyObject *accel_invalidate(PyObject *module, PyObject *capsule);
+PyObject *accel_registry_wrappers(PyObject *module, PyObject *document);
+PyObject *accel_rehome(PyObject *module, PyObject *args);
 PyObject *accel_serialize_doc_opts(PyObject *module, PyObject *args);
 PyObject *accel_serialize_elem_opts(PyObject *module, PyObject *args);
 

@@ -94,10 +94,12 @@ bool attribute_store_value(QuorvelAttribute *attribute, const char *value, Quorv
   return true;
 }
 
-const char *attribute_value(QuorvelAttribute *attribute, QuorvelDocument *doc) {
+namespace {
+
+const char *decoded_value(QuorvelAttribute *attribute, QuorvelDocument *doc, bool *out_of_memory) {
   if ((attribute->hash & kAttributePending) && doc && doc->pool) {
     QuorvelStringView view{attribute_stored_value(attribute), attribute_value_length(attribute)};
-    if (char *decoded = quorvel_decode_entities_view(&view, doc->pool)) {
+    if (char *decoded = decode_entities_view_checked(&view, doc->pool, out_of_memory)) {
       attribute->value.pointer = decoded;
       attribute->value_length = std::strlen(decoded);
       attribute->hash &= kAttributeHashMask;
@@ -106,9 +108,21 @@ const char *attribute_value(QuorvelAttribute *attribute, QuorvelDocument *doc) {
   return attribute_stored_value(attribute);
 }
 
+}  // namespace
+
+const char *attribute_value(QuorvelAttribute *attribute, QuorvelDocument *doc) {
+  return decoded_value(attribute, doc, nullptr);
+}
+
 const char *attribute_value_in(QuorvelAttribute *attribute, const QuorvelElement *element) {
   if (!(attribute->hash & kAttributePending) || !element) return attribute_stored_value(attribute);
   return attribute_value(attribute, quorvel_element_get_document(element));
+}
+
+const char *attribute_value_in_checked(QuorvelAttribute *attribute, const QuorvelElement *element,
+                                       bool *out_of_memory) {
+  if (!(attribute->hash & kAttributePending) || !element) return attribute_stored_value(attribute);
+  return decoded_value(attribute, quorvel_element_get_document(element), out_of_memory);
 }
 
 uint16_t attribute_hash_filled(QuorvelAttribute *attribute) {

@@ -94,6 +94,11 @@ const char *attribute_value(QuorvelAttribute *attribute, QuorvelDocument *doc);
 // The same with the document of `element` (may be NULL), looked up only when
 // the value is pending.
 const char *attribute_value_in(QuorvelAttribute *attribute, const QuorvelElement *element);
+// As attribute_value_in, with *out_of_memory set when the pending value
+// could not be decoded for want of memory (the raw value, references and
+// all, is then no answer: writers fail instead of writing it).
+const char *attribute_value_in_checked(QuorvelAttribute *attribute, const QuorvelElement *element,
+                                       bool *out_of_memory);
 
 // The name hash, computed and stored on first need.
 uint16_t attribute_hash_filled(QuorvelAttribute *attribute);

@@ -15,6 +15,7 @@
 #include "functions/json/json_options.h"
 #include "functions/support/library_functions.h"
 #include "functions/maps/map_array_args.h"
+#include "parser/catalog/local_uri.h"
 #include "functions/items/sequence_items.h"
 #include "xpath/values/node_array.h"
 #include "quorvel.h"
@@ -44,7 +45,7 @@ QuorvelXPathResult *fail(XPathEvalContext *ctx, const char *message, const char 
 // The document a file holds, or NULL.
 QuorvelDocument *load_document(const char *path) {
   size_t length = 0;
-  char *bytes = quorvel_load_file(path, &length);
+  char *bytes = qv::load_local_file(path, &length);
   if (!bytes) return nullptr;
   int status = 0;
   QuorvelDocument *doc = quorvel_parse_string(bytes, length, &status);
@@ -103,7 +104,7 @@ size_t text_declaration_length(const char *text) {
 
 // The file's bytes, or NULL with the message of `function`.
 char *load_text(XPathEvalContext *ctx, const char *path, size_t *length, const char *message) {
-  char *bytes = quorvel_load_file(path, length);
+  char *bytes = qv::load_local_file(path, length);
   if (!bytes) fail(ctx, message, "FODC0002");
   return bytes;
 }
@@ -229,31 +230,24 @@ XPATH_CORE_HANDLER(fn_json_doc) {
   return r;
 }
 
-XPATH_CORE_HANDLER(fn_unparsed_text) {
-  FN_UNUSED_EXTRAS;
-  char *path = nullptr;
-  if (!optional_text_arg(ctx, args, nargs, 0, &path)) return nullptr;
-  if (path == nullptr) return seq_new();
+QuorvelXPathResult *fn_unparsed_text_of(XPathEvalContext *ctx, const char *uri, UnparsedTextForm form) {
   size_t length = 0;
-  char *bytes = load_text(ctx, path, &length, "unparsed-text(): cannot load text");
-  qv::rt_free(path);
+  if (form == UnparsedTextForm::Available) {
+    char *bytes = qv::load_local_file(uri, &length);
+    quorvel_free_string(bytes);
+    return fn_boolean_result(bytes != nullptr);
+  }
+  const bool lines = form == UnparsedTextForm::Lines;
+  char *bytes = load_text(ctx, uri, &length,
+                          lines ? "unparsed-text-lines(): cannot load text" : "unparsed-text(): cannot load text");
   if (!bytes) return nullptr;
-  QuorvelXPathResult *r = fn_string_result_copy(bytes);
-  quorvel_free_string(bytes);
-  return r;
-}
-
-// Lines end at each line feed; a final line feed adds no empty line.
-// Every line is a plain text, never read as an encoded item.
-XPATH_CORE_HANDLER(fn_unparsed_text_lines) {
-  FN_UNUSED_EXTRAS;
-  char *path = nullptr;
-  if (!optional_text_arg(ctx, args, nargs, 0, &path)) return nullptr;
-  if (path == nullptr) return seq_new();
-  size_t length = 0;
-  char *bytes = load_text(ctx, path, &length, "unparsed-text-lines(): cannot load text");
-  qv::rt_free(path);
-  if (!bytes) return nullptr;
+  if (!lines) {
+    QuorvelXPathResult *r = fn_string_result_copy(bytes);
+    quorvel_free_string(bytes);
+    return r;
+  }
+  // Lines end at each line feed; a final line feed adds no empty line.
+  // Every line is a plain text, never read as an encoded item.
   QuorvelXPathResult *seq = seq_new();
   bool ok = seq != nullptr;
   size_t start = 0;
@@ -273,22 +267,39 @@ XPATH_CORE_HANDLER(fn_unparsed_text_lines) {
   return seq;
 }
 
-XPATH_CORE_HANDLER(fn_unparsed_text_available) {
-  FN_UNUSED_EXTRAS;
+namespace {
+
+QuorvelXPathResult *unparsed_text_call(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
+                                       UnparsedTextForm form) {
   char *path = nullptr;
   if (!optional_text_arg(ctx, args, nargs, 0, &path)) return nullptr;
   char *encoding = nullptr;
-  if (nargs > 1 && !fn_eval_string_param(ctx, args, nargs, 1, true, &encoding)) {
+  if (form == UnparsedTextForm::Available && nargs > 1 && !fn_eval_string_param(ctx, args, nargs, 1, true, &encoding)) {
     qv::rt_free(path);
     return nullptr;
   }
   qv::rt_free(encoding);
-  if (path == nullptr) return fn_boolean_result(false);
-  size_t length = 0;
-  char *bytes = quorvel_load_file(path, &length);
+  if (path == nullptr) return form == UnparsedTextForm::Available ? fn_boolean_result(false) : seq_new();
+  QuorvelXPathResult *r = fn_unparsed_text_of(ctx, path, form);
   qv::rt_free(path);
-  quorvel_free_string(bytes);
-  return fn_boolean_result(bytes != nullptr);
+  return r;
+}
+
+}  // namespace
+
+XPATH_CORE_HANDLER(fn_unparsed_text) {
+  FN_UNUSED_EXTRAS;
+  return unparsed_text_call(ctx, args, nargs, UnparsedTextForm::Text);
+}
+
+XPATH_CORE_HANDLER(fn_unparsed_text_lines) {
+  FN_UNUSED_EXTRAS;
+  return unparsed_text_call(ctx, args, nargs, UnparsedTextForm::Lines);
+}
+
+XPATH_CORE_HANDLER(fn_unparsed_text_available) {
+  FN_UNUSED_EXTRAS;
+  return unparsed_text_call(ctx, args, nargs, UnparsedTextForm::Available);
 }
 
 XPATH_CORE_HANDLER(fn_environment_variable) {

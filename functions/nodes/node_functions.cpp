@@ -10,6 +10,7 @@
 #include "functions/support/document_functions.h"
 #include "functions/support/handler_support.h"
 #include "functions/support/library_functions.h"
+#include "parser/catalog/local_uri.h"
 #include "xpath/eval/document_children.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/node_array.h"
@@ -191,21 +192,25 @@ XPATH_CORE_HANDLER(fn_base_uri) {
   return node != nullptr ? fn_string_result_copy("") : fn_nodeset_result(nullptr);
 }
 
-// document-uri($node): where a document node was read from, when known;
-// the empty sequence for any other node, an unknown location and ().
+// document-uri($node): the absolute URI of where a document node was read
+// from, when known (a file path as its "file:" URI); the empty sequence for
+// any other node, an unknown location and ().
 XPATH_CORE_HANDLER(fn_document_uri) {
   FN_UNUSED_EXTRAS;
   QuorvelNode *node = nullptr;
   QuorvelXPathResult *held = nullptr;
   if (!fn_optional_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
-  const char *uri = nullptr;
+  const char *location = nullptr;
   if (node != nullptr && node->kind == QUORVEL_NODE_DOCUMENT) {
     const QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(node)->document;
-    uri = doc != nullptr ? quorvel_document_base_uri(doc) : nullptr;
+    location = doc != nullptr ? quorvel_document_base_uri(doc) : nullptr;
   }
-  QuorvelXPathResult *r = uri != nullptr && uri[0] != '\0' ? fn_string_result_copy(uri) : fn_nodeset_result(nullptr);
-  if (r != nullptr && uri != nullptr && uri[0] != '\0') r->type_name = "xs:anyURI";
   xpath_result_free(held);
+  if (location == nullptr || location[0] == '\0') return fn_nodeset_result(nullptr);
+  char *uri = qv::absolute_file_uri(location);
+  if (uri == nullptr) return nullptr;
+  QuorvelXPathResult *r = fn_string_result(uri);
+  if (r != nullptr) r->type_name = "xs:anyURI";
   return r;
 }
 

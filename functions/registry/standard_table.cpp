@@ -260,6 +260,7 @@ constexpr StandardRow kLibraryRows[] = {
     {"map:entry", fn_map_entry, 2, 2},
     {"load-xquery-module", fn_load_xquery_module, 1, 2},
     {"transform", fn_transform, 1, 1},
+    {"xs:dateTimeStamp", fn_xs_datetimestamp_t, 1, 1},
 };
 
 // The node-name functions close the table.

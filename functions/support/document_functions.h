@@ -9,6 +9,15 @@ struct QuorvelDocument;
 // now owns (it is freed with it); NULL when memory runs out.
 QuorvelXPathResult *anchored_document(XPathEvalContext *ctx, QuorvelDocument *doc);
 
+// What an unparsed-text function gives for the resource: its text, its
+// lines, or whether it can be read.
+enum class UnparsedTextForm { Text, Lines, Available };
+
+// The unparsed-text function of that form for the resource the URI (or
+// plain path) names, once resolved; NULL with the error set when the text
+// cannot be read.
+QuorvelXPathResult *fn_unparsed_text_of(XPathEvalContext *ctx, const char *uri, UnparsedTextForm form);
+
 XPATH_CORE_HANDLER(fn_doc);
 XPATH_CORE_HANDLER(fn_doc_available);
 XPATH_CORE_HANDLER(fn_parse_xml);

@@ -50,6 +50,7 @@ XPATH_CORE_HANDLER(fn_untyped_atomic_ctor);
 XPATH_CORE_HANDLER(fn_anyuri_ctor);
 XPATH_CORE_HANDLER(fn_xs_date_t);
 XPATH_CORE_HANDLER(fn_xs_datetime_t);
+XPATH_CORE_HANDLER(fn_xs_datetimestamp_t);
 XPATH_CORE_HANDLER(fn_time_ctor);
 XPATH_CORE_HANDLER(fn_duration_ctor);
 XPATH_CORE_HANDLER(fn_daytimeduration_ctor);

@@ -257,7 +257,7 @@ void fill_outcome(const Matches &m, const char *catalog_uri, const CatalogQuery 
 void catalog_match_file(const char *catalog_uri, const CatalogQuery &query, CatalogOutcome *outcome) {
   if (!is_local_uri(catalog_uri)) return;  // never the network
   size_t length = 0;
-  char *text = quorvel_load_file(local_path_of_uri(catalog_uri), &length);
+  char *text = load_local_file(catalog_uri, &length);
   if (text == nullptr) return;
   QuorvelDocument *doc = quorvel_parse_string(text, length, nullptr);
   rt_free(text);

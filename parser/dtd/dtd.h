@@ -148,6 +148,11 @@ DtdAttributeDeclaration *dtd_lookup_attribute_view(const QuorvelDtd *dtd, std::s
 DtdElementDeclaration *dtd_lookup_element(const QuorvelDtd *dtd, std::string_view name);
 DtdNotationDeclaration *dtd_lookup_notation(const QuorvelDtd *dtd, std::string_view name);
 DtdEntityDeclaration *dtd_lookup_entity_declaration(const QuorvelDtd *dtd, std::string_view name);
+// The predefined entities (bit i for the i-th of lt, gt, amp, apos, quot)
+// the DTD declares other than XML 1.0 §4.6 asks: external, or lt and amp
+// not as a reference to their own character. Their built-in meaning
+// stands; such a declaration is an error, not a fatal error.
+unsigned dtd_misdeclared_predefined(const QuorvelDtd *dtd);
 
 // The same lookup for a name given by its bytes (not NUL-terminated).
 const char *dtd_lookup_entity_view(const QuorvelDtd *dtd, const char *name, size_t name_length);

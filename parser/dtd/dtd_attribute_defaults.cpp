@@ -22,6 +22,16 @@ bool declares_namespace(const char *name) {
   return std::strcmp(name, "xmlns") == 0 || std::strncmp(name, "xmlns:", 6) == 0;
 }
 
+// Whether the element declares the prefix itself.
+bool declares_prefix_itself(QuorvelElement *element, const char *prefix) {
+  const size_t count = quorvel_element_namespace_count(element);
+  for (size_t i = 0; i < count; ++i) {
+    const char *declared = quorvel_element_namespace_decl_prefix(element, i);
+    if (declared != nullptr && std::strcmp(declared, prefix) == 0) return true;
+  }
+  return false;
+}
+
 // The default values as attributes take them: references expanded with the
 // DTD's entities (a bounded expansion), each value decoded once per walk
 // when there is memory to remember it. A value that cannot be decoded is
@@ -63,6 +73,20 @@ bool apply_to_element(QuorvelElement *element, const QuorvelDtd *dtd, DefaultVal
   const char *local = element_local_name(element);
   const std::string_view name = local ? local : "";
   bool complete = true;
+  // A defaulted "xmlns:p" declares its prefix on the element, before the
+  // defaulted attributes that may use it (Namespaces in XML 1.0 §3). A
+  // defaulted "xmlns" is left alone: the element's name is bound already.
+  for (uint64_t i = 0; i < dtd->defaulted_count; ++i) {
+    const DtdAttributeDeclaration *declaration = dtd->defaulted[i];
+    const char *attribute = declaration->attribute_name;
+    if (name != declaration->element_name || std::strncmp(attribute, "xmlns:", 6) != 0 || attribute[6] == '\0' ||
+        declares_prefix_itself(element, attribute + 6))
+      continue;
+    const char *value = values.value(i);
+    if (!value || !*value) continue;
+    const QuorvelStatus status = quorvel_element_add_namespace_definition(element, attribute + 6, value);
+    if (status == QUORVEL_ERROR_MEMORY) complete = false;
+  }
   for (uint64_t i = 0; i < dtd->defaulted_count; ++i) {
     const DtdAttributeDeclaration *declaration = dtd->defaulted[i];
     if (name != declaration->element_name || declares_namespace(declaration->attribute_name)) continue;

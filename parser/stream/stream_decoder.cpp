@@ -149,8 +149,11 @@ bool StreamDecoder::decide(const char *data, size_t length, size_t *decided) {
   const size_t use = utf16 ? utf16_head(data, length, little) : length;
   *decided = utf16 ? use : length;
   Utf8Input input;
-  if (make_utf8_input(data, plain ? plain_start(data, length) : use, &input) != QUORVEL_OK)
-    return fail_from_last_error();
+  // UTF-16 recognised on all the bytes at hand stays UTF-16 on the head
+  // converted first, which alone may be too short to show it.
+  const int made = utf16 ? make_utf8_input_from_utf16(data, use, little, marked, &input)
+                         : make_utf8_input(data, plain ? plain_start(data, length) : use, &input);
+  if (made != QUORVEL_OK) return fail_from_last_error();
   label_ = input.label();
   kind_ = input.kind();
   std::snprintf(declared_, sizeof declared_, "%.*s", static_cast<int>(input.declared().size()), input.declared().data());

@@ -227,11 +227,6 @@ class WfChecker {
   bool check_entity_in_content(const char *at, Entity &e);
   bool check_entity_in_attribute(const char *at, Entity &e, int nesting);
   bool check_entity_reference(const char *at, const char *name, size_t length, bool in_attribute, int nesting);
-  // A declaration of one of the five predefined entities (XML 1.0 4.6):
-  // their built-in meaning stands, so it is never recorded; an external one,
-  // or lt or amp whose replacement text is not a reference to its
-  // character, is an error. Whether reading goes on.
-  bool predefined_declaration(const char *at, std::string_view name, std::string_view text, bool external);
   bool lookup_prefix(const char *prefix, size_t length, const char **uri, size_t *uri_length);
   // The namespace scope in force: the serial of the innermost binding in
   // scope (bindings are a stack, so it tells the whole scope), 0 for none.

@@ -231,8 +231,12 @@ WfChecker::R WfChecker::entity_declaration(const char *&q) {
   if (*q != '>') return fail(q, "entity declaration: entity not terminated");
   ++q;
   size_t length = static_cast<size_t>(n - name);
-  if (!parameter && predefined_entity_replacement({name, length}))
-    return predefined_declaration(decl, {name, length}, {value.data(), value.size()}, external) ? R::kOk : R::kBad;
+  // A predefined entity keeps its built-in meaning whatever the
+  // declaration says, so it is never recorded. A declaration other than
+  // XML 1.0 §4.6 asks for (external, or lt and amp not as a reference to
+  // their own character) is an error there, not a fatal error: reading
+  // goes on, and the tree parser notes a warning at the declaration.
+  if (!parameter && predefined_entity_replacement({name, length})) return R::kOk;
   if (find_entity(name, length, parameter)) return R::kOk;  // the first declaration binds
   Entity e{};
   e.name = static_cast<uint32_t>(entity_bytes_.size());

@@ -4,7 +4,6 @@
 // on its own.
 #include "parser/wf/wf_check.h"
 
-#include "core/text/predefined_entities.h"
 
 namespace qv {
 
@@ -62,18 +61,6 @@ WfChecker::Entity *WfChecker::find_entity(const char *name, size_t length, bool 
       return &e;
   }
   return nullptr;
-}
-
-bool WfChecker::predefined_declaration(const char *at, std::string_view name, std::string_view text,
-                                       bool external) {
-  if (external)
-    return report(at, "The predefined entity '%.*s' must be declared as an internal entity",
-                  static_cast<int>(name.size()), name.data());
-  if (predefined_redeclaration_allowed(name, text)) return true;
-  return report(at, "The predefined entity '%.*s' must be declared as \"&#38;#%d;\", a reference to '%s'",
-                static_cast<int>(name.size()), name.data(),
-                static_cast<int>(static_cast<unsigned char>(*predefined_entity_replacement(name))),
-                predefined_entity_replacement(name));
 }
 
 bool WfChecker::check_entity_reference(const char *at, const char *name, size_t length, bool in_attribute,

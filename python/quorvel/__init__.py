@@ -19,7 +19,7 @@ well-formed) with .line and .column where the library knows them.
 import os
 import re
 
-from . import _element, _native, _path, _values, _xquery
+from . import _element, _encodings, _native, _path, _travel, _values, _xquery
 from ._native import accel, lib, unlocked
 from ._values import FunctionItem
 
@@ -32,6 +32,7 @@ __all__ = [
     "Document", "Element", "XSLT", "XSLTMessage", "XMLSchema", "ValidationError",
     "parse", "fromstring", "HTML", "tostring", "xpath", "iterparse", "version",
     "SubElement", "set", "remove", "iterrecords", "XQuery", "FunctionItem", "XPath",
+    "ParseMessage",
 ]
 
 
@@ -71,6 +72,7 @@ class SchemaError(QuorvelError):
 _native.bind(QuorvelError)
 _element.errors["QuorvelError"] = QuorvelError
 _element.install()
+_travel.install()
 
 #: The element type, with lxml's spelling: .tag (writable), .text, .tail,
 #: .attrib (a live mapping), .get(), .set(), .keys(), .items(), len(),
@@ -97,7 +99,12 @@ def _text_bytes(data):
 
 class Document:
     """A parsed document. Its elements stay usable while it is open; close()
-    (or the end of a `with` block, or garbage collection) releases it."""
+    (or the end of a `with` block, or garbage collection) releases it.
+    copy.copy and copy.deepcopy give an independent document; a pickled
+    document travels as its XML text."""
+
+    _html = False  # read by HTML(): a copy or a pickle reads it as HTML again
+    _failure = None  # the ParseMessage of a recovering parse that read nothing
 
     def __init__(self, address, registry):
         self.address = address
@@ -114,6 +121,17 @@ class Document:
             return accel.document_root(self.address, self)
 
     root = property(getroot)
+
+    @property
+    def error_log(self):
+        """What a recovering parse (fromstring(..., recover=True)) repaired,
+        passed over or dropped, as a list of ParseMessage in the order the
+        library listed them; empty for a well-formed text."""
+        if self._failure is not None:
+            return [self._failure]
+        with self._lock:
+            self._check_open()
+            return _parse_messages(self.address)
 
     def xpath(self, expression, context=None, namespaces=None, typed=True, version=None, **variables):
         """Evaluates an XPath expression (1.0 to 3.1 syntax) at the document
@@ -167,8 +185,13 @@ class Document:
         return items
 
     def write(self, path, pretty_print=False, xml_declaration=True, encoding="UTF-8"):
-        """Saves the document to a file (written only once the whole text is
-        made)."""
+        """Saves the document to a file: a path (written only once the whole
+        text is made), a binary file object (the encoded bytes) or a text
+        file object (the characters)."""
+        if hasattr(path, "write"):
+            _write_to(path, tostring(self, pretty_print=pretty_print, xml_declaration=xml_declaration,
+                                     encoding=encoding), encoding)
+            return
 
         class Options(_native.ctypes.Structure):
             _fields_ = [("indent", _native.ctypes.c_int32), ("declaration", _native.ctypes.c_int32),
@@ -181,6 +204,15 @@ class Document:
             status = lib.quorvel_document_save_file(self.address, os.fsencode(path), _native.ctypes.byref(options))
         if status != 0:
             raise QuorvelError(f"cannot write {path}: {lib.quorvel_status_string(status).decode()}", status=status)
+
+    def __copy__(self):
+        return _travel.copy_document(self)
+
+    def __deepcopy__(self, memo):
+        return _travel.copy_document(self)
+
+    def __reduce__(self):
+        return _travel.reduce_document(self)
 
     def close(self):
         """Releases the document; its elements raise on use afterwards."""
@@ -207,25 +239,83 @@ class Document:
             pass
 
 
+class ParseMessage:
+    """One message of a recovering parse: the text, its 1-based line and
+    column (0 where unknown) and the library's diagnostic code."""
+
+    __slots__ = ("message", "line", "column", "code")
+
+    def __init__(self, message, line, column, code):
+        self.message, self.line, self.column, self.code = message, line, column, code
+
+    def __repr__(self):
+        return f"<ParseMessage {self.line}:{self.column} {self.message!r}>"
+
+
+def _parse_messages(address):
+    messages = []
+    code, line, column = _native.ctypes.c_int(0), _native.ctypes.c_int(0), _native.ctypes.c_int(0)
+    buffer = _native.ctypes.create_string_buffer(1024)
+    for index in range(lib.quorvel_document_parse_diag_count(address)):
+        lib.quorvel_document_parse_diag(address, index, _native.ctypes.byref(code), buffer, len(buffer))
+        lib.quorvel_document_parse_diag_position(address, index, _native.ctypes.byref(line),
+                                                 _native.ctypes.byref(column))
+        messages.append(ParseMessage(buffer.value.decode("utf-8", "replace"), line.value, column.value,
+                                     code.value))
+    return messages
+
+
+def _write_to(file, data, encoding):
+    """Writes serialized bytes to a file object: decoded for a text file."""
+    try:
+        file.write(data)
+    except TypeError:
+        file.write(data.decode(encoding or "utf-8"))
+
+
 def _document(parsed):
     address, registry, status = parsed
     if address is None:
         raise _syntax_error(status)
-    return Document(address, registry)
+    document = Document(address, registry)
+    if status != 0:
+        # A recovering parse that read no root: the error says why.
+        message, line, column = _native.last_error()
+        document._failure = ParseMessage(message or "not well-formed", line, column, 0)
+    return document
 
 
 def fromstring(data, recover=False):
-    """Parses XML text (bytes, or str taken as UTF-8) into a Document.
-    Raises XMLSyntaxError with the line and column of the first error;
+    """Parses XML text into a Document: bytes in the encoding their
+    byte-order mark or declaration names (the library's own, or any other
+    that Python's codecs know), or a str, whose characters are taken as
+    they are, whatever encoding its declaration names. Raises
+    XMLSyntaxError with the line and column of the first error;
     recover=True repairs structural errors instead."""
-    return _document(accel.parse(_text_bytes(data), bool(recover)))
+    if isinstance(data, str):
+        text = _encodings.declared_utf8(data)
+    else:
+        text = bytes(data)
+    parsed = accel.parse(text, bool(recover))
+    if (parsed[0] is None or parsed[2] != 0) and not isinstance(data, str):
+        # An encoding the library does not read: Python's codecs decode it.
+        decoded = _encodings.decode_unsupported(text, _native.last_error()[0])
+        if decoded is not None:
+            if parsed[0] is not None:
+                accel.close_document(parsed[0])
+            parsed = accel.parse(_encodings.declared_utf8(decoded), bool(recover))
+    return _document(parsed)
 
 
 def parse(source):
     """Parses a file (a path or a binary file object) into a Document."""
     if hasattr(source, "read"):
         return fromstring(source.read())
-    return _document(accel.parse_file(os.fsencode(source)))
+    parsed = accel.parse_file(os.fsencode(source))
+    if parsed[0] is None and _encodings.is_unsupported(_native.last_error()[0]):
+        with open(source, "rb") as file:
+            return fromstring(file.read())
+    return _document(parsed)
 
 
 def HTML(data):
@@ -245,7 +335,9 @@ def HTML(data):
         address = lib.quorvel_parse_html_string(text, len(text), _native.ctypes.byref(status))
     if not address:
         raise QuorvelError("cannot parse the page", status=status.value)
-    return Document(address, accel.new_registry())
+    document = Document(address, accel.new_registry())
+    document._html = True
+    return document
 
 
 def _check(status, what):
@@ -433,7 +525,9 @@ class XSLT:
     def __init__(self, source, assertions=False):
         self.error_log = []
         self._handle = None
+        self._assertions = bool(assertions)
         text, path = _source(source, "XSLT")
+        self._source = _travel.Source(text, path)
         if text is not None:
             self._handle = unlocked.quorvel_xslt_parse(text, len(text))
         else:
@@ -473,6 +567,11 @@ class XSLT:
             raise error
         return _native.take_string(text.value)
 
+    def __reduce__(self):
+        # A copy or a pickle compiles the source again: the handle is this
+        # object's alone.
+        return _travel.reduce_compiled(self, {"assertions": self._assertions})
+
     def __del__(self):
         if getattr(self, "_handle", None):
             lib.quorvel_xslt_free(self._handle)
@@ -504,6 +603,7 @@ class XMLSchema:
         self._handle = None
         self._lock = _element.new_lock()  # the messages of one validation at a time
         text, path = _source(source, "XMLSchema")
+        self._source = _travel.Source(text, path)
         if text is not None:
             self._handle = unlocked.quorvel_xsd_compile(text, len(text), _native.ctypes.byref(status))
         else:
@@ -549,6 +649,9 @@ class XMLSchema:
             found = _POSITION.search(message)
             line, column = (int(found.group(1)), int(found.group(2))) if found else (0, 0)
         return ValidationError(message, line, column)
+
+    def __reduce__(self):
+        return _travel.reduce_compiled(self, {})
 
     def __del__(self):
         if getattr(self, "_handle", None):

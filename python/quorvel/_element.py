@@ -9,6 +9,8 @@ of reaching the library with an address that points nowhere.
 """
 
 import collections.abc
+import ctypes
+import re
 import threading
 
 from . import _path
@@ -63,13 +65,20 @@ def element_address(element, role="element"):
     return raw
 
 
+# Characters XML 1.0 does not allow in a document, even as a reference.
+_NOT_XML = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\ud800-\udfff\ufffe\uffff]")
+NOT_XML_MESSAGE = "All strings must be XML compatible: Unicode or ASCII, no NULL bytes or control characters"
+
+
 def text_bytes(value, role):
+    """The UTF-8 bytes of a name or text the tree takes; ValueError (as lxml
+    raises) for a character XML does not allow."""
     if isinstance(value, bytes):
         value = value.decode("utf-8")
     if not isinstance(value, str):
         raise TypeError(f"the {role} must be a str, not {type(value).__name__}")
-    if "\0" in value:
-        raise ValueError(f"the {role} holds a NUL character")
+    if _NOT_XML.search(value) is not None:
+        raise ValueError(f"{NOT_XML_MESSAGE} (in the {role})")
     return value.encode("utf-8")
 
 
@@ -235,12 +244,81 @@ def _place_tail(child_raw, tail):
         previous = node
 
 
+def _from_other_document(self, child):
+    """Whether the child belongs to another open document than the element."""
+    theirs = getattr(child._document, "address", 0)
+    return bool(theirs) and theirs != getattr(self._document, "address", 0)
+
+
+def _child_at(parent_raw, position):
+    """The position-th child node (of any kind) of the element."""
+    node = lib.quorvel_node_first_child(_node(parent_raw))
+    for _ in range(position):
+        node = lib.quorvel_node_next_sibling(node)
+    return node
+
+
+def _position(raw):
+    """The position of the element among its parent's children (of any
+    kind), and the parent; (0, None) for an element without parent."""
+    parent = lib.quorvel_element_parent(raw)
+    if not parent:
+        return 0, None
+    wanted = _node(raw)
+    sibling = lib.quorvel_node_first_child(_node(parent))
+    position = 0
+    while sibling and sibling != wanted:
+        sibling = lib.quorvel_node_next_sibling(sibling)
+        position += 1
+    return position, parent
+
+
+def _follow_to_copy(old_document, moved_raw, copy_raw, new_document):
+    """Points the wrappers of the moved subtree (the element and every
+    descendant that has one) at the same nodes of its copy."""
+    for wrapper in accel.registry_wrappers(old_document):
+        raw = wrapper._raw
+        steps = []
+        while raw and raw != moved_raw:
+            position, raw = _position(raw)
+            steps.append(position)
+        if raw != moved_raw:
+            continue
+        target = copy_raw
+        for position in reversed(steps):
+            target = lib.quorvel_node_as_element(_child_at(target, position))
+        accel.rehome(wrapper, target, new_document)
+
+
+def _move_in(self, raw, child, child_raw):
+    """Appends an element of another document, as lxml moves it: the library
+    installs a copy, the original and its tail leave their tree, and the
+    wrappers of the subtree name the copy. The caller holds the lock."""
+    with lock_of(child):
+        tail = _tail_getter(child)
+        installed = ctypes.c_void_p()
+        _check(lib.quorvel_element_add_child_addr_installed(raw, _node(child_raw), ctypes.byref(installed)),
+               "cannot append the element")
+        copy_raw = lib.quorvel_node_as_element(installed.value)
+        if lib.quorvel_element_parent(child_raw):
+            _drop_tail(child_raw)
+            _check(lib.quorvel_node_unlink(_node(child_raw)), "cannot move the element")
+        old_document = child._document
+        _follow_to_copy(old_document, child_raw, copy_raw, self._document)
+    if tail:
+        set_tail(child, tail)
+    return copy_raw
+
+
 def append(self, child):
     """Adds the element, with its tail, as the last child (moving it from
-    where it was)."""
+    where it was, in this document or another)."""
     with lock_of(self):
         raw = element_address(self)
         child_raw = element_address(child, "child")
+        if _from_other_document(self, child):
+            _move_in(self, raw, child, child_raw)
+            return
         tail = _tail_nodes(child_raw)
         _check(lib.quorvel_element_append_child(raw, _node(child_raw)), "cannot append the element")
         _place_tail(child_raw, tail)
@@ -264,6 +342,10 @@ def insert(self, index, child):
             index = max(count + index, 0)
         if index < count and children[index]._raw == child_raw:
             return
+        if _from_other_document(self, child):
+            child_raw = _move_in(self, raw, child, child_raw)
+            if index >= count:
+                return
         tail = _tail_nodes(child_raw)
         if index >= count:
             _check(lib.quorvel_element_append_child(raw, _node(child_raw)), "cannot insert the element")
@@ -319,7 +401,8 @@ def _clear_attributes(raw):
 
 def clear(self, keep_tail=False):
     """Removes the children, attributes and text (and the tail unless
-    keep_tail)."""
+    keep_tail). The module's Element._clear does the same in one call; this
+    one serves a module built without it."""
     with lock_of(self):
         raw = element_address(self)
         _check(lib.quorvel_element_remove_children(raw), "cannot clear the element")
@@ -361,11 +444,13 @@ def rename(self, tag):
 
 def set_tail(self, value):
     """Replaces the text that follows the element."""
+    # A value the tree cannot take raises before the old tail goes.
+    data = text_bytes(value, "tail") if value else None
     with lock_of(self):
         raw = element_address(self)
         _drop_tail(raw)
-        if value:
-            node = lib.quorvel_text_node_create(document_address(self), text_bytes(value, "tail"))
+        if data:
+            node = lib.quorvel_text_node_create(document_address(self), data)
             if not node:
                 raise MemoryError("no memory for the tail")
             _check(lib.quorvel_element_insert_after(_node(raw), node), "cannot set the tail")
@@ -375,6 +460,7 @@ def set_text(self, value):
     """Replaces the text before the first child (the C type's text setter
     calls this for an element with children; it sets a childless one
     itself)."""
+    data = text_bytes(value, "text") if value else None
     with lock_of(self):
         raw = element_address(self)
         node = lib.quorvel_node_first_child(_node(raw))
@@ -382,8 +468,8 @@ def set_text(self, value):
             following = lib.quorvel_node_next_sibling(node)
             _check(lib.quorvel_node_unlink(node), "cannot set the text")
             node = following
-        if value:
-            text = lib.quorvel_text_node_create(document_address(self), text_bytes(value, "text"))
+        if data:
+            text = lib.quorvel_text_node_create(document_address(self), data)
             if not text:
                 raise MemoryError("no memory for the text")
             first = lib.quorvel_node_first_child(_node(raw))
@@ -538,7 +624,7 @@ def install():
         "__iter__": iterate, "iter": iter_elements, "iterchildren": iterchildren,
         "iterdescendants": iterdescendants, "find": find, "findall": findall, "findtext": findtext,
         "iterfind": iterfind, "xpath": element_xpath, "append": append, "extend": extend, "insert": insert, "remove": remove,
-        "clear": clear, "index": index, "set": set_attribute, "_py_rename": rename, "_py_set_text": set_text,
+        "clear": getattr(Element, "_clear", clear), "index": index, "set": set_attribute, "_py_rename": rename, "_py_set_text": set_text,
         "__delitem__": delete_item, "__setitem__": set_item,
         "tail": property(_get_tail, set_tail, doc="The text that follows the element (writable)."),
         "attrib": property(Attrib, doc="The attributes as a live mapping."), "__repr__": _repr,

@@ -125,6 +125,16 @@ _SIGNATURES = {
     "quorvel_attribute_next": (_p, [_p]),
     "quorvel_attribute_get_name": (_s, [_p]),
     "quorvel_attribute_namespace_uri": (_s, [_p]),
+    "quorvel_document_parse_diag_count": (ctypes.c_long, [_p]),
+    "quorvel_document_parse_diag": (_int, [_p, _size, _intp, ctypes.c_char_p, _size]),
+    "quorvel_document_parse_diag_position": (_int, [_p, _size, _intp, _intp]),
+    "quorvel_xinclude_process": (_int, [_p, _s]),
+    "quorvel_document_create": (_p, []),
+    "quorvel_document_copy": (_p, [_p]),
+    "quorvel_document_free": (None, [_p]),
+    "quorvel_document_set_root": (_int, [_p, _p]),
+    "quorvel_element_copy": (_p, [_p, _p]),
+    "quorvel_element_add_child_addr_installed": (_int, [_p, _p, ctypes.POINTER(_p)]),
 }
 for _handle in (lib, unlocked):
     for _name, (_result, _args) in _SIGNATURES.items():

@@ -25,6 +25,7 @@ class XQuery:
 
     def __init__(self, text, error_type):
         data = text.encode("utf-8") if isinstance(text, str) else bytes(text)
+        self._text = data
         self._error_type = error_type
         self._query = lib.quorvel_xquery_parse(data, len(data))
         if not self._query:
@@ -58,6 +59,12 @@ class XQuery:
             return _values.convert(document, result)
         finally:
             lib.quorvel_xpath_result_free(result)
+
+    def __reduce__(self):
+        # A copy or a pickle compiles the text again: the handle is this
+        # object's alone.
+        import quorvel
+        return quorvel.XQuery, (self._text,)
 
     def __del__(self):
         if getattr(self, "_query", None):

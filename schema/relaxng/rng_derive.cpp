@@ -711,11 +711,66 @@ const char *character_text(QuorvelNode *node) {
 
 bool has_child_element(QuorvelElement *element) { return quorvel_element_first_child_any(element) != nullptr; }
 
+// The element names a pattern takes as the next start tag, and whether the
+// open element's end tag would do; a bounded walk over the choices.
+void expected_names(const DPattern *p, RngDeriveFailure &failure) {
+  constexpr size_t kMaxVisited = 4096;
+  GrowableArray<const DPattern *, 64> pending;
+  if (!pending.push(p)) return;
+  for (size_t visited = 0; !pending.empty() && visited < kMaxVisited; ++visited) {
+    const DPattern *at = pending.back();
+    pending.pop();
+    const DPattern *next[2] = {nullptr, nullptr};
+    switch (at->kind) {
+      case kDChoice:
+      case kDInterleave:
+        next[0] = at->p1;
+        next[1] = at->p2;
+        break;
+      case kDGroup:
+        next[0] = at->p1;
+        if (at->p1->nullable) next[1] = at->p2;
+        break;
+      case kDOneOrMore:
+        next[0] = at->p1;
+        break;
+      case kDAfter:
+        next[0] = at->p1;
+        failure.end_allowed = failure.end_allowed || at->p1->nullable;
+        break;
+      case kDElement:
+        if (at->source->name != nullptr && !at->source->any_name) failure.expected.add(at->source->name);
+        break;
+      default:
+        break;
+    }
+    for (const DPattern *n : next)
+      if (n != nullptr && !pending.push(n)) return;
+  }
+}
+
+// Records the first refused event; later ones are passed over.
+void record(RngDeriveFailure *failure, RngDeriveFailure::Event event, QuorvelElement *element,
+            const char *attribute = nullptr) {
+  if (failure == nullptr || failure->event != RngDeriveFailure::kNone) return;
+  failure->event = event;
+  failure->element = element;
+  failure->attribute = attribute;
+}
+
+bool refused(const DPattern *p) { return p != nullptr && p->kind == kDNotAllowed; }
+
 // Start tag, attributes and end of attributes of one element.
-const DPattern *open_element(Deriver &d, const DPattern *p, QuorvelElement *element) {
+const DPattern *open_element(Deriver &d, const DPattern *p, QuorvelElement *element, RngDeriveFailure *failure) {
   d.set_context_element(element);
   const char *ns = d.namespaces_matter() ? quorvel_element_namespace(element) : "";
+  const DPattern *before = p;
   p = d.start_tag_open(p, element, quorvel_element_name(element), ns != nullptr ? ns : "");
+  if (refused(p) && failure != nullptr && failure->event == RngDeriveFailure::kNone && before != nullptr) {
+    record(failure, RngDeriveFailure::kStartTag, element);
+    expected_names(before, *failure);
+    return p;
+  }
   for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a != nullptr && p != nullptr;
        a = quorvel_attribute_next(a)) {
     const char *name = quorvel_attribute_get_name(a);
@@ -724,8 +779,14 @@ const DPattern *open_element(Deriver &d, const DPattern *p, QuorvelElement *elem
     const char *ns = quorvel_attribute_namespace_uri(a);
     d.set_attribute_namespace(ns != nullptr ? ns : "");
     p = d.attribute(p, name, value != nullptr ? value : "");
+    if (refused(p)) {
+      record(failure, RngDeriveFailure::kAttribute, element, name);
+      return p;
+    }
   }
-  return d.start_tag_close(p);
+  p = d.start_tag_close(p);
+  if (refused(p)) record(failure, RngDeriveFailure::kAttributesEnd, element);
+  return p;
 }
 
 // The text of an element without child elements (white space alone may
@@ -738,7 +799,8 @@ const DPattern *leaf_text(Deriver &d, const DPattern *p, QuorvelElement *element
 
 }  // namespace
 
-int rng_derive_document(const RngValidateContext &context, const RngPattern *start, QuorvelElement *root) {
+int rng_derive_document(const RngValidateContext &context, const RngPattern *start, QuorvelElement *root,
+                        RngDeriveFailure *failure) {
   Deriver d(context);
   if (!d.begin()) return -1;
   const DPattern *p = d.convert_chain(start);
@@ -749,18 +811,20 @@ int rng_derive_document(const RngValidateContext &context, const RngPattern *sta
   };
   GrowableArray<Frame, 32> stack;
   TextRun run;
-  p = open_element(d, p, root);
+  p = open_element(d, p, root, failure);
   if (p == nullptr || !stack.push(Frame{root, nullptr})) return -1;
   if (has_child_element(root)) {
     stack.back().next = quorvel_node_first_child(quorvel_element_as_node(root));
-  } else {
+  } else if (!refused(p)) {
     p = leaf_text(d, p, root);
+    if (refused(p)) record(failure, RngDeriveFailure::kText, root);
   }
   while (!stack.empty() && p != nullptr && p->kind != kDNotAllowed) {
     Frame &frame = stack.back();
     QuorvelNode *node = frame.next;
     if (node == nullptr) {
       p = d.end_tag(p);
+      if (refused(p)) record(failure, RngDeriveFailure::kEndTag, frame.element);
       stack.pop();
       continue;
     }
@@ -775,16 +839,20 @@ int rng_derive_document(const RngValidateContext &context, const RngPattern *sta
     }
     frame.next = node;
     d.set_context_element(frame.element);
-    if (!all_space(run.text(), run.length())) p = d.text_deriv(p, run.text(), run.length());
-    if (node == nullptr || p == nullptr) continue;
+    if (!all_space(run.text(), run.length())) {
+      p = d.text_deriv(p, run.text(), run.length());
+      if (refused(p)) record(failure, RngDeriveFailure::kText, frame.element);
+    }
+    if (node == nullptr || p == nullptr || refused(p)) continue;
     QuorvelElement *child = quorvel_node_as_element(node);
     frame.next = quorvel_node_next_sibling(node);
-    p = open_element(d, p, child);
+    p = open_element(d, p, child, failure);
     if (p == nullptr || !stack.push(Frame{child, nullptr})) return -1;
     if (has_child_element(child)) {
       stack.back().next = quorvel_node_first_child(node);
-    } else {
+    } else if (!refused(p)) {
       p = leaf_text(d, p, child);
+      if (refused(p)) record(failure, RngDeriveFailure::kText, child);
     }
   }
   if (p == nullptr || d.failed()) return -1;

@@ -119,6 +119,18 @@ void diagnose_value(RngValidateContext &context, const RngPattern *attribute, Qu
   }
 }
 
+// Whether the element carries an attribute the attribute pattern names.
+bool has_attribute_of(QuorvelElement *element, const RngPattern *attribute_pattern) {
+  for (QuorvelAttribute *attribute = quorvel_element_first_attribute(element); attribute != nullptr;
+       attribute = quorvel_attribute_next(attribute)) {
+    const char *name = quorvel_attribute_get_name(attribute);
+    if (!rng_is_namespace_declaration(name) &&
+        rng_attribute_name_matches(attribute_pattern, name, rng_attribute_namespace(element, name)))
+      return true;
+  }
+  return false;
+}
+
 void diagnose_attrs(RngValidateContext &context, const RngPattern *pattern, QuorvelElement *element) {
   AttributeCollection collection;
   collect_attr_patterns(context, pattern->first_child, true, collection, 0);
@@ -131,12 +143,13 @@ void diagnose_attrs(RngValidateContext &context, const RngPattern *pattern, Quor
                name);
       continue;
     }
+    // By expanded name (xml:id is "id" in the XML namespace), name
+    // classes included.
+    const char *ns = rng_attribute_namespace(element, name);
     const RngPattern *match = nullptr;
     for (size_t i = 0; i < collection.count && match == nullptr; ++i) {
       const RngPattern *candidate = collection.found[i].pattern;
-      if (!candidate->any_name && candidate->name != nullptr && std::strcmp(candidate->name, name) == 0) {
-        match = candidate;
-      }
+      if (rng_attribute_name_matches(candidate, name, ns)) match = candidate;
     }
     if (match == nullptr) {
       rng_diag(context, kRngErrorAttrNotAllowed, element, "attribute \"%s\" not allowed", name);
@@ -149,7 +162,7 @@ void diagnose_attrs(RngValidateContext &context, const RngPattern *pattern, Quor
   for (size_t i = 0; i < collection.count; ++i) {
     const RngPattern *candidate = collection.found[i].pattern;
     if (!collection.found[i].required || candidate->any_name || candidate->name == nullptr) continue;
-    if (quorvel_element_attribute(element, candidate->name) == nullptr) missing.add(candidate->name);
+    if (!has_attribute_of(element, candidate)) missing.add(candidate->name);
   }
   if (missing.count == 1) {
     rng_diag(context, kRngErrorMissingRequiredAttr, element, "element \"%s\" missing required attribute \"%s\"",

@@ -24,7 +24,7 @@ bool check_references(const RngGrammarDef *grammar, RngMessage &message) {
     const RngPattern *chain = pending.back();
     pending.pop();
     for (const RngPattern *p = chain; p != nullptr; p = p->next) {
-      if (p->kind == kRngRef && rng_find_define(grammar->definitions, p->name) == nullptr) {
+      if (p->kind == kRngRef && rng_grammar_find(grammar, p->name) == nullptr) {
         message.set("reference to undefined pattern '%s'", p->name);
         return false;
       }
@@ -65,6 +65,8 @@ RngGrammarDef *rng_parse_doc(QuorvelDocument *document, RngMessage &message, boo
       if (message.empty()) message.set("grammar parse failed");
     } else if (grammar->start == nullptr) {
       message.set("grammar: no <start>");
+    } else if (!rng_index_definitions(grammar)) {
+      message.set_out_of_memory();
     } else {
       ok = check_references(grammar, message);
     }

@@ -19,9 +19,20 @@ enum IdType { kNotId = 0, kId = 1, kIdref = 2, kIdrefs = 3 };
 constexpr const char *kXsdLibrary = "http://www.w3.org/2001/XMLSchema-datatypes";
 
 // The ID type of an attribute pattern's content: one `data` pattern of the
-// XML Schema library (or an inherited library) naming ID, IDREF or IDREFS.
-IdType content_id_type(const RngPattern *attribute) {
+// XML Schema library (or an inherited library) naming ID, IDREF or IDREFS,
+// written in place or reached through references to definitions (those of
+// nested grammars, parent references and combined definitions included,
+// which the simplified grammar holds as plain definitions).
+IdType content_id_type(const RngGrammarDef *grammar, const RngPattern *attribute) {
   const RngPattern *content = attribute->first_child;
+  // A chain of definitions each one reference long ends at most after as
+  // many steps as there are definitions.
+  for (const RngDefine *step = grammar->definitions;
+       content != nullptr && content->next == nullptr && content->kind == kRngRef && step != nullptr;
+       step = step->next) {
+    const RngDefine *define = content->name != nullptr ? rng_grammar_find(grammar, content->name) : nullptr;
+    content = define != nullptr ? define->pattern : nullptr;
+  }
   if (content == nullptr || content->next != nullptr || content->kind != kRngData || content->type == nullptr)
     return kNotId;
   if (content->datatype_library != nullptr && *content->datatype_library &&
@@ -54,7 +65,7 @@ bool collect_attributes(const RngGrammarDef *grammar, AttributeList &out) {
     stack.pop();
     for (; pattern != nullptr; pattern = pattern->next) {
       if (pattern->kind == kRngAttribute && pattern->name != nullptr && !pattern->any_name &&
-          !out.push({pattern, content_id_type(pattern)}))
+          !out.push({pattern, content_id_type(grammar, pattern)}))
         return false;
       if (pattern->first_child != nullptr && !stack.push(pattern->first_child)) return false;
     }

@@ -62,6 +62,10 @@ struct RngGrammarDef {
   RngPattern *start;
   char *ns;
   char *datatype_library;
+  // The definitions sorted by name, for lookups by binary search; NULL
+  // until rng_index_definitions made it.
+  RngDefine **index;
+  uint64_t index_count;
 };
 
 // RELAX NG error kinds, stored as diagnostic codes.
@@ -92,6 +96,12 @@ void rng_define_list_free(RngDefine *definitions);
 void rng_grammar_free(RngGrammarDef *grammar);
 // The first definition of that name, searched from the head; null if none.
 const RngDefine *rng_find_define(const RngDefine *definitions, const char *name);
+// Sorts the grammar's definitions into its index (names are unique once
+// combined); false when memory runs out.
+bool rng_index_definitions(RngGrammarDef *grammar);
+// The definition of that name: by the index when the grammar has one, else
+// as rng_find_define; null if none.
+const RngDefine *rng_grammar_find(const RngGrammarDef *grammar, const char *name);
 
 }  // namespace qv
 

@@ -1,6 +1,7 @@
 // Pattern records: creation, freeing and deep copies, all without
 // recursion (a pattern's children and siblings form a binary tree: first
 // child on the left, next sibling on the right).
+#include <algorithm>
 #include <cstring>
 
 #include "core/memory/alloc.h"
@@ -114,6 +115,7 @@ void rng_define_list_free(RngDefine *definitions) {
 void rng_grammar_free(RngGrammarDef *grammar) {
   if (grammar == nullptr) return;
   rng_define_list_free(grammar->definitions);
+  rt_free(grammar->index);
   rng_pattern_free(grammar->start);
   rt_free(grammar->ns);
   rt_free(grammar->datatype_library);
@@ -135,6 +137,32 @@ const char *rng_error_kind_name(int32_t code) {
   };
   if (code < 0 || code > 8) return kNames[0];
   return kNames[code];
+}
+
+bool rng_index_definitions(RngGrammarDef *grammar) {
+  uint64_t count = 0;
+  for (const RngDefine *d = grammar->definitions; d != nullptr; d = d->next) ++count;
+  auto **index = static_cast<RngDefine **>(rt_alloc((count != 0 ? count : 1) * sizeof(RngDefine *)));
+  if (index == nullptr) return false;
+  uint64_t i = 0;
+  for (RngDefine *d = grammar->definitions; d != nullptr; d = d->next) index[i++] = d;
+  std::sort(index, index + count,
+            [](const RngDefine *a, const RngDefine *b) { return std::strcmp(a->name, b->name) < 0; });
+  rt_free(grammar->index);
+  grammar->index = index;
+  grammar->index_count = count;
+  return true;
+}
+
+const RngDefine *rng_grammar_find(const RngGrammarDef *grammar, const char *name) {
+  if (name == nullptr || grammar == nullptr) return nullptr;
+  if (grammar->index == nullptr) return rng_find_define(grammar->definitions, name);
+  RngDefine *const *begin = grammar->index;
+  RngDefine *const *end = begin + grammar->index_count;
+  RngDefine *const *found = std::lower_bound(begin, end, name, [](const RngDefine *d, const char *key) {
+    return std::strcmp(d->name, key) < 0;
+  });
+  return found != end && std::strcmp((*found)->name, name) == 0 ? *found : nullptr;
 }
 
 }  // namespace qv

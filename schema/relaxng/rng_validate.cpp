@@ -151,7 +151,7 @@ void rng_abandon(RngValidateContext &context) {
 }
 
 const RngPattern *rng_resolve(const RngValidateContext &context, const char *name) {
-  const RngDefine *define = rng_find_define(context.definitions, name);
+  const RngDefine *define = rng_grammar_find(context.grammar, name);
   return define != nullptr ? define->pattern : nullptr;
 }
 
@@ -176,13 +176,14 @@ int rng_validate_document(QuorvelRng *handle, QuorvelDocument *document) {
     return 0;
   }
   RngValidateContext context{};
-  context.definitions = handle->grammar->definitions;
+  context.grammar = handle->grammar;
   context.handle = handle;
   context.quiet = true;
   // The verdict is the derivative pass's; the matcher decides only when
   // that pass gives up, and runs on a refused document for the reason it
   // finds (the summary when the diagnostic pass records nothing).
-  int verdict = rng_derive_document(context, handle->grammar->start, root);
+  RngDeriveFailure failure;
+  int verdict = rng_derive_document(context, handle->grammar->start, root, &failure);
   if (verdict != 1) {
     const int matched = quiet_pass(context, handle->grammar->start, root);
     if (verdict < 0 || matched < 0) verdict = matched;
@@ -206,6 +207,7 @@ int rng_validate_document(QuorvelRng *handle, QuorvelDocument *document) {
     context.nesting_reported = false;
     rng_clear_latch(context);
     rng_diagnose_document(context, root);
+    rng_lead_with_refusal(context, handle->grammar, failure);
   }
   while (context.scratch != nullptr) {
     RngScratchBlock *next = context.scratch->next;

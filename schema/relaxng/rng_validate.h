@@ -18,7 +18,7 @@ struct RngScratchBlock {
 };
 
 struct RngValidateContext {
-  const RngDefine *definitions;
+  const RngGrammarDef *grammar;  // its definitions are looked up by name
   QuorvelRng *handle;
   bool quiet;
   bool latch;

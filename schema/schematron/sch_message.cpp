@@ -30,6 +30,11 @@ class Text {
   void add(const char *text) {
     if (buffer_ != nullptr) buffer_append(buffer_, text);
   }
+  // Drops the text: take() gives NULL.
+  void fail() {
+    output_buffer_destroy(buffer_);
+    buffer_ = nullptr;
+  }
   char *take() {
     char *text = output_buffer_take(buffer_, nullptr);
     buffer_ = nullptr;
@@ -52,7 +57,7 @@ void add_expression(Text &out, const char *expression) {
 
 namespace qv {
 
-char *sch_message_template(QuorvelElement *item, const SchScope &scope) {
+char *sch_message_template(QuorvelElement *item, const SchScope &scope, bool parameters_in_text) {
   Text out;
   // The children are walked in document order with a stack of the open
   // elements, so any nesting (emph, span, dir) is read in bounded stack.
@@ -68,7 +73,13 @@ char *sch_message_template(QuorvelElement *item, const SchScope &scope) {
     if (type == QUORVEL_NODE_TEXT || type == QUORVEL_NODE_CDATA) {
       const char *text = type == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(node)
                                                    : quorvel_cdata_node_get_content(node);
-      if (text != nullptr) out.add(text);
+      char *expanded = parameters_in_text && text != nullptr && std::strchr(text, '$') != nullptr
+                           ? sch_substitute_parameters(text, scope.data(), scope.size())
+                           : nullptr;
+      if (parameters_in_text && expanded == nullptr && text != nullptr && std::strchr(text, '$') != nullptr)
+        out.fail();
+      if (text != nullptr) out.add(expanded != nullptr ? expanded : text);
+      rt_free(expanded);
     } else if (type == QUORVEL_NODE_ELEMENT) {
       auto *element = reinterpret_cast<QuorvelElement *>(node);
       const bool value_of = sch_named(element, "value-of");

@@ -94,6 +94,10 @@ void sch_free_schema(QuorvelSchematron *schema);
 // unknown names or names with an empty value stay as written. NULL when
 // memory runs out.
 char *sch_substitute_typed(const char *text, const SchematronLet *table, uint64_t count);
+// As sch_substitute_typed with only the table's abstract-pattern parameters
+// (each put in as it stands, in literals and plain text alike); NULL when
+// memory runs out.
+char *sch_substitute_parameters(const char *text, const SchematronLet *table, uint64_t count);
 // True when the text keeps a reference outside string literals.
 bool sch_has_undefined_reference(const char *text);
 // A new heap text: the text as an XPath string literal between apostrophes,

@@ -59,9 +59,11 @@ void check_value_of(SchReader &reader, QuorvelElement *rule, const SchScope &sco
   }
 }
 
-QuorvelElement *find_abstract_rule(const ElementList &abstract_rules, const char *id) {
+// The abstract rule whose id, with the parameters put in, is `id`.
+QuorvelElement *find_abstract_rule(SchReader &reader, const ElementList &abstract_rules, const SchScope &scope,
+                                   const char *id) {
   for (size_t i = 0; i < abstract_rules.size(); ++i) {
-    const char *own = qv::sch_attribute(abstract_rules[i], "id");
+    const char *own = qv::sch_parameter_attribute(reader, abstract_rules[i], "id", scope);
     if (own != nullptr && std::strcmp(own, id) == 0) return abstract_rules[i];
   }
   return nullptr;
@@ -69,16 +71,17 @@ QuorvelElement *find_abstract_rule(const ElementList &abstract_rules, const char
 
 // The rule's child elements with each extends replaced by the asserts and
 // reports of the abstract rule it names; false after a failure.
-bool collect_items(SchReader &reader, QuorvelElement *rule, const ElementList &abstract_rules, ElementList &items) {
+bool collect_items(SchReader &reader, QuorvelElement *rule, const SchScope &scope, const ElementList &abstract_rules,
+                   ElementList &items) {
   for (QuorvelElement *c = quorvel_element_first_child_any(rule); c != nullptr;
        c = quorvel_element_next_sibling_any(c)) {
     if (!qv::sch_named(c, "extends")) {
       (void)items.push(c);
       continue;
     }
-    const char *target = qv::sch_attribute(c, "rule");
+    const char *target = qv::sch_parameter_attribute(reader, c, "rule", scope);
     if (target == nullptr) continue;
-    QuorvelElement *abstract = find_abstract_rule(abstract_rules, target);
+    QuorvelElement *abstract = find_abstract_rule(reader, abstract_rules, scope, target);
     if (abstract == nullptr) {
       qv::sch_fail(reader, "extends of unknown or foreign rule '%s'", target);
       return false;
@@ -88,16 +91,6 @@ bool collect_items(SchReader &reader, QuorvelElement *rule, const ElementList &a
       if (qv::sch_named(a, "report") || qv::sch_named(a, "assert")) (void)items.push(a);
   }
   return true;
-}
-
-// The test as written with only the abstract pattern's parameters put in
-// (reports show variables by name, as written); NULL when that is the run
-// test itself or memory runs out.
-char *shown_test(const char *written, const SchScope &scope) {
-  SchScope macros;
-  for (size_t i = 0; i < scope.size(); ++i)
-    if (scope[i].macro != 0 && !macros.push(scope[i])) return nullptr;
-  return qv::sch_substitute_typed(written, macros.data(), macros.size());
 }
 
 // The diagnostic element of the schema with that id, or null.
@@ -118,7 +111,7 @@ QuorvelElement *find_diagnostic(QuorvelElement *root, std::string_view id) {
 // texts read like messages in the item's scope; ids that name no
 // diagnostic are passed over. What memory refuses is left out.
 void read_diagnostics(SchReader &reader, QuorvelElement *item, const SchScope &scope, SchematronAssertion &assertion) {
-  const char *ids = qv::sch_attribute(item, "diagnostics");
+  const char *ids = qv::sch_parameter_attribute(reader, item, "diagnostics", scope);
   for (const char *c = ids != nullptr ? ids : ""; *c;) {
     while (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r') ++c;
     const char *start = c;
@@ -127,7 +120,7 @@ void read_diagnostics(SchReader &reader, QuorvelElement *item, const SchScope &s
     QuorvelElement *diagnostic = find_diagnostic(reader.root, std::string_view(start, static_cast<size_t>(c - start)));
     if (diagnostic == nullptr) continue;
     SchematronDiagnostic entry{qv::rt_strndup(start, static_cast<size_t>(c - start)),
-                               qv::sch_message_template(diagnostic, scope)};
+                               qv::sch_message_template(diagnostic, scope, false)};
     if (entry.id == nullptr || entry.message == nullptr ||
         !qv::sch_append(assertion.diagnostics, assertion.diagnostic_count, entry)) {
       qv::rt_free(entry.id);
@@ -152,8 +145,8 @@ void read_assertions(SchReader &reader, const ElementList &items, const SchScope
     }
     // A message that cannot be copied is left NULL and reads as empty; a
     // shown test that cannot be copied leaves the report the test run.
-    SchematronAssertion assertion{is_assert ? 0 : 1, test, qv::sch_message_template(item, scope),
-                                  shown_test(written, scope), nullptr, 0};
+    SchematronAssertion assertion{is_assert ? 0 : 1, test, qv::sch_message_template(item, scope, true),
+                                  qv::sch_substitute_parameters(written, scope.data(), scope.size()), nullptr, 0};
     read_diagnostics(reader, item, scope, assertion);
     if (test == nullptr || !qv::sch_append(rule.assertions, rule.assertion_count, assertion)) {
       qv::rt_free(assertion.test);
@@ -180,7 +173,7 @@ void read_rule(SchReader &reader, QuorvelElement *element, const SchScope &patte
     check_value_of(reader, element, scope);
   }
   ElementList items;
-  if (!reader.failed && collect_items(reader, element, abstract_rules, items))
+  if (!reader.failed && collect_items(reader, element, scope, abstract_rules, items))
     read_assertions(reader, items, scope, rule);
   // A rule whose context could not be copied is dropped.
   if (reader.failed || rule.context == nullptr || !qv::sch_append(pattern.rules, pattern.rule_count, rule))

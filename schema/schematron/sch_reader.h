@@ -33,10 +33,17 @@ bool sch_is_true(QuorvelElement *element, const char *local);
 // All descendant text of the element ("" when none).
 const char *sch_text(QuorvelElement *element);
 
-// The message of an assert or report: its text, with each value-of and
-// name element kept as an expression evaluated at each firing. NULL when
-// memory runs out.
-char *sch_message_template(QuorvelElement *item, const SchScope &scope);
+// The message of an assert, report or diagnostic: its text, with each
+// value-of and name element kept as an expression evaluated at each firing.
+// With `parameters_in_text` (the text of an assert or report, which an
+// abstract pattern's instance copies) the scope's abstract-pattern
+// parameters are put into the text too. NULL when memory runs out.
+char *sch_message_template(QuorvelElement *item, const SchScope &scope, bool parameters_in_text);
+// The decoded value of the attribute with the scope's abstract-pattern
+// parameters put in (kept for the rest of the reading); the value as
+// written when there are none or memory runs out; NULL when absent.
+const char *sch_parameter_attribute(SchReader &reader, QuorvelElement *element, const char *local,
+                                    const SchScope &scope);
 
 // Records the first failure: the message formatted into 160 bytes.
 void sch_fail(SchReader &reader, const char *format, const char *name);

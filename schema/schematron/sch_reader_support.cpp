@@ -48,6 +48,14 @@ bool sch_keep(SchReader &reader, char *text) {
   return false;
 }
 
+const char *sch_parameter_attribute(SchReader &reader, QuorvelElement *element, const char *local,
+                                    const SchScope &scope) {
+  const char *written = sch_attribute(element, local);
+  if (written == nullptr || std::strchr(written, '$') == nullptr) return written;
+  char *expanded = sch_substitute_parameters(written, scope.data(), scope.size());
+  return sch_keep(reader, expanded) ? expanded : written;
+}
+
 QuorvelElement *sch_next_let(QuorvelElement *parent, QuorvelElement *after, const char **name, const char **value) {
   QuorvelElement *c = after != nullptr ? quorvel_element_next_sibling_any(after) : quorvel_element_first_child_any(parent);
   for (; c != nullptr; c = quorvel_element_next_sibling_any(c)) {

@@ -105,26 +105,6 @@ bool test_holds(QuorvelXPathResult *result) {
   return xpath_to_boolean(result) != 0;
 }
 
-// The location path of a selected node; an attribute's is its element's
-// path followed by "/@" and its name. NULL when none can be made.
-char *location_of(QuorvelNode *node) {
-  if (node->kind != QUORVEL_NODE_ATTRIBUTE) return quorvel_node_get_xpath(node);
-  const XPathAttributeNode *attribute = as_attribute_node(node);
-  if (attribute->owner == nullptr) return nullptr;
-  char *owner = quorvel_node_get_xpath(&attribute->owner->header);
-  if (owner == nullptr) return nullptr;
-  const size_t owner_length = std::strlen(owner);
-  const size_t name_length = std::strlen(attribute->name);
-  auto *path = static_cast<char *>(qv::rt_alloc(owner_length + name_length + 3));
-  if (path != nullptr) {
-    std::memcpy(path, owner, owner_length);
-    std::memcpy(path + owner_length, "/@", 2);
-    std::memcpy(path + owner_length + 2, attribute->name, name_length + 1);
-  }
-  quorvel_free_string(owner);
-  return path;
-}
-
 void record_firing(RunState &run, const SchematronAssertion &assertion, QuorvelNode *selected,
                    QuorvelNode *context) {
   QuorvelElement *firing = quorvel_element_create_child(
@@ -135,7 +115,7 @@ void record_firing(RunState &run, const SchematronAssertion &assertion, QuorvelN
   }
   const char *test = assertion.shown != nullptr ? assertion.shown : assertion.test;
   if (quorvel_element_set_attribute(firing, "test", test) != QUORVEL_OK) run.complete = false;
-  char *location = location_of(selected);
+  char *location = qv::sch_location(selected);
   if (location != nullptr && quorvel_element_set_attribute(firing, "location", location) != QUORVEL_OK)
     run.complete = false;
   quorvel_free_string(location);

@@ -15,6 +15,12 @@ bool sch_message_has_expressions(const char *message);
 char *sch_message_fill(const char *message, QuorvelDocument *instance, QuorvelNode *context,
                        QuorvelXPathNamespaceSet *namespaces);
 
+// The SVRL location of a node (see sch_location.cpp): an absolute path
+// that selects it whatever prefixes the instance binds; "/" for the
+// document node. NULL when memory runs out; released with
+// quorvel_free_string.
+char *sch_location(QuorvelNode *node);
+
 // The documents parsed from the fragments and the elements taken from them
 // into the instance's top-level list.
 struct SchFragmentList {

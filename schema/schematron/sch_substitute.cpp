@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "schema/schematron/sch_model.h"
 
 namespace {
@@ -88,6 +89,15 @@ void substitute_into(TextBuilder &out, const char *text, size_t length, const Sc
     size_t end = i + 1;
     while (end < length && is_name_byte(static_cast<unsigned char>(text[end]))) ++end;
     const SchematronLet *entry = find_entry(table, count, text + i + 1, end - i - 1);
+    // A name may be followed by a full stop or hyphen that ends a sentence
+    // of a message ("has no $child."): without an entry for the whole run,
+    // the run without its trailing stops and hyphens.
+    for (size_t shorter = end; entry == nullptr && shorter > i + 2 &&
+                               (text[shorter - 1] == '.' || text[shorter - 1] == '-');) {
+      --shorter;
+      entry = find_entry(table, count, text + i + 1, shorter - i - 1);
+      if (entry != nullptr) end = shorter;
+    }
     if (entry == nullptr || entry->value == nullptr || entry->value[0] == '\0') {
       out.add(c);
       ++i;
@@ -169,6 +179,14 @@ char *sch_substitute_typed(const char *text, const SchematronLet *table, uint64_
   TextBuilder out(length + 64);
   substitute_into(out, text, length, table, count);
   return out.take();
+}
+
+char *sch_substitute_parameters(const char *text, const SchematronLet *table, uint64_t count) {
+  if (text == nullptr) return nullptr;
+  GrowableArray<SchematronLet, 16> parameters;
+  for (uint64_t i = 0; i < count; ++i)
+    if (table[i].macro != 0 && !parameters.push(table[i])) return nullptr;
+  return sch_substitute_typed(text, parameters.data(), parameters.size());
 }
 
 bool sch_has_undefined_reference(const char *text) {

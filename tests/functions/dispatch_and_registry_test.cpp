@@ -34,8 +34,8 @@ TEST(StandardTable, RowsInOrder) {
   XPathRegistry *standard = xpath_function_registry_get_standard();
   ASSERT_NE(standard, nullptr);
   EXPECT_EQ(standard, xpath_function_registry_get_standard());
-  ASSERT_EQ(standard->count, 241u);
-  EXPECT_EQ(kXPathStandardFunctionCount, 241u);
+  ASSERT_EQ(standard->count, 242u);
+  EXPECT_EQ(kXPathStandardFunctionCount, 242u);
   const struct {
     size_t index;
     const char *name;
@@ -45,8 +45,8 @@ TEST(StandardTable, RowsInOrder) {
               {193, "tokenize", 1, 3}, {152, "xs:QName", 1, 1},  {215, "serialize", 1, 2},
               {216, "error", 0, 3},    {220, "dateTime", 2, 2},   {221, "data", 0, 1},
               {222, "root", 0, 1},     {226, "resolve-uri", 1, 2}, {232, "map:find", 2, 2},
-              {233, "collation-key", 1, 2}, {234, "normalize-unicode", 1, 2}, {235, "map:entry", 2, 2}, {238, "local-name", 0, 1},
-              {240, "name", 0, 1}};
+              {233, "collation-key", 1, 2}, {234, "normalize-unicode", 1, 2}, {235, "map:entry", 2, 2}, {239, "local-name", 0, 1},
+              {241, "name", 0, 1}};
   for (const auto &row : rows) {
     const XPathFunctionEntry &e = standard->entries[row.index];
     EXPECT_STREQ(e.name, row.name) << row.index;
@@ -66,7 +66,7 @@ TEST(StandardTable, BuildIsAllOrNothing) {
   qvtest::run_with_alloc_failures([](long) {
     XPathRegistry *r = xpath_function_registry_build_standard();
     if (r) {
-      EXPECT_EQ(r->count, 241u);
+      EXPECT_EQ(r->count, 242u);
       xpath_function_registry_free(r);
     }
   });
@@ -80,7 +80,7 @@ TEST(StandardTable, InitIsFindOrAppend) {
   int data = 0;
   xpath_function_registry_register_ud(&registry, "concat", handler, 9, 9, &data);
   xpath_function_registry_init_standard(&registry);
-  ASSERT_EQ(registry.count, 241u);
+  ASSERT_EQ(registry.count, 242u);
   EXPECT_STREQ(registry.entries[0].name, "concat");  // kept its place
   EXPECT_NE(registry.entries[0].handler, handler);
   EXPECT_EQ(registry.entries[0].min_args, 2);

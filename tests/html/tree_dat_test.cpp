@@ -1,7 +1,8 @@
 // Runs tree-construction cases in the html5lib ".dat" format: blocks of
 // "#data", "#errors" (ignored) and "#document" sections, whole documents
-// with scripting off ("#document-fragment" and "#script-on" cases are
-// skipped). Files whose name ends in "-html4.dat" run through the HTML4
+// with scripting off through quorvel_parse_html_string, "#document-fragment"
+// cases (the line after it names the context element) and "#script-on"
+// cases through quorvel_parse_html_fragment. Files whose name ends in "-html4.dat" run through the HTML4
 // entry point, all others through the HTML5 one. The folder is the
 // project's own tests/data/html_tree, or the one named by the environment
 // variable QUORVEL_HTML_DAT_DIR (the html5lib tree-construction files can
@@ -9,6 +10,7 @@
 // lists the cases this parser knowingly builds otherwise, with the reason.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +27,9 @@ namespace {
 struct DatCase {
   std::string data;
   std::string document;
-  bool skipped = false;
+  std::string context;  // the fragment's context element, empty for a whole document
+  bool fragment = false;
+  bool scripting = false;
   int line = 0;
 };
 
@@ -54,7 +58,12 @@ std::vector<DatCase> read_cases(const std::filesystem::path &path) {
                                             line == "#document-fragment" || line == "#script-on" ||
                                             line == "#script-off" || line == "#new-errors")) {
       section = line.substr(1);
-      if (section == "document-fragment" || section == "script-on") c.skipped = true;
+      if (section == "document-fragment") c.fragment = true;
+      if (section == "script-on") c.scripting = true;
+      continue;
+    }
+    if (section == "document-fragment" && c.context.empty()) {
+      c.context = line;
       continue;
     }
     if (section == "data") {
@@ -77,10 +86,9 @@ struct KnownDifference {
   std::string_view reason;
 };
 
-constexpr KnownDifference kKnownDifferences[] = {
-    {[](const DatCase &c) { return c.data.find('\r') != std::string::npos; },
-     "carriage returns are kept as they come; the standard's input stream turns CR and CR LF into LF"},
-};
+// None at present (carriage returns, kept as they came before, now become
+// LF as the standard's input stream makes them).
+constexpr std::array<KnownDifference, 0> kKnownDifferences{};
 
 std::string_view known_difference(const DatCase &c) {
   for (const KnownDifference &known : kKnownDifferences)
@@ -100,29 +108,33 @@ TEST(HtmlTreeDat, EveryCaseOfTheFolderBuildsItsTree) {
   for (const auto &entry : std::filesystem::directory_iterator(folder))
     if (entry.path().extension() == ".dat") files.push_back(entry.path());
   ASSERT_FALSE(files.empty());
-  int run = 0, matched = 0, skipped = 0;
+  int run = 0, matched = 0, fragments = 0;
   std::vector<std::string> known;
   for (const auto &path : files) {
     std::string name = path.filename().string();
     bool html5 = !ends_with(name, "-html4.dat");
     for (const DatCase &c : read_cases(path)) {
-      if (c.skipped) {
-        ++skipped;
-        continue;
-      }
+      if ((c.fragment || c.scripting) && !html5) continue;
       if (std::string_view reason = known_difference(c); !reason.empty()) {
         known.push_back(name + ":" + std::to_string(c.line) + ": " + std::string(reason));
         continue;
       }
       ++run;
-      std::string built = qvtest::html_parse_dump(c.data, html5);
-      EXPECT_EQ(built, c.document) << name << ":" << c.line << " data: " << c.data;
+      std::string built;
+      if (c.fragment || c.scripting) {
+        ++fragments;
+        built = qvtest::html_fragment_dump(c.data, c.fragment ? c.context.c_str() : nullptr, c.scripting);
+      } else {
+        built = qvtest::html_parse_dump(c.data, html5);
+      }
+      EXPECT_EQ(built, c.document) << name << ":" << c.line << " context: " << c.context
+                                   << (c.scripting ? " (scripting)" : "") << " data: " << c.data;
       if (built == c.document) ++matched;
     }
   }
   std::cout << "html tree cases of " << folder.string() << ": " << matched << " of " << run
-            << " built their tree; " << known.size() << " built otherwise on purpose; " << skipped
-            << " fragment or scripting cases not run\n";
+            << " built their tree (" << fragments << " of them fragments or with scripting); " << known.size()
+            << " built otherwise on purpose\n";
   for (const std::string &line : known) std::cout << "  built otherwise on purpose: " << line << "\n";
   EXPECT_GT(run, 0);
 }

@@ -168,6 +168,46 @@ TEST(CanonicalSubset, SubtreeTakesTheAncestorsXmlAttributes) {
             "<e b=\"2\"></e>");
 }
 
+// Exclusive canonicalization of an element the subset leaves out: its
+// namespace nodes are rendered only for the InclusiveNamespaces prefixes
+// (treated as Canonical XML treats them), never for what it visibly uses,
+// and not where the output ancestors rendered the same binding; its
+// attributes are written all the same.
+TEST(CanonicalSubset, ExclusiveNamespacesOfAnElementLeftOut) {
+  const char *const none[] = {nullptr};
+  const char *const p_q[] = {"p", "q", nullptr};
+  const char *const with_default[] = {"#default", nullptr};
+  const char *const p_only[] = {"p", nullptr};
+  const char *const everything[] = {"#default", "p", "x", nullptr};
+  constexpr const char *kOne = "<g id='n1'><p:g id='n2' xmlns:p='urn:p' xmlns='urn:d' p:a='x y'/></g>";
+  constexpr const char *kRendered = "<p:g id='n1' xmlns:p='urn:p'><p:g id='n2' p:a='x'/></p:g>";
+  constexpr const char *kRebound = "<p:g id='n1' xmlns:p='urn:p'><x:g id='n2' xmlns:x='urn:x' xmlns:p='urn:p2'/></p:g>";
+  constexpr const char *kLeftOut = SUBSET("not(self::*) or @id != 'n2'");
+  const struct {
+    const char *input;
+    const char *const *inclusive;
+    const char *expected;
+  } cases[] = {
+      {kOne, none, "<g id=\"n1\"> id=\"n2\" p:a=\"x y\"</g>"},
+      {kOne, p_q, "<g id=\"n1\"> xmlns:p=\"urn:p\" id=\"n2\" p:a=\"x y\"</g>"},
+      {kOne, with_default, "<g id=\"n1\"> xmlns=\"urn:d\" id=\"n2\" p:a=\"x y\"</g>"},
+      {kOne, everything, "<g id=\"n1\"> xmlns=\"urn:d\" xmlns:p=\"urn:p\" id=\"n2\" p:a=\"x y\"</g>"},
+      // The output ancestor rendered p to the same URI: nothing to write.
+      {kRendered, p_only, "<p:g xmlns:p=\"urn:p\" id=\"n1\"> id=\"n2\" p:a=\"x\"</p:g>"},
+      {kRendered, none, "<p:g xmlns:p=\"urn:p\" id=\"n1\"> id=\"n2\" p:a=\"x\"</p:g>"},
+      // Bound to another URI there, it is written; x only when listed.
+      {kRebound, p_only, "<p:g xmlns:p=\"urn:p\" id=\"n1\"> xmlns:p=\"urn:p2\" id=\"n2\"</p:g>"},
+      {kRebound, everything, "<p:g xmlns:p=\"urn:p\" id=\"n1\"> xmlns:p=\"urn:p2\" xmlns:x=\"urn:x\" id=\"n2\"</p:g>"},
+      {kRebound, none, "<p:g xmlns:p=\"urn:p\" id=\"n1\"> id=\"n2\"</p:g>"},
+  };
+  for (const auto &c : cases) {
+    DocPtr doc = parse_text(c.input);
+    ASSERT_NE(doc, nullptr) << c.input;
+    char *text = quorvel_c14n_canonicalize_xpath(doc.get(), kLeftOut, nullptr, QUORVEL_C14N_EXCLUSIVE, c.inclusive, 0);
+    EXPECT_EQ(text ? take_string(text) : "(NULL)", c.expected) << c.input;
+  }
+}
+
 TEST(CanonicalSubset, RefusalsGiveNull) {
   DocPtr doc = parse_text("<r/>");
   EXPECT_EQ(quorvel_c14n_canonicalize_xpath(nullptr, "/r", nullptr, 0, nullptr, 0), nullptr);

@@ -325,6 +325,20 @@ std::vector<std::string> diagnostics(QuorvelDocument *doc) {
   return out;
 }
 
+// The document a recovering parse makes of the input, checked for status 0
+// and the tree given.
+DocPtr recovered(const char *input, const char *tree) {
+  QuorvelParseOptions recover = {0, -1, 0, 1};
+  int status = 99;
+  DocPtr doc(quorvel_parse_string_ex(input, std::strlen(input), &recover, &status));
+  EXPECT_NE(doc, nullptr) << input;
+  EXPECT_EQ(status, QUORVEL_OK) << input;
+  if (doc) {
+    EXPECT_EQ(dump_document(doc.get()), tree) << input;
+  }
+  return doc;
+}
+
 TEST(Parse, RecoveryRepairsAndReports) {
   QuorvelParseOptions recover = {0, -1, 0, 1};
   const struct {
@@ -338,17 +352,13 @@ TEST(Parse, RecoveryRepairsAndReports) {
       {"<a>a < b</a>", "a(\"a < b\")", {"12 Unescaped < not allowed in a text node"}},
   };
   for (const auto &c : cases) {
-    int status = 99;
-    DocPtr doc(quorvel_parse_string_ex(c.input, std::strlen(c.input), &recover, &status));
+    DocPtr doc = recovered(c.input, c.tree);
     ASSERT_NE(doc, nullptr) << c.input;
-    EXPECT_EQ(status, QUORVEL_OK) << c.input;
-    EXPECT_EQ(dump_document(doc.get()), c.tree) << c.input;
     EXPECT_EQ(diagnostics(doc.get()), c.diags) << c.input;
   }
-  // A '<' at the very start of a run still fails, and a failed recovery
-  // gives an empty document with -2.
+  // A text without a root element to keep gives an empty document with -2.
   int status = 0;
-  DocPtr failed(quorvel_parse_string_ex("<a>< b</a>", 10, &recover, &status));
+  DocPtr failed(quorvel_parse_string_ex("< b><a/>", 8, &recover, &status));
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(status, QUORVEL_ERROR_PARSE);
   EXPECT_EQ(quorvel_document_root(failed.get()), nullptr);
@@ -359,6 +369,48 @@ TEST(Parse, RecoveryRepairsAndReports) {
   EXPECT_EQ(quorvel_parse_string_ex("", 0, &strict_fail, &status), nullptr);
   EXPECT_EQ(status, QUORVEL_ERROR_PARSE);
   EXPECT_EQ(quorvel_parse_string_ex("<a><b></a>", 10, &strict_fail, &status), nullptr);
+}
+
+// What a recovering parse keeps where it cannot read on, as libxml2
+// recovers: a start tag it cannot read to its end leaves its element, empty,
+// with the attributes read before, and the rest of the tag is read as text;
+// text it cannot read at all ends the reading, keeping the tree before it.
+// Either way the place is listed (codes 16 and 15).
+TEST(Parse, RecoveryKeepsWhatItRead) {
+  const struct {
+    const char *input;
+    const char *tree;
+    int code;  // the diagnostic that marks the place
+    int column;
+  } cases[] = {
+      {"<r a=b>x</r>", "r", 16, 6},
+      {"<r>x</r>junk", "r(\"x\")", 15, 9},
+      {"<r>x</r><s/>", "r(\"x\")", 15, 9},
+      {"<r><a b=c/>t</r>", "r(a,\"c/>t\")", 16, 9},
+      {"<r><a k=\"1\" b=c/>t</r>", "r(a[k=1],\"c/>t\")", 16, 15},
+      {"<r><a b c=\"d\">t</a></r>", "r(a,\"c=\"d\">t\")", 16, 9},
+      {"<r><a b=\"open>t</a></r>", "r(a,\"\"open>t\")", 16, 9},
+      {"<r><p>one</p>< two</r>", "r(p(\"one\"))", 15, 14},
+      {"<r><p>one</p><", "r(p(\"one\"))", 15, 14},
+  };
+  for (const auto &c : cases) {
+    DocPtr doc = recovered(c.input, c.tree);
+    ASSERT_NE(doc, nullptr) << c.input;
+    bool listed = false;
+    for (long i = 0; i < quorvel_document_parse_diag_count(doc.get()); ++i) {
+      int code = 0, line = 0, column = 0;
+      quorvel_document_parse_diag(doc.get(), static_cast<size_t>(i), &code, nullptr, 0);
+      quorvel_document_parse_diag_position(doc.get(), static_cast<size_t>(i), &line, &column);
+      listed |= code == c.code && line == 1 && column == c.column;
+    }
+    EXPECT_TRUE(listed) << c.input << ": " << testing::PrintToString(diagnostics(doc.get()));
+  }
+  // The parse that does not recover refuses each of them, as before.
+  for (const auto &c : cases) {
+    int status = 0;
+    EXPECT_EQ(quorvel_parse_string(c.input, std::strlen(c.input), &status), nullptr) << c.input;
+    EXPECT_EQ(status, QUORVEL_ERROR_PARSE) << c.input;
+  }
 }
 
 TEST(Parse, OptionsApplyForTheCallOnly) {

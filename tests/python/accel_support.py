@@ -79,8 +79,10 @@ FNS = [
     "quorvel_pull_tree_rebase",
     "quorvel_pull_tree_free",
     "quorvel_element_remove_child_with_tail",
+    "quorvel_element_remove_children",
+    "quorvel_element_remove_all_attributes",
 ]
-assert len(FNS) == 109
+assert len(FNS) == 111
 
 lib = ctypes.CDLL(LIBRARY_PATH)
 

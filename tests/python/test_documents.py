@@ -57,11 +57,11 @@ class Parse(unittest.TestCase):
             (acc.parse, (b"<a/>", False), True, 0),
             (acc.parse, (b"<a><b>", False), False, -2),
             (acc.parse, (b"<a><b>", True), True, 0),  # repaired
-            (acc.parse, (b"<a x=1/>", True), True, -2),  # the empty document of a failed recovery
+            (acc.parse, (b"< a/>", True), True, -2),  # the empty document of a recovery with no root to keep
             (acc.parse, (b"", False), False, -2),
             (acc.parse_with_encoding, (latin1, False), True, 0),
             (acc.parse_with_encoding, (b"<a><b>", False), False, -2),
-            (acc.parse_with_encoding, (b"<a x=1/>", True), True, -2),
+            (acc.parse_with_encoding, (b"< a/>", True), True, -2),
             (acc.parse_file, (b"/nonexistent/file.xml",), False, -6),
         ]
         for function, args, has_document, status in cases:
@@ -176,7 +176,7 @@ class Parse(unittest.TestCase):
 
     def test_close_and_root(self):
         acc.close_document(0)
-        empty = s.Doc(b"<a x=1/>", recover=True)
+        empty = s.Doc(b"< a/>", recover=True)
         self.assertIsNone(empty.root())
         self.assertIsNone(acc.document_root(0, None))
         empty.close()

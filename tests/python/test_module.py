@@ -51,6 +51,8 @@ FUNCTION_DOCS = {
     "find_path": "find_path(address, steps, document) -> Element | None",
     "subtree_iter": "subtree_iter(element, include_self, ns, local) -> SubtreeIterator",
     "children": "children(element) -> list[Element]",
+    "registry_wrappers": "registry_wrappers(document) -> list[Element]",
+    "rehome": "rehome(element, address, document) -> None",
 }
 
 # The package's method table, in its order.
@@ -59,7 +61,7 @@ METHOD_ORDER = [
     "parse", "parse_with_encoding", "parse_inplace", "parse_file", "close_document", "document_root",
     "compiled_eval", "iterparse_next", "stream_open", "stream_next", "iterparse_step", "find_path", "subtree_iter", "children", "serialize_doc", "new_registry",
     "invalidate", "plan_shape_build", "plan_convert", "serialize_doc_opts", "serialize_elem_opts", "nodeset_vars",
-    "sax_drain", "xquery_eval", "set_converter",
+    "sax_drain", "xquery_eval", "set_converter", "registry_wrappers", "rehome",
 ]
 
 ELEMENT_DOCS = {
@@ -223,8 +225,8 @@ class Bind(unittest.TestCase):
 
     def test_rejected_arguments(self):
         cases = [
-            (s.ADDRESSES[:-1], ValueError, "bind: expected 109 function addresses in Fns declaration order, got 108"),
-            (s.ADDRESSES + [0], ValueError, "bind: expected 109 function addresses in Fns declaration order, got 110"),
+            (s.ADDRESSES[:-1], ValueError, "bind: expected 111 function addresses in Fns declaration order, got 110"),
+            (s.ADDRESSES + [0], ValueError, "bind: expected 111 function addresses in Fns declaration order, got 112"),
             (12, TypeError, "addresses must be a sequence"),
             (s.ADDRESSES[:10] + ["x"] + s.ADDRESSES[11:], TypeError, "addresses must be ints"),
             ([2 ** 64] + s.ADDRESSES[1:], OverflowError, None),

@@ -39,6 +39,25 @@ class Installed(unittest.TestCase):
         self.assertEqual(list(_fns.FNS), [name or None for name in slots])
 
 
+class EtreeModule(unittest.TestCase):
+    def test_lxml_program_with_the_import_line_changed(self):
+        """The same lines on lxml.etree and on quorvel.etree: parse a file,
+        walk, edit, search with a namespace, transform; canonical XML of
+        the outputs is compared (the two spell empty elements apart)."""
+        from quorvel import etree as ported
+
+        def program(module):
+            tree = module.parse(data("books.xml"))
+            root = tree.getroot()
+            for element in list(root.iter()):
+                if isinstance(element.tag, str) and element.get("id"):
+                    module.SubElement(element, "seen").text = element.get("id")
+            root.append(module.Comment(" edited "))
+            return module.tostring(root, method="c14n")
+
+        self.assertEqual(program(ported), program(etree))
+
+
 class ParseErrors(unittest.TestCase):
     CASES = [
         b"<order>\n  <item>tea</itme>\n</order>",

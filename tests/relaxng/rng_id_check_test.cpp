@@ -62,4 +62,71 @@ TEST(RngIdCheck, AnIdInsideAListIsNoId) {
   EXPECT_EQ(validate(rng.get(), "<doc><e b='x'/><e b='x'/></doc>").valid, 1);
 }
 
+// The ID type reached through references to definitions: one step or
+// several, a parent reference out of a nested grammar, a reference inside
+// one, an attribute in a definition combined from parts.
+TEST(RngIdCheck, TypesReachedThroughDefinitions) {
+  const std::string elements =
+      "<element name='doc'><zeroOrMore><choice><ref name='e'/><ref name='link'/></choice></zeroOrMore></element>";
+  const std::string link =
+      "<define name='link'><element name='link'><attribute name='to'><ref name='idref'/></attribute></element>"
+      "</define><define name='idref'><data type='IDREF'/></define>";
+  const std::string id_type = "<define name='id'><data type='ID'/></define>";
+  struct Form {
+    const char *name;
+    std::string grammar;
+  };
+  const Form forms[] = {
+      {"one reference",
+       start(elements, "<define name='e'><element name='e'><optional><attribute name='id'><ref name='id'/>"
+                       "</attribute></optional></element></define>" + id_type + link)},
+      {"a chain of references",
+       start(elements, "<define name='e'><element name='e'><optional><attribute name='id'><ref name='a'/>"
+                       "</attribute></optional></element></define><define name='a'><ref name='b'/></define>"
+                       "<define name='b'><ref name='id'/></define>" + id_type + link)},
+      {"a parent reference from a nested grammar",
+       start(elements, "<define name='e'><grammar><start><element name='e'><optional><attribute name='id'>"
+                       "<parentRef name='id'/></attribute></optional></element></start></grammar></define>" +
+                           id_type + link)},
+      {"a reference inside a nested grammar",
+       start(elements, "<define name='e'><grammar><start><element name='e'><optional><attribute name='id'>"
+                       "<ref name='id'/></attribute></optional></element></start>"
+                       "<define name='id'><data type='ID'/></define></grammar></define>" + link)},
+      {"combined definitions",
+       start(elements, "<define name='e'><element name='e'><ref name='attrs'/></element></define>"
+                       "<define name='attrs' combine='interleave'><optional><attribute name='id'><ref name='id'/>"
+                       "</attribute></optional></define><define name='attrs' combine='interleave'><optional>"
+                       "<attribute name='n'/></optional></define>" + id_type + link)},
+  };
+  struct Case {
+    const char *instance;
+    int valid;
+    const char *summary;
+  };
+  const Case cases[] = {
+      {"<doc><e id='a'/><e id='b'/><link to='b'/></doc>", 1, ""},
+      {"<doc><e id='a'/><e id='a'/></doc>", 0, "1:28: error: ID \"a\" has already been defined"},
+      {"<doc><e id='a'/><link to='c'/></doc>", 0, "1:31: error: IDREF \"c\" without matching ID"},
+  };
+  for (const Form &form : forms) {
+    auto rng = parse(form.grammar);
+    ASSERT_TRUE(rng) << form.name;
+    for (const Case &c : cases) {
+      rngtest::Outcome got = validate(rng.get(), c.instance);
+      EXPECT_EQ(got.valid, c.valid) << form.name << ": " << c.instance << "\n" << got.summary;
+      if (c.valid == 0) {
+        EXPECT_EQ(got.summary.rfind(c.summary, 0), 0u) << form.name << ": " << c.instance << "\n" << got.summary;
+      }
+    }
+  }
+  // A name typed ID through a reference in one place and as text in another
+  // is no ID.
+  auto mixed = parse(start(elements, "<define name='e'><element name='e'><optional><attribute name='id'>"
+                                     "<ref name='id'/></attribute></optional><optional><element name='x'>"
+                                     "<attribute name='id'/></element></optional></element></define>" +
+                                         id_type + link));
+  ASSERT_TRUE(mixed);
+  EXPECT_EQ(validate(mixed.get(), "<doc><e id='a'/><e id='a'><x id='a'/></e></doc>").valid, 1);
+}
+
 }  // namespace

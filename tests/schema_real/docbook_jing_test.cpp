@@ -270,4 +270,128 @@ TEST_F(DocbookJing, VerdictsAsJingsOnRealAndGeneratedDocuments) {
   std::printf("docbook.rng: %zu of %zu verdicts as jing's (%zu valid)\n", same, files.size(), jing_valid);
 }
 
+// jing's first message for each file: "line:column" and the first quoted
+// name of the message (the element or attribute it is about).
+struct FirstMessage {
+  std::string position;
+  std::string name;  // its local part
+  bool about_ids = false;
+};
+
+FirstMessage first_of(const std::string &message) {
+  FirstMessage out;
+  const size_t colon = message.find(':');
+  const size_t second = colon == std::string::npos ? colon : message.find(':', colon + 1);
+  if (second != std::string::npos) out.position = message.substr(0, second);
+  const size_t open = message.find('"');
+  const size_t close = open == std::string::npos ? open : message.find('"', open + 1);
+  if (close != std::string::npos) out.name = message.substr(open + 1, close - open - 1);
+  if (out.name.find(':') != std::string::npos) out.name = out.name.substr(out.name.find(':') + 1);
+  out.about_ids = message.find("ID \"") != std::string::npos;
+  return out;
+}
+
+std::map<std::string, FirstMessage> jing_first_messages(const std::string &schema,
+                                                        const std::vector<std::string> &paths) {
+  std::string command = std::string(kJing) + " " + schema;
+  for (const std::string &path : paths) command += " '" + path + "'";
+  command += " 2>/dev/null";
+  std::map<std::string, FirstMessage> out;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char line[16384];
+  while (std::fgets(line, sizeof line, pipe)) {
+    const std::string text = line;
+    for (const std::string &path : paths)
+      if (text.rfind(path + ":", 0) == 0 && !out.count(path)) out[path] = first_of(text.substr(path.size() + 1));
+  }
+  pclose(pipe);
+  return out;
+}
+
+// A DocBook chapter of about 150 KB (sections of paragraphs, lists,
+// listings, notes and cross references), with `defect` put into its fifth
+// section.
+std::string long_chapter(const std::string &defect) {
+  std::string out = std::string(kOpen).replace(kOpen.find("ROOT"), 4, "chapter") + "<title>Chapter</title>\n";
+  for (int section = 1; out.size() < 150000; ++section) {
+    out += "<section xml:id=\"s" + std::to_string(section) + "\"><title>Section</title>\n";
+    for (int item = 0; item < 6; ++item) {
+      const std::string n = std::to_string(section * 10 + item);
+      switch ((section + item) % 4) {
+        case 0:
+          out += "<para xml:id=\"p" + n + "\">Text with <emphasis>stress</emphasis>, <literal>code</literal> and "
+                 "<link xlink:href=\"http://example.org/" + n + "\">a link</link>.</para>\n";
+          break;
+        case 1:
+          out += "<itemizedlist><listitem><para>one <command>ls</command></para></listitem>"
+                 "<listitem><para>two <filename>/etc</filename></para></listitem></itemizedlist>\n";
+          break;
+        case 2:
+          out += "<programlisting language=\"c\">int main() { return " + n + "; }</programlisting>\n";
+          break;
+        default:
+          out += "<note><para>See <xref linkend=\"s" + std::to_string(section > 1 ? section - 1 : 1) +
+                 "\"/>.</para></note>\n";
+      }
+      if (section == 5 && item == 2) out += defect + "\n";
+    }
+    out += "</section>\n";
+  }
+  return out + "</chapter>\n";
+}
+
+// The first message of a refused document names the node jing's first
+// message names, at the same position: the defects above in every valid
+// document, and in a long chapter, against docbookxi.rng (after an error
+// the validation keeps every alternative open, so a name the grammar
+// allows elsewhere is not reported). Kept differences, with their reason:
+// - names are compared by their local part: jing writes an element's name
+//   as the document does ("x:y"), the library its local name;
+// - text where none may stand: jing reports it where the next event comes,
+//   naming what it expected, the library names the element holding the
+//   text, at that element (stray-text is not compared);
+// - jing checks IDs and references as it reads, so its first message may
+//   be about an ID before a later structural error; the library checks
+//   them once the structure is valid (such files are not compared).
+TEST_F(DocbookJing, FirstMessageAsJings) {
+  const std::string schema = "/usr/share/xml/docbook/schema/rng/5.0/docbookxi.rng";
+  if (!fs::exists(schema)) GTEST_SKIP() << "docbook5-xml has no docbookxi.rng";
+  std::vector<std::string> paths;
+  for (const Body &body : kBodies) {
+    const std::string text = document_text(body);
+    for (const Defect &defect : kDefects) {
+      std::string broken = with_defect(text, defect);
+      if (!broken.empty()) paths.push_back(write(std::string(body.name) + "." + defect.name + ".xml", broken));
+    }
+  }
+  const char *const chapter_defects[] = {"<bogus>x</bogus>", "<para badattr=\"1\">x</para>",
+                                         "<para>x<title>late</title></para>", "<title>again</title>",
+                                         "<para xml:id=\"p52\">taken</para>"};
+  int chapter = 0;
+  for (const char *defect : chapter_defects)
+    paths.push_back(write("chapter-" + std::to_string(++chapter) + ".xml", long_chapter(defect)));
+  const std::map<std::string, FirstMessage> jing = jing_first_messages(schema, paths);
+  ASSERT_FALSE(jing.empty());
+  int status = 99;
+  std::unique_ptr<QuorvelRng, RngFree> rng(quorvel_rng_parse_file(schema.c_str(), &status));
+  ASSERT_TRUE(rng) << quorvel_last_error();
+  size_t compared = 0;
+  for (const std::string &path : paths) {
+    auto found = jing.find(path);
+    if (found == jing.end()) continue;  // valid for jing: the verdict test compares those
+    if (path.find("stray-text") != std::string::npos || found->second.about_ids) continue;
+    QuorvelDocument *doc = quorvel_parse_file(path.c_str(), nullptr);
+    ASSERT_NE(doc, nullptr) << path;
+    EXPECT_EQ(quorvel_rng_validate(rng.get(), doc), 0) << path;
+    quorvel_document_free(doc);
+    const char *summary = quorvel_rng_error(rng.get());
+    const FirstMessage ours = first_of(summary != nullptr ? summary : "");
+    EXPECT_EQ(ours.position, found->second.position) << path << "\n" << (summary ? summary : "");
+    EXPECT_EQ(ours.name, found->second.name) << path << "\n" << (summary ? summary : "");
+    ++compared;
+  }
+  EXPECT_GE(compared, paths.size() / 2);
+}
+
 }  // namespace

@@ -50,7 +50,8 @@ TEST(SchematronMessages, NsElementsBindPrefixes) {
       {schtest::schema_of(ns + "<sch:pattern><sch:rule context='db:section'><sch:let name='t' value='db:title'/>"
                                "<sch:assert test='$t'>section without <sch:value-of select=\"name(db:para)\"/> "
                                "title</sch:assert></sch:rule></sch:pattern>"),
-       instance, "assert $t /article/section[2]: section without para title\n"},
+       instance, "assert $t /*:article[namespace-uri()='http://docbook.org/ns/docbook'][1]/*:section[namespace-uri()='"
+       "http://docbook.org/ns/docbook'][2]: section without para title\n"},
       // Without the binding nothing matches: the prefix is unknown.
       {schtest::rule_schema("section", "<sch:assert test='title'>no title</sch:assert>"), instance, ""},
   };

@@ -79,7 +79,9 @@ TEST(SchematronRun, FiringsTable) {
        schema_of("<sch:pattern><sch:rule context='a'><sch:assert test='false()'>plain</sch:assert></sch:rule>"
                  "</sch:pattern><sch:pattern><sch:rule context='*'><sch:report test='self::a'>any</sch:report>"
                  "</sch:rule></sch:pattern>"),
-       "<r xmlns:n='urn:n'><n:a/><a xmlns='urn:d'/><a/></r>", "assert false() /r/a[3]: plain\nreport self::a /r/a[3]: any\n",
+       // The location selects the one a in no namespace: its namesakes in
+       // other namespaces do not count in its position.
+       "<r xmlns:n='urn:n'><n:a/><a xmlns='urn:d'/><a/></r>", "assert false() /r/a: plain\nreport self::a /r/a: any\n",
        0},
       {"simple context after a rule that takes nodes",
        schema_of("<sch:pattern><sch:rule context='a[1]'><sch:report test='true()'>first</sch:report></sch:rule>"

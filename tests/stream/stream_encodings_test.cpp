@@ -259,6 +259,74 @@ TEST(StreamEncodings, EncodingErrorsAgreeWithTheTreeParser) {
   }
 }
 
+// The recorder's view, fed in pieces of `piece` bytes (0: at once): the
+// text of its character records and its error record.
+Seen recorded(const std::string &bytes, size_t piece) {
+  Seen seen;
+  QuorvelSaxRecorder *rec = quorvel_sax_recorder_new();
+  const size_t step = piece ? piece : bytes.size();
+  size_t at = 0;
+  do {
+    const size_t n = std::min(step, bytes.size() - at);
+    const int status = quorvel_sax_recorder_feed(rec, bytes.data() + at, n, at + n == bytes.size());
+    size_t count = 0;
+    const QuorvelSaxRecord *records = quorvel_sax_recorder_records(rec, &count);
+    const char *arena = quorvel_sax_recorder_arena(rec, nullptr);
+    for (size_t i = 0; records && i < count; ++i) {
+      if (records[i].kind == 4) seen.text.append(arena + records[i].value_offset, records[i].value_length);
+      if (records[i].kind == 10 && seen.error.empty()) {
+        seen.error.assign(arena + records[i].value_offset, records[i].value_length);
+        seen.line = records[i].line;
+        seen.column = records[i].column;
+      }
+    }
+    at += n;
+    if (status != 0) break;
+  } while (at < bytes.size());
+  quorvel_sax_recorder_free(rec);
+  return seen;
+}
+
+// Input that looks like UTF-16 without a byte order mark, and other
+// encoding problems of the first bytes: one message and one position from
+// the tree parser, push SAX at every piece size, pull, iterparse and the
+// recorder. Each row is written in both byte orders.
+TEST(StreamEncodings, TextThatLooksLikeUtf16GetsOneVerdictFromEveryReader) {
+  const std::u32string long_text(200, U'w');
+  const std::vector<std::u32string> rows = {
+      U"<abc>x</abc>",                          // the first tag alone too short to show UTF-16
+      U"<a>hello world</a>",
+      U"  \n<doc attr='v'>text</doc>",
+      U"<!-- note --><a>b</a>",
+      U"<a>" + long_text + U"</a>",               // decided before the end
+      U"<a\n  b='1'\n  c='2'>t</a>",
+      U"<?xml version='1.0' encoding='UTF-8'?><a/>",
+      U"<?xml version='1.0' encoding='ISO-8859-1'?><a>\n</a>",
+      U"<?xml version='1.0'?><a>\n</a>",              // well-formed: a control row
+      U"<?xml version='1.0' encoding='UTF-16'?><a>x</a>",  // well-formed too
+      U"<a/>",
+  };
+  for (const std::u32string &row : rows) {
+    for (bool little : {true, false}) {
+      const std::string bytes = utf16(row, little, false);
+      SCOPED_TRACE(utf8(row) + (little ? " LE" : " BE"));
+      const Seen expected = tree(bytes);
+      expect_every_reader_agrees(bytes, expected, false);
+      for (size_t piece : {size_t{0}, size_t{1}, size_t{5}, size_t{64}})
+        EXPECT_EQ(recorded(bytes, piece), expected) << "recorder in pieces of " << piece;
+      // A byte order mark makes the same text readable, unless its
+      // declaration names another encoding.
+      const std::string marked = utf16(row, little, true);
+      const Seen with_mark = tree(marked);
+      if (row.find(U"encoding='UTF-8'") == std::u32string::npos &&
+          row.find(U"ISO-8859-1") == std::u32string::npos) {
+        EXPECT_EQ(with_mark.error, "") << "with a mark";
+      }
+      expect_every_reader_agrees(marked, with_mark, false);
+    }
+  }
+}
+
 TEST(StreamEncodings, ACharacterSplitBetweenPiecesAndADeclarationSplitAnywhere) {
   // Every cut of a declaration naming ISO-8859-1, and every cut through a
   // four-byte UTF-8 character and a UTF-16 surrogate pair.

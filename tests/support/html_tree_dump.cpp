@@ -119,4 +119,13 @@ std::string html_parse_dump(std::string_view input, bool html5) {
   return out;
 }
 
+std::string html_fragment_dump(std::string_view input, const char *context, bool scripting) {
+  int status = 99;
+  QuorvelDocument *doc = quorvel_parse_html_fragment(input.data(), input.size(), context, scripting ? 1 : 0, &status);
+  if (!doc) return cat("<no document, status ", std::to_string(status), ">");
+  std::string out = html_tree_dump(doc);
+  quorvel_document_free(doc);
+  return out;
+}
+
 }  // namespace qvtest

@@ -27,4 +27,8 @@ std::string html_tree_dump(QuorvelDocument *doc);
 // quorvel_parse_html4_string and dumps; "<no document>" when NULL comes back.
 std::string html_parse_dump(std::string_view input, bool html5);
 
+// Parses with quorvel_parse_html_fragment (context NULL for a whole
+// document) and dumps the top-level nodes the same way.
+std::string html_fragment_dump(std::string_view input, const char *context, bool scripting);
+
 }  // namespace qvtest

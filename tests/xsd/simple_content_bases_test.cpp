@@ -95,6 +95,63 @@ TEST(XsdSimpleContentBases, FacetValuesBelongToTheBasesContentType) {
   }
 }
 
+// A restriction's own simpleType is checked against the simple type the
+// base's content reaches through any number of complex types with simple
+// content that extend or restrict one another (the shape of the OVAL
+// definitions schema: an abstract base over xs:anySimpleType, an extension
+// adding attributes, restrictions of it with their own simpleType).
+TEST(XsdSimpleContentBases, OwnSimpleTypeAgainstAChainOfComplexBases) {
+  const auto extension = [](const char *name, const char *base, const char *attribute) {
+    return "<xs:complexType name='" + std::string(name) + "'><xs:simpleContent><xs:extension base='" + base +
+           "'><xs:attribute name='" + attribute + "'/></xs:extension></xs:simpleContent></xs:complexType>";
+  };
+  const auto restricted = [](const char *base, const char *own_base) {
+    return "<xs:complexType name='D'><xs:simpleContent><xs:restriction base='" + std::string(base) +
+           "'><xs:simpleType><xs:restriction base='" + own_base +
+           "'/></xs:simpleType></xs:restriction></xs:simpleContent></xs:complexType>";
+  };
+  const std::string any = extension("A", "xs:anySimpleType", "u") + extension("B", "A", "v") + extension("C", "B", "w");
+  const std::string ints = extension("A", "xs:int", "u") + extension("B", "A", "v") + extension("C", "B", "w");
+  // A base that restricts with facets has an anonymous content type no
+  // named type derives from.
+  const std::string narrowed = ints +
+                               "<xs:complexType name='N'><xs:simpleContent><xs:restriction base='B'>"
+                               "<xs:maxInclusive value='9'/></xs:restriction></xs:simpleContent></xs:complexType>";
+  struct Case {
+    std::string body;
+    bool compiles;
+  };
+  const Case cases[] = {
+      {any + restricted("B", "xs:string"), true},    {any + restricted("C", "xs:boolean"), true},
+      {any + restricted("A", "xs:int"), true},       {ints + restricted("C", "xs:short"), true},
+      {ints + restricted("B", "xs:int"), true},      {ints + restricted("C", "xs:string"), false},
+      {ints + restricted("B", "xs:decimal"), false}, {narrowed + restricted("N", "xs:byte"), false},
+      {narrowed + restricted("N", "xs:string"), false},
+  };
+  for (const Case &c : cases) {
+    auto r = compile(schema(c.body));
+    EXPECT_EQ(r.status == QUORVEL_OK, c.compiles) << c.body << "\n" << r.error();
+    if (!c.compiles) {
+      EXPECT_EQ(r.error().rfind("derivation-ok-restriction.5.1: ", 0), 0u) << r.error();
+    }
+  }
+  // The same with the types in a target namespace, referred to by prefix.
+  const std::string text =
+      "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:o='urn:o' targetNamespace='urn:o'>"
+      "<xs:complexType name='A' abstract='true'><xs:simpleContent><xs:extension base='xs:anySimpleType'>"
+      "<xs:attribute name='datatype'/></xs:extension></xs:simpleContent></xs:complexType>"
+      "<xs:complexType name='B' abstract='true'><xs:simpleContent><xs:extension base='o:A'>"
+      "<xs:attribute name='check'/></xs:extension></xs:simpleContent></xs:complexType>"
+      "<xs:complexType name='S'><xs:simpleContent><xs:restriction base='o:B'><xs:simpleType>"
+      "<xs:restriction base='xs:string'/></xs:simpleType><xs:attribute name='datatype' fixed='string'/>"
+      "</xs:restriction></xs:simpleContent></xs:complexType>"
+      "<xs:element name='s' type='o:S'/></xs:schema>";
+  auto r = compile(text);
+  ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
+  EXPECT_EQ(xsdtest::validate(text, "<s xmlns='urn:o' check='x'>text</s>").result, 1);
+  EXPECT_EQ(xsdtest::validate(text, "<s xmlns='urn:o' datatype='int'>1</s>").result, 0);
+}
+
 TEST(XsdSimpleContentBases, AnOwnSimpleTypeTypesTheContent) {
   const std::string element = "<xs:element name='r' type='D'/>";
   struct Case {

@@ -115,14 +115,20 @@ TEST(Invocation, RecursionLimitFailsTheRun) {
   EXPECT_EQ(run.state->call_depth, 0);
 }
 
+// The built-in rules recurse once per level of the source: as deep as the
+// stack holds (no fixed count of levels), then the run fails with a
+// message, never a crash.
 TEST(Invocation, BuiltInRecursionLimitFailsTheRun) {
   XsltPtr xslt = compile("");
-  for (int depth : {4000, 500}) {
+  for (int depth : {200000, 500}) {
     DocumentPtr doc = nested_source(depth);
     ASSERT_TRUE(xslt && doc);
     StatePtr state(transform_doc_ex(xslt->stylesheet, xslt->document, doc.get(), 0, nullptr, 0));
     ASSERT_TRUE(state);
-    EXPECT_EQ(state->failed != 0, depth > kXsltMaxCallDepth) << depth;
+    EXPECT_EQ(state->failed != 0, depth > 500) << depth;
+    if (state->failed) {
+      EXPECT_NE(std::string(state->message).find("stack"), std::string::npos) << state->message;
+    }
   }
 }
 

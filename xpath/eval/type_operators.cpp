@@ -326,6 +326,15 @@ bool numeric_text(const char *s) {
 // Whether the text `s` of the value casts to `type`; `numeric_source`: the
 // value is a number (a float's text "0.5" casts to an integer, the string
 // "0.5" does not).
+// A date or time text that ends in a timezone ("Z" or "+hh:mm", "-hh:mm").
+bool has_timezone(string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
+    text.remove_suffix(1);
+  if (!text.empty() && text.back() == 'Z') return true;
+  return text.size() > 6 && (text[text.size() - 6] == '+' || text[text.size() - 6] == '-') &&
+         text[text.size() - 3] == ':';
+}
+
 bool castable_text(const QuorvelXPathResult *value, const char *s, string_view type, bool numeric_source) {
   if (numeric_cast(type)) {
     if (!numeric_text(s)) return false;
@@ -357,6 +366,7 @@ bool castable_text(const QuorvelXPathResult *value, const char *s, string_view t
   if (type == "xs:hexBinary") return xq_valid_hex(s);
   if (type == "xs:base64Binary") return xq_valid_base64(s);
   if (type == "xs:dateTime") return xq_valid_datetime(s);
+  if (type == "xs:dateTimeStamp") return xq_valid_datetime(s) && has_timezone(s);
   if (type == "xs:date") return xq_valid_date(s);
   double amount;
   if (type == "xs:time") return quorvel_time_norm_seconds(s, &amount, nullptr);

@@ -24,15 +24,25 @@ bool is_document_or_namespace_word(const XPathToken &token) {
   return token.kind == XPATH_TOKEN_NCNAME && (word == "document-node" || word == "namespace-node");
 }
 
+// The token after a separator starts a postfix expression rather than an
+// axis step: a parenthesized expression, a variable reference, a literal,
+// an array constructor, a function call, a named function reference, an
+// inline function, or a map or curly array constructor.
 bool call_follows_slash(const XPathParseState *state) {
   if (!is_slash(kind_at(state))) return false;
   uint32_t next = kind_at(state, 1);
   if (next == XPATH_TOKEN_LPAREN || next == XPATH_TOKEN_DOLLAR || next == XPATH_TOKEN_STRING ||
-      next == XPATH_TOKEN_NUMBER)
+      next == XPATH_TOKEN_NUMBER || next == XPATH_TOKEN_LBRACKET)
     return true;
+  if (!is_name_kind(next)) return false;
   const XPathToken &word = token_at(state, 1);
-  return is_name_kind(next) && kind_at(state, 2) == XPATH_TOKEN_LPAREN && !is_kind_test_word(word) &&
-         !is_document_or_namespace_word(word);
+  const uint32_t after = kind_at(state, 2);
+  if (after == XPATH_TOKEN_HASH) return true;
+  if (after == XPATH_TOKEN_LBRACE) {
+    std::string_view text = token_view(word);
+    return next == XPATH_TOKEN_NCNAME && (text == "map" || text == "array");
+  }
+  return after == XPATH_TOKEN_LPAREN && !is_kind_test_word(word) && !is_document_or_namespace_word(word);
 }
 
 // Reads predicates onto a step; false (the step freed) on failure.
@@ -51,13 +61,22 @@ bool parse_predicates(XPathParseState *state, XPathAstNode *step) {
   return true;
 }
 
+// A step after a separator: there `.` is the context node, so predicates
+// after it filter each node on its own, as after any other step
+// (`a/.[1]` keeps every `a`); a leading `.` keeps its predicates for the
+// filter over the context item, whatever kind of item it is.
+XPathAstNode *separated_step(XPathParseState *state) {
+  XPathAstNode *step = parse_step(state);
+  return step != nullptr && parse_predicates(state, step) ? step : nullptr;
+}
+
 // Appends the step after a separator (the current token); `//` first adds
 // a descendant-or-self step.
 bool append_separated_step(XPathParseState *state, XPathAstNode *path) {
   bool descendants = kind_at(state) == XPATH_TOKEN_DOUBLE_SLASH;
   advance_token(state);
   if (descendants && !ast_node_append(path, make_descendant_or_self_step())) return false;
-  return ast_node_append(path, parse_step(state));
+  return ast_node_append(path, separated_step(state));
 }
 
 // Appends `first` (a step already read, or NULL when it failed), then one
@@ -83,7 +102,7 @@ XPathAstNode *append_steps(XPathParseState *state, XPathAstNode *path, XPathAstN
 
 XPathAstNode *parse_steps(XPathParseState *state, XPathAstNode *path, bool stop_at_call) {
   if (!path) return nullptr;
-  return append_steps(state, path, parse_step(state), stop_at_call);
+  return append_steps(state, path, separated_step(state), stop_at_call);
 }
 
 // A relative path started by a separator (the current token), in which
@@ -97,24 +116,6 @@ XPathAstNode *parse_separated_path(XPathParseState *state) {
     return nullptr;
   }
   return parse_steps(state, path, true);
-}
-
-// The step after `/` that is an expression: a parenthesised expression, a
-// variable reference or a literal with their predicates, or a function
-// call (XPath 3.1 §3.3.1: a step may be any postfix expression).
-XPathAstNode *expression_step(XPathParseState *state) {
-  if (kind_at(state) == XPATH_TOKEN_LPAREN) return parse_postfix_ops(state, parse_parenthesized(state));
-  if (kind_at(state) == XPATH_TOKEN_DOLLAR) return parse_postfix_ops(state, parse_variable_reference(state));
-  if (kind_at(state) == XPATH_TOKEN_STRING || kind_at(state) == XPATH_TOKEN_NUMBER) {
-    const XPathToken &literal = token_at(state);
-    advance_token(state);
-    return parse_postfix_ops(state, literal.kind == XPATH_TOKEN_STRING
-                                        ? parse_string_literal(literal, state->literal_references)
-                                        : parse_number_literal(literal));
-  }
-  const XPathToken &name = token_at(state);
-  advance_token(state);
-  return parse_function_call(state, name.text, static_cast<size_t>(name.length));
 }
 
 // The expression's nodes and their descendants, for `E//(...)` (XPath 3.1
@@ -147,7 +148,7 @@ XPathAstNode *before_expression_step(XPathParseState *state, XPathAstNode *expre
 XPathAstNode *join_call_step(XPathParseState *state, XPathAstNode *expression) {
   expression = before_expression_step(state, expression);
   if (!expression) return nullptr;
-  XPathAstNode *call = expression_step(state);
+  XPathAstNode *call = parse_postfix_step(state);
   if (!call) {
     ast_node_free(expression);
     return nullptr;
@@ -159,7 +160,7 @@ XPathAstNode *join_call_step(XPathParseState *state, XPathAstNode *expression) {
     if (call_follows_slash(state)) {
       map = before_expression_step(state, map);
       if (!map) return nullptr;
-      rest = expression_step(state);
+      rest = parse_postfix_step(state);
     } else {
       rest = parse_separated_path(state);
     }
@@ -503,15 +504,17 @@ XPathAstNode *parse_location_path(XPathParseState *state) {
 }
 
 XPathAstNode *parse_relative_location_path(XPathParseState *state) {
-  return relative_path_from(state, parse_step(state));
+  return relative_path_from(state, separated_step(state));
 }
 
 XPathAstNode *parse_step(XPathParseState *state) {
   const XPathToken &token = token_at(state);
   switch (token.kind) {
-    case XPATH_TOKEN_DOUBLE_DOT:
+    case XPATH_TOKEN_DOUBLE_DOT: {
       advance_token(state);
-      return make_step("parent", XPATH_AXIS_PARENT, make_node_type_test("node"));
+      XPathAstNode *parent = make_step("parent", XPATH_AXIS_PARENT, make_node_type_test("node"));
+      return parent != nullptr && parse_predicates(state, parent) ? parent : nullptr;
+    }
     case XPATH_TOKEN_DOT:
       advance_token(state);
       return make_step("self", XPATH_AXIS_SELF, make_node_type_test("node"));

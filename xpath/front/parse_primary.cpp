@@ -134,6 +134,43 @@ XPathAstNode *parse_keyword_form(XPathParseState *state, bool *handled) {
 
 }  // namespace
 
+XPathAstNode *parse_postfix_step(XPathParseState *state) {
+  const XPathToken &token = token_at(state);
+  const uint32_t next = kind_at(state, 1);
+  XPathAstNode *primary = nullptr;
+  switch (token.kind) {
+    case XPATH_TOKEN_LPAREN: primary = parse_parenthesized(state); break;
+    case XPATH_TOKEN_LBRACKET:
+      primary = parse_members(state, XPATH_OP_SQUARE_ARRAY, XPATH_TOKEN_RBRACKET, nullptr);
+      break;
+    case XPATH_TOKEN_DOLLAR: primary = parse_variable_reference(state); break;
+    case XPATH_TOKEN_STRING:
+      advance_token(state);
+      primary = parse_string_literal(token, state->literal_references);
+      break;
+    case XPATH_TOKEN_NUMBER:
+      advance_token(state);
+      primary = parse_number_literal(token);
+      break;
+    default:
+      if (next == XPATH_TOKEN_HASH) {
+        primary = parse_named_function_ref(state);
+      } else if (word_at(state, 0, "map") && next == XPATH_TOKEN_LBRACE) {
+        primary = parse_map_constructor(state);
+      } else if (word_at(state, 0, "array") && next == XPATH_TOKEN_LBRACE) {
+        advance_token(state);
+        primary = parse_members(state, XPATH_OP_CURLY_ARRAY, XPATH_TOKEN_RBRACE, "Expected '}' after array content");
+      } else if (word_at(state, 0, "function") && next == XPATH_TOKEN_LPAREN) {
+        primary = parse_inline_function(state);
+      } else {
+        advance_token(state);
+        primary = parse_function_call(state, token.text, static_cast<size_t>(token.length));
+      }
+      break;
+  }
+  return parse_postfix_ops(state, primary);
+}
+
 XPathAstNode *parse_variable_reference(XPathParseState *state) {
   const XPathToken &dollar = token_at(state);
   const XPathToken &name = token_at(state, 1);

@@ -77,6 +77,10 @@ XPathAstNode *parse_unary_expr(XPathParseState *state);
 XPathAstNode *parse_intersect_except_expr(XPathParseState *state);
 XPathAstNode *parse_simple_map_expr(XPathParseState *state);
 XPathAstNode *parse_path_expr(XPathParseState *state);
+// The postfix expression that stands as a step after `/` or `//` (XPath 3.1
+// §3.3.1: any primary, with its predicates, dynamic calls and lookups, which
+// apply to what the primary gives for each context item); no path after it.
+XPathAstNode *parse_postfix_step(XPathParseState *state);
 XPathAstNode *parse_location_path(XPathParseState *state);
 XPathAstNode *parse_relative_location_path(XPathParseState *state);
 XPathAstNode *parse_step(XPathParseState *state);

@@ -22,6 +22,7 @@ constexpr FamilyRow xq_family_table[] = {
     {"xs:QName", kCarrierQName},             {"xs:duration", kCarrierDuration},
     {"xs:yearMonthDuration", kCarrierDuration}, {"xs:dayTimeDuration", kCarrierDuration},
     {"xs:untypedAtomic", kCarrierUntypedAtomic}, {"xs:anyURI", kCarrierAnyUri},
+    {"xs:dateTimeStamp", kCarrierDateTime},
 };
 
 constexpr const char *kNumberTypes[] = {"xs:float", "xs:decimal", "xs:double", "xs:integer"};

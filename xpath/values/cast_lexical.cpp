@@ -447,6 +447,8 @@ CastLexical date_text(string_view t, const DateShape &shape, char *out) {
   bool too_large = false;
   if (!read_date_fields(t, shape, &f, &too_large)) return CastLexical::Invalid;
   if (too_large) return CastLexical::Overflow;
+  // xs:dateTimeStamp is xs:dateTime with its timezone required (XSD 1.1).
+  if (!f.zone && shape.type == "xs:dateTimeStamp") return CastLexical::Invalid;
   roll_midnight(&f, shape.day);
   size_t o = 0;
   o += static_cast<size_t>(std::sprintf(out, "%s", shape.prefix));

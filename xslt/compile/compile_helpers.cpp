@@ -99,19 +99,33 @@ bool xslt_attr_is(QuorvelElement *element, const char *name, const char *value) 
 
 namespace {
 
-bool says_yes(const char *text) {
-  if (!text) return false;
+// The attribute's text without the white space around it.
+std::string_view without_blanks(const char *text) {
   std::string_view value(text);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t' || value.front() == '\n' || value.front() == '\r'))
     value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\n' || value.back() == '\r'))
     value.remove_suffix(1);
+  return value;
+}
+
+bool says_yes(const char *text) {
+  if (!text) return false;
+  const std::string_view value = without_blanks(text);
   return value == "yes" || value == "true" || value == "1";
+}
+
+bool says_no(const char *text) {
+  if (!text) return false;
+  const std::string_view value = without_blanks(text);
+  return value == "no" || value == "false" || value == "0";
 }
 
 }  // namespace
 
 bool xslt_attr_yes(QuorvelElement *element, const char *name) { return says_yes(quorvel_element_attribute(element, name)); }
+
+bool xslt_attr_no(QuorvelElement *element, const char *name) { return says_no(quorvel_element_attribute(element, name)); }
 
 bool xslt_expand_text_in_scope(QuorvelElement *element) {
   // The nearest [xsl:]expand-text among the element and its ancestors in

@@ -114,7 +114,8 @@ void xslt_compile_output(XsltCompiledStylesheet *sheet, QuorvelElement *element)
                         xslt_attr_nonempty(element, "use-character-maps"));
 }
 
-void xslt_compile_character_map(XsltCompiledStylesheet *sheet, QuorvelElement *element) {
+void xslt_compile_character_map(XsltCompileContext *ctx, QuorvelElement *element) {
+  XsltCompiledStylesheet *sheet = ctx->stylesheet;
   const char *name = xslt_attr_nonempty(element, "name");
   if (!name) return;
   auto *maps = static_cast<XsltCharacterMap *>(
@@ -129,6 +130,7 @@ void xslt_compile_character_map(XsltCompiledStylesheet *sheet, QuorvelElement *e
   while (QuorvelElement *parent = quorvel_element_parent(top)) top = parent;
   map->module = top;
   map->line = static_cast<int32_t>(quorvel_node_line(quorvel_element_as_node(element)));
+  map->import_rank = ctx->import_node;  // its rank once the compile is over
   ++sheet->character_map_count;
   append_expanded_names(&map->uses, &map->use_count, element, xslt_attr_nonempty(element, "use-character-maps"));
   for (QuorvelElement *child = quorvel_element_first_child_any(element); child;
@@ -282,6 +284,8 @@ void xslt_compile_decimal_format(XsltCompileContext *ctx, QuorvelElement *elemen
     ctx->failed = 1;
     return;
   }
+  // A declaration of lower import precedence changes nothing.
+  if (format->declared_by != nullptr && xslt_import_node_ranks_below(ctx, format->declared_node)) return;
   if (format->declared_by != nullptr && format->declared_node == ctx->import_node) {
     const char *conflict = xslt_decimal_format_disagreement(element, format->declared_by);
     if (conflict != nullptr && format->conflict == nullptr) {

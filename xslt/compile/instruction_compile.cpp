@@ -400,9 +400,11 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltCopyOf:
       in->select = compile("select");
       in->copy_accumulators = xslt_attr_yes(element, "copy-accumulators");
+      in->drop_namespaces = xslt_attr_no(element, "copy-namespaces");
       break;
     case kXsltCopy:
       in->select = compile("select");
+      in->drop_namespaces = xslt_attr_no(element, "copy-namespaces");
       collect_attr_sets(in, element);
       if (in->attribute_set_count && !xslt_note_set_uses(ctx, element, in)) ctx->failed = 1;
       build_ns_copy(ctx, element, &in->ns_copy_prefixes, &in->ns_copy_uris, &in->ns_copy_count,

@@ -40,7 +40,7 @@ QuorvelDocument *xslt_read_module(const char *uri, bool read_entities, qv::Block
   if (!uri) return nullptr;
   const char *path = file_path_of(uri);
   size_t length = 0;
-  char *text = quorvel_load_file(path, &length);
+  char *text = qv::load_local_file(uri, &length);
   // The file reader leaves "cannot read '<path>': <reason>" in the last error.
   if (!text) return nullptr;
   // References to entities whose text is markup (DocBook's

@@ -173,6 +173,7 @@ void compile_global(XsltCompileContext *ctx, QuorvelElement *element) {
   XsltInstruction *global = parse_instruction(ctx, element);
   if (!global) return;
   global->module = ctx->module;
+  global->import_rank = ctx->import_node;  // its rank once the compile is over
   *ctx->global_tail = global;
   ctx->global_tail = &global->next;
 }
@@ -209,7 +210,7 @@ void compile_declaration(XsltCompileContext *ctx, QuorvelElement *child) {
   else if (is("output")) {
     if (!xslt_defer_output(ctx, child)) ctx->failed = 1;
   }
-  else if (is("character-map")) xslt_compile_character_map(sheet, child);
+  else if (is("character-map")) xslt_compile_character_map(ctx, child);
   else if (is("strip-space") || is("preserve-space")) {
     xslt_compile_space_rule(sheet, child, is("preserve-space"));
     xslt_compile_space_tests(ctx, child, is("preserve-space"));

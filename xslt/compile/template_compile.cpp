@@ -146,6 +146,7 @@ void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element) {
     tmpl->declared_type = nullptr;
   }
   xslt_compile_template_context_item(ctx, element, tmpl);
+  xslt_mark_tail_calls(tmpl);
   double priority = 0;
   bool explicit_priority = xslt_read_priority(xslt_attr_nonempty(element, "priority"), &priority);
   tmpl->one_rule = explicit_priority ? 1 : 0;

@@ -279,7 +279,9 @@ void build_named_hash(XsltCompiledStylesheet *sheet) {
     if (!t->name) continue;
     size_t slot = xslt_hash_slot(xslt_name_hash(t->name), size);
     while (slots[slot] && std::strcmp(slots[slot]->name, t->name) != 0) slot = (slot + 1) & (size - 1);
-    slots[slot] = t;
+    // The template of the highest import precedence is the one called,
+    // wherever its module was compiled in the list.
+    if (!slots[slot] || t->import_rank >= slots[slot]->import_rank) slots[slot] = t;
   }
   sheet->named_templates = slots;
   sheet->named_template_slots = size;

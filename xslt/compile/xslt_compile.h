@@ -140,6 +140,11 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *stylesheet);
 int32_t xslt_import_node_begin(XsltCompileContext *ctx);
 // Ends it: it takes the next rank.
 void xslt_import_node_end(XsltCompileContext *ctx, int32_t node);
+// Whether the declarations being compiled now rank below those of the node
+// `earlier` (begun before): true while `earlier` is still being compiled,
+// as everything met meanwhile is imported by it, directly or through
+// included modules (XSLT 3.0 §3.11.3).
+bool xslt_import_node_ranks_below(const XsltCompileContext *ctx, int32_t earlier);
 // Turns the node numbers kept in the templates and attribute sets into
 // their ranks, and releases the context's tables.
 void xslt_settle_import_ranks(XsltCompileContext *ctx);
@@ -148,6 +153,9 @@ void xslt_settle_import_ranks(XsltCompileContext *ctx);
 void parse_top_level(XsltCompileContext *ctx, QuorvelNode *node);
 // Compiles an xsl:template into the context's stylesheet.
 void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element);
+// Marks the xsl:call-template instructions that end the template's body
+// (tail_call), unless the template declares the type of its result.
+void xslt_mark_tail_calls(XsltTemplate *tmpl);
 // The declarations other than templates, imports and functions.
 void xslt_compile_output(XsltCompiledStylesheet *sheet, QuorvelElement *element);
 // Keeps an xsl:output declaration with its place in the import tree; false
@@ -193,7 +201,7 @@ char *xslt_expanded_name_in(const QuorvelXPathNamespaceSet *namespaces, const ch
 // of the same module maps the same literal namespace to another; only for
 // the main module, which no declaration outranks.
 bool xslt_namespace_alias_agrees(XsltCompileContext *ctx, QuorvelElement *element);
-void xslt_compile_character_map(XsltCompiledStylesheet *sheet, QuorvelElement *element);
+void xslt_compile_character_map(XsltCompileContext *ctx, QuorvelElement *element);
 void xslt_compile_space_rule(XsltCompiledStylesheet *sheet, QuorvelElement *element, bool preserve);
 // Merges the declaration into the format of its name; ctx->failed when it
 // breaks a static rule of decimal formats.
@@ -465,6 +473,8 @@ bool xslt_attr_is(QuorvelElement *element, const char *name, const char *value);
 // Whether a boolean attribute says yes ("yes", "true" or "1", white space
 // around it allowed).
 bool xslt_attr_yes(QuorvelElement *element, const char *name);
+// The attribute says "no" ("false", "0"), spaces around ignored.
+bool xslt_attr_no(QuorvelElement *element, const char *name);
 // Whether text value templates are enabled at a stylesheet element: the
 // nearest expand-text (xsl:expand-text outside the XSLT namespace) says so.
 bool xslt_expand_text_in_scope(QuorvelElement *element);

@@ -4,8 +4,6 @@
 // gives that module's own document; the nodes of a node-set argument
 // resolve against the document each belongs to; a node-set second argument
 // gives the base of its first node instead.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -15,6 +13,7 @@
 #include "functions/support/document_functions.h"
 #include "functions/support/handler_support.h"
 #include "functions/text/uri_reference.h"
+#include "parser/catalog/local_uri.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/pseudo_node.h"
@@ -210,12 +209,7 @@ namespace {
 // stands for; the text is released here. NULL when memory runs out.
 char *as_file_uri(char *base) {
   if (base == nullptr || uri_has_scheme(base)) return base;
-  char directory[4096] = "";
-  if (base[0] != '/' && getcwd(directory, sizeof directory) == nullptr) directory[0] = '\0';
-  const size_t size = std::strlen("file://") + std::strlen(directory) + 1 + std::strlen(base) + 1;
-  auto *uri = static_cast<char *>(qv::rt_alloc(size));
-  if (uri != nullptr)
-    std::snprintf(uri, size, "file://%s%s%s", directory, directory[0] != '\0' ? "/" : "", base);
+  char *uri = qv::absolute_file_uri(base);
   qv::rt_free(base);
   return uri;
 }

@@ -178,6 +178,17 @@ bool xslt_focus_present(XsltTransformState *state, const QuorvelNode *context, c
 // Whether the run has stack left for one more nested instruction; when it
 // has not, the run fails with a message naming the template.
 bool xslt_stack_left(XsltTransformState *state);
+// The call floor of a run whose stack floor is `stack_floor`, started
+// here: a quarter of the room above the floor, at most 256 KiB, lies
+// between them (0 when the stack is not measured).
+uintptr_t xslt_call_floor(uintptr_t stack_floor);
+// Whether one more call (a template, a built-in rule, a function, counted
+// as `weight` levels) may nest: on a stack the run measured, while the
+// stack has not reached the run's call floor, however deep the calls
+// already are; on
+// a stack it could not measure, while the calls stay within
+// kXsltMaxCallDepth levels.
+bool xslt_call_room(const XsltTransformState *state, int32_t weight);
 // The lowest stack address a run started here may use (a margin above the
 // thread's stack end), or 0 when the thread's stack cannot be found.
 uintptr_t xslt_stack_floor();
@@ -198,17 +209,30 @@ class XsltNamespaceScope {
   QuorvelXPathNamespaceSet *saved_;
 };
 
+// What an instruction list gives back when its last instruction left a
+// tail call in the state for the running template to make.
+inline constexpr int kXsltTailCall = 2;
+
+// xsl:call-template in tail position: the with-params evaluated here, the
+// call left in state->tail_call for the running template's body to make
+// once it has ended; kXsltTailCall. Where the instruction does not end a
+// template body run by a template call, an ordinary call.
+int xslt_tail_call_named_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
+                                  const XsltInstruction *caller_children);
+
 // One level of template, built-in rule or function nesting for a scope;
-// past kXsltMaxCallDepth the run fails and entered() is false.
+// when the stack has no room for it (xslt_call_room) the run fails and
+// entered() is false.
 class XsltCallDepth {
  public:
-  explicit XsltCallDepth(XsltTransformState *state) : state_(state), entered_(state->call_depth < kXsltMaxCallDepth) {
+  explicit XsltCallDepth(XsltTransformState *state) : state_(state), entered_(xslt_call_room(state, 1)) {
     if (entered_) {
       ++state->call_depth;
     } else {
       char where[160];
       xslt_describe_template(state->current_template, where, sizeof where);
-      xslt_fail(state, "template recursion deeper than %d levels in %s", static_cast<int>(kXsltMaxCallDepth), where);
+      xslt_fail(state, "template recursion deeper than the stack holds: %d levels of templates and functions in %s",
+                static_cast<int>(state->call_depth), where);
     }
   }
   ~XsltCallDepth() {

@@ -153,14 +153,30 @@ struct XsltTextSlab {
   QuorvelPool *pool;
 };
 
-// A transform fails, with a message, once templates, built-in rules and
-// function calls nest deeper than this.
+// On a stack the run cannot measure (a coroutine's), a transform fails,
+// with a message, once templates, built-in rules and function calls nest
+// deeper than this; elsewhere the stack left bounds them.
 inline constexpr int32_t kXsltMaxCallDepth = 3000;
 // Room for a message that names the expression, the instruction's line and
 // the template.
 inline constexpr size_t kXsltMessageSize = 512;
 
 struct XsltSecondaryOutput;
+
+// The most with-params a template call passes on (more are not read).
+inline constexpr size_t kXsltMaxWithParams = 16;
+
+// A named template called in tail position, waiting to run in place of
+// the template that called it: the template, the context node, and the
+// with-param values it receives (owned until bound).
+struct XsltTailCall {
+  const XsltTemplate *tmpl;
+  QuorvelNode *context;
+  size_t count;
+  uint32_t with_params;  // the call has xsl:with-param children, tunnel ones included
+  const char *names[kXsltMaxWithParams];
+  QuorvelXPathResult *values[kXsltMaxWithParams];
+};
 
 struct XsltTransformState {
   const XsltCompiledStylesheet *stylesheet;  // borrowed
@@ -187,6 +203,9 @@ struct XsltTransformState {
   // (no attribute or namespace node may go there). NULL otherwise.
   QuorvelElement *document_copy_parent;
   bool in_document_copy;
+  // While xsl:copy-of copy-namespaces="no" copies: each element copied
+  // takes only the namespaces its name and its attributes' names use.
+  bool copying_without_namespaces;
   // The element xsl:element made last: its name's binding comes from
   // namespace fixup, not from a namespace node, and may move aside.
   QuorvelElement *fixup_named_element;
@@ -243,6 +262,17 @@ struct XsltTransformState {
   // Instructions nest by recursion: below this stack address (the stack
   // grows down) the run fails instead of overflowing; 0 = unknown.
   uintptr_t stack_floor;
+  // Below this address no template, built-in rule or function call starts:
+  // stack_floor with headroom, so that a recursion stops at a call, with
+  // the message that says so, before the instructions and expressions of
+  // its last level run out of stack.
+  uintptr_t call_floor;
+  // The template whose body the innermost template call runs (NULL when
+  // its result is captured for a declared type), at which call depth, and
+  // the tail call that body's last instruction has left to run.
+  const XsltTemplate *tail_template;
+  int32_t tail_depth;
+  XsltTailCall tail_call;
   // The with-params of the running xsl:apply-templates (its child list),
   // evaluated once at the instruction's context node: each template the
   // instruction invokes receives copies of these values.

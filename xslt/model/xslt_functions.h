@@ -94,6 +94,9 @@ QuorvelNode *xslt_module_relative_document(XsltTransformState *state, const char
 // document's URI; the empty sequence when none is known.
 XSLT_FUNCTION_HANDLER(xslt_fn_base_uri);
 XSLT_FUNCTION_HANDLER(xslt_fn_static_base_uri);
+XSLT_FUNCTION_HANDLER(xslt_fn_unparsed_text);
+XSLT_FUNCTION_HANDLER(xslt_fn_unparsed_text_lines);
+XSLT_FUNCTION_HANDLER(xslt_fn_unparsed_text_available);
 XSLT_FUNCTION_HANDLER(xslt_fn_resolve_uri);
 // The base URI below the element (XML Base): `document_base` (a path
 // becomes a file: URI), changed by each xml:base attribute from the

@@ -235,6 +235,7 @@ struct XsltInstruction {
   XsltMatchPattern *group_starting_with;
   XsltMatchPattern *group_ending_with;
   uint32_t copy_accumulators;  // xsl:copy-of copy-accumulators="yes"
+  uint32_t drop_namespaces;    // xsl:copy, xsl:copy-of copy-namespaces="no": only the namespaces the names use
   uint32_t group_composite;  // xsl:for-each-group composite="yes": a key is the whole sequence
   char *group_collation;     // xsl:for-each-group: the collation as written (a value template)
   QuorvelXPathCompiled *context_item;
@@ -254,6 +255,10 @@ struct XsltInstruction {
   // On the first instruction of a list that holds xsl:on-empty or
   // xsl:on-non-empty: the list runs through xslt_exec_conditional.
   uint32_t conditional_content;
+  // xsl:call-template as the last thing its template's body does (directly
+  // or as the last of an xsl:if or an xsl:choose branch that is): the
+  // called template runs in place of the caller, on the caller's stack.
+  uint32_t tail_call;
   uint32_t tunnel;
   uint32_t is_param;
   // xsl:variable, xsl:param, xsl:with-param with an `as` attribute: the
@@ -276,6 +281,7 @@ struct XsltInstruction {
   uint32_t disable_output_escaping;
   char *letter_value;
   const XsltModule *module;  // top-level variables and parameters: the declaring module (borrowed)
+  int32_t import_rank;       // top-level variables and parameters: the import precedence of the module
   int32_t line;              // line of the element in its module, 0 when unknown
   // A secondary result written by exsl:document: its output settings come
   // from its own attributes alone (xsl:result-document starts from the
@@ -437,6 +443,7 @@ struct XsltCharacterMap {
   size_t use_count;
   const void *module;  // the declaring module's root element: two maps of one name there clash
   int32_t line;
+  int32_t import_rank;  // the import precedence of the declaring module
 };
 
 // A func:function (EXSLT) or an xsl:function declaration.

@@ -54,14 +54,17 @@ class MappingList {
     const char *to;
   };
 
-  // Enters the map of that name (the last declared): its characters are
-  // added now, the maps it uses as the walk comes back to it. The stack
-  // holds at most one frame per map.
+  // Enters the map of that name (of the highest import precedence, the
+  // last declared of those): its characters are added now, the maps it
+  // uses as the walk comes back to it. The stack holds at most one frame
+  // per map.
   bool push(Frame *stack, size_t *depth, size_t limit, const char *name) {
     const XsltCharacterMap *map = nullptr;
-    for (size_t m = sheet_->character_map_count; m-- > 0 && !map;)
-      if (sheet_->character_maps[m].name && std::strcmp(sheet_->character_maps[m].name, name) == 0)
-        map = &sheet_->character_maps[m];
+    for (size_t m = sheet_->character_map_count; m-- > 0;) {
+      const XsltCharacterMap &candidate = sheet_->character_maps[m];
+      if (candidate.name && std::strcmp(candidate.name, name) == 0 && (!map || candidate.import_rank > map->import_rank))
+        map = &candidate;
+    }
     if (!map || *depth >= limit) return false;
     for (size_t i = map->count; i-- > 0;)  // a later output-character overrides an earlier one
       if (map->characters[i] && *map->characters[i]) add(map->characters[i], map->strings[i] ? map->strings[i] : "");

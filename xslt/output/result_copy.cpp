@@ -60,7 +60,9 @@ bool is_namespace_attribute(const char *name) {
 QuorvelElement *copy_element(XsltTransformState *state, QuorvelElement *parent, QuorvelElement *source, bool top) {
   QuorvelElement *copy = out_copy_elem(state, parent, source);
   if (!copy) return nullptr;
-  bool default_seen = copy_in_scope_namespaces(source, copy, top);
+  // copy-namespaces="no" (XSLT 3.0 §11.9.2): only the namespaces the names
+  // use, which declare_used_prefixes gives below.
+  bool default_seen = !state->copying_without_namespaces && copy_in_scope_namespaces(source, copy, top);
   if (parent && !default_seen) {
     const char *inherited = quorvel_element_lookup_namespace(parent, nullptr);
     const char *own = quorvel_element_get_namespace_uri(source);

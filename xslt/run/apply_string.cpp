@@ -173,6 +173,7 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
   settings.size_hint = size_hint;
   // The html method escapes URI attributes in normalization form C.
   settings.keep_uri_attributes = sheet->keep_uri_attributes;
+  settings.uri_attributes_by_element = 1;
   settings.normalize_uri_attribute = nfc_uri_attribute;
   settings.character_map = character_map;
   settings.normalize_text = text_normalizer(sheet);

@@ -178,7 +178,9 @@ QUORVEL_XSLT_HANDLER(op_apply_templates) {
 QUORVEL_XSLT_HANDLER(op_call_template) {
   if (!state || !instruction || !instruction->name) return 0;
   const XsltTemplate *tmpl = xslt_find_named_template(state->stylesheet, instruction->name);
-  if (tmpl) return xslt_call_named_template(state, tmpl, context, instruction->body);
+  if (tmpl)
+    return instruction->tail_call ? xslt_tail_call_named_template(state, tmpl, context, instruction->body)
+                                  : xslt_call_named_template(state, tmpl, context, instruction->body);
   // Only a call in backwards-compatible code gets here (elsewhere the
   // compiler refuses the name).
   xslt_fail(state, "XTSE0650: xsl:call-template: no template is named \"%s\" (line %d)", instruction->name,

@@ -133,7 +133,9 @@ int copy_element_shell(XsltTransformState *state, const XsltInstruction *instruc
     xslt_fail(state, "cannot copy the element %s", element_local_name(source));
     return -1;
   }
-  copy_in_scope_namespaces(source, copy, true);
+  // copy-namespaces="no" leaves the copy only the namespaces its name needs
+  // (XSLT 3.0 §11.9.1).
+  if (!instruction->drop_namespaces) copy_in_scope_namespaces(source, copy, true);
   declare_used_prefixes(source, copy);
   if (instruction->attribute_set_count) xslt_apply_attr_sets(state, instruction, copy, context);
   state->output_parent = copy;
@@ -173,11 +175,17 @@ QUORVEL_XSLT_HANDLER(op_copy_of) {
   if (!result) return 0;
   // Items of a sequence being built: each copy a node of its own, without
   // a parent (an attribute or a document node stays one).
-  if (xslt_sequence_capture_here(state))
-    return xslt_sequence_capture_copies(state, result, instruction->copy_accumulators != 0);
-  copy_of_result(state, result, instruction->copy_accumulators != 0);
-  xslt_release_value(result);
-  return 0;
+  const bool outer = state->copying_without_namespaces;
+  state->copying_without_namespaces = instruction->drop_namespaces != 0;
+  const bool captured = xslt_sequence_capture_here(state);
+  int status = 0;
+  if (captured)
+    status = xslt_sequence_capture_copies(state, result, instruction->copy_accumulators != 0);
+  else
+    copy_of_result(state, result, instruction->copy_accumulators != 0);
+  state->copying_without_namespaces = outer;
+  if (!captured) xslt_release_value(result);
+  return status;
 }
 
 namespace {

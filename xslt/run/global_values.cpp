@@ -1,6 +1,7 @@
 // Global variables and parameters evaluated when first read. Before the
 // templates start, the run lists the globals in force (one per name: the
-// last declaration, unless an apply-time parameter of that name was given)
+// declaration of the highest import precedence, unless an apply-time
+// parameter of that name was given)
 // and checks the references their select expressions make: a name nothing
 // declares, or globals whose selects need each other in a circle, fail the
 // run at once. Each global is then evaluated the first time an expression
@@ -97,8 +98,11 @@ bool fill_table(XsltTransformState *state, XsltGlobalTable *table) {
     size_t at = name_hash(in->name) & table->slot_mask;
     while (table->slots[at] != 0 && std::strcmp(table->globals[table->slots[at] - 1]->name, in->name) != 0)
       at = (at + 1) & table->slot_mask;
-    if (table->slots[at] != 0) {  // a later declaration of the name replaces the earlier one
-      table->globals[table->slots[at] - 1] = in;
+    if (table->slots[at] != 0) {
+      // The declaration of the highest import precedence is in force; of
+      // two with the same, the later one.
+      const XsltInstruction *&kept = table->globals[table->slots[at] - 1];
+      if (in->import_rank >= kept->import_rank) kept = in;
       continue;
     }
     table->globals[table->count] = in;

@@ -20,6 +20,19 @@ bool xslt_stack_left(XsltTransformState *state) {
   return false;
 }
 
+uintptr_t xslt_call_floor(uintptr_t stack_floor) {
+  if (stack_floor == 0) return 0;
+  constexpr uintptr_t kHeadroom = 256u << 10;
+  const uintptr_t here = qv::current_frame();
+  const uintptr_t room = here > stack_floor ? here - stack_floor : 0;
+  return stack_floor + (room / 4 < kHeadroom ? room / 4 : kHeadroom);
+}
+
+bool xslt_call_room(const XsltTransformState *state, int32_t weight) {
+  if (state->stack_floor != 0) return qv::current_frame() >= state->call_floor;
+  return state->call_depth <= kXsltMaxCallDepth - weight;
+}
+
 void xslt_describe_template(const XsltTemplate *tmpl, char *out, size_t size) {
   if (!tmpl) {
     std::snprintf(out, size, "the global variables");

@@ -5,8 +5,8 @@
 // to the declared result type, are the call's value.
 //
 // A call nests an XPath evaluation inside another on the machine stack, so
-// its depth is bounded twice: by the run's nesting limit (a call counts as
-// a template level) and by the stack the thread has left.
+// its depth is bounded by the stack the thread has left (by the run's
+// nesting limit where the stack cannot be measured).
 #include <cstdio>
 
 #include "core/errors/stack_guard.h"
@@ -58,8 +58,8 @@ XSLT_FUNCTION_HANDLER(xslt_fn_stylesheet_function) {
     return nullptr;
   }
   if (state->failed) return call_error(ctx, state, nullptr);
-  if (state->call_depth > kXsltMaxCallDepth - kFunctionCallWeight || !qv::stack_left()) {
-    xslt_fail(state, "calls of the function %s nest too deeply (%d levels of templates and functions)",
+  if (!xslt_call_room(state, kFunctionCallWeight) || !qv::stack_left()) {
+    xslt_fail(state, "calls of the function %s nest deeper than the stack holds (%d levels of templates and functions)",
               function->name, static_cast<int>(state->call_depth));
     return call_error(ctx, state, nullptr);
   }

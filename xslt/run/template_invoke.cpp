@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
+#include "core/records/node.h"
+#include "xpath/values/pseudo_node.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/result.h"
 #include "xslt/compile/declared_types.h"
@@ -11,7 +13,7 @@
 
 namespace {
 
-constexpr size_t kMaxWithParams = 16;
+constexpr size_t kMaxWithParams = kXsltMaxWithParams;
 
 struct WithParam {
   const char *name;
@@ -178,14 +180,68 @@ int run_typed_body(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelN
   return xslt_write_value(state, value);
 }
 
-// Runs the template's body with `rule` as the current template rule.
+// Whether the context node suits what the template declares of its
+// context item; the run fails when it does not.
+bool context_fits(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context) {
+  if (tmpl->context_item_type == nullptr && tmpl->context_item_use == kXsltContextOptional) return true;
+  return xslt_context_item_fits(state, tmpl->context_item_type, tmpl->context_item_use, context,
+                                "the context item of the template", tmpl->line);
+}
+
+// Binds the template's parameters (from `pairs`, else tunnel values and
+// defaults) over the globals and runs its body; the body's result,
+// kXsltTailCall when it ended in a tail call.
+int run_body(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context, const WithParam *pairs,
+             size_t pair_count) {
+  state->variables = state->globals_top;
+  for (size_t i = 0; i < pair_count; ++i) {
+    const XsltInstruction *param = declared_param(tmpl, pairs[i].name);
+    xslt_push_var(state, pairs[i].name,
+                  param ? xslt_declared_value(state, param, pairs[i].value, context, "XTTE0590") : pairs[i].value);
+  }
+  state->module = tmpl->module;
+  bind_params(state, tmpl, context, pairs, pair_count);
+
+  // A template whose context item is absent runs without a focus.
+  const bool absent = tmpl->context_item_use == kXsltContextAbsent;
+  const bool focus_was_absent = state->focus_absent;
+  if (absent) state->focus_absent = true;
+  QuorvelNode *body_context = absent ? nullptr : context;
+  const XsltTemplate *saved_tail = state->tail_template;
+  const int32_t saved_tail_depth = state->tail_depth;
+  state->tail_template = tmpl->declared_type ? nullptr : tmpl;
+  state->tail_depth = state->call_depth;
+  int result = tmpl->declared_type ? run_typed_body(state, tmpl, body_context)
+                                   : xslt_exec_instrs(state, tmpl->body, body_context);
+  state->tail_template = saved_tail;
+  state->tail_depth = saved_tail_depth;
+  state->focus_absent = focus_was_absent;
+  xslt_pop_vars_to(state, state->globals_top);
+  return result;
+}
+
+// Takes the tail call out of the state: its with-params as pairs.
+const XsltTemplate *take_tail_call(XsltTransformState *state, QuorvelNode **context, WithParam (&pairs)[kMaxWithParams],
+                                   size_t *pair_count) {
+  XsltTailCall &call = state->tail_call;
+  const XsltTemplate *tmpl = call.tmpl;
+  *context = call.context;
+  *pair_count = call.count;
+  for (size_t i = 0; i < call.count; ++i) pairs[i] = {call.names[i], call.values[i]};
+  call = XsltTailCall{};
+  return tmpl;
+}
+
+void release_pairs(WithParam *pairs, size_t count) {
+  for (size_t i = 0; i < count; ++i) xslt_release_value(pairs[i].value);
+}
+
+// Runs the template's body with `rule` as the current template rule, then
+// the templates its body calls in tail position, one after another.
 int run_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
                  const XsltInstruction *caller_children, const XsltTemplate *rule) {
   if (!state || !tmpl) return 0;
-  if ((tmpl->context_item_type != nullptr || tmpl->context_item_use != kXsltContextOptional) &&
-      !xslt_context_item_fits(state, tmpl->context_item_type, tmpl->context_item_use, context,
-                              "the context item of the template", tmpl->line))
-    return -1;
+  if (!context_fits(state, tmpl, context)) return -1;
   XsltCallDepth depth(state);
   if (!depth.entered()) return -1;
   const XsltTemplate *saved_template = state->current_template;
@@ -209,23 +265,30 @@ int run_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNod
   size_t pair_count = collect_with_params(state, tmpl, context, caller_children, pairs);
 
   XsltVariableBinding *caller_head = state->variables;
-  state->variables = state->globals_top;
-  for (size_t i = 0; i < pair_count; ++i) {
-    const XsltInstruction *param = declared_param(tmpl, pairs[i].name);
-    xslt_push_var(state, pairs[i].name,
-                  param ? xslt_declared_value(state, param, pairs[i].value, context, "XTTE0590") : pairs[i].value);
+  int result = run_body(state, tmpl, context, pairs, pair_count);
+  while (result == kXsltTailCall) {
+    // The body has ended: the called template takes its place, with the
+    // current template rule of the caller (as xsl:call-template keeps it).
+    const XsltTemplate *caller = tmpl;
+    QuorvelNode *caller_context = context;
+    const bool with_params = state->tail_call.with_params != 0;
+    tmpl = take_tail_call(state, &context, pairs, &pair_count);
+    if (tmpl == caller && context == caller_context && !with_params) {
+      // Nothing the body reads has changed: it would call itself again,
+      // without end.
+      char where[160];
+      xslt_describe_template(tmpl, where, sizeof where);
+      xslt_fail(state, "template recursion deeper than any stack holds in %s: it calls itself last with the same "
+                "context and no parameters", where);
+    }
+    state->current_template = tmpl;
+    if (state->failed || !context_fits(state, tmpl, context)) {
+      release_pairs(pairs, pair_count);
+      result = -1;
+      break;
+    }
+    result = run_body(state, tmpl, context, pairs, pair_count);
   }
-  state->module = tmpl->module;
-  bind_params(state, tmpl, context, pairs, pair_count);
-
-  // A template whose context item is absent runs without a focus.
-  const bool absent = tmpl->context_item_use == kXsltContextAbsent;
-  const bool focus_was_absent = state->focus_absent;
-  if (absent) state->focus_absent = true;
-  QuorvelNode *body_context = absent ? nullptr : context;
-  int result = tmpl->declared_type ? run_typed_body(state, tmpl, body_context)
-                                   : xslt_exec_instrs(state, tmpl->body, body_context);
-  state->focus_absent = focus_was_absent;
 
   state->current_template = saved_template;
   state->current_rule = saved_rule;
@@ -233,9 +296,22 @@ int run_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNod
   state->current_rule_alternative = saved_alternative;
   state->current_rule_priority_known = saved_priority_known;
   state->module = saved_module;
-  xslt_pop_vars_to(state, state->globals_top);
   state->variables = caller_head;
   return result;
+}
+
+// Whether the value may hold a node of a temporary tree: a node of
+// another document than the source, or a pseudo-node (an attribute or an
+// item that may refer to one).
+bool holds_temporary_nodes(const XsltTransformState *state, const QuorvelXPathResult *value) {
+  if (value == nullptr || value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr) return false;
+  const XPathNodeArray *nodes = value->value.nodes;
+  for (uint64_t i = 0; i < nodes->count; ++i) {
+    const QuorvelNode *node = nodes->items[i];
+    if (node != nullptr && (xpath_is_pseudo_node(node) || node_public_document(node) != state->source_document))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -248,6 +324,36 @@ int xslt_invoke_template(XsltTransformState *state, const XsltTemplate *tmpl, Qu
 int xslt_call_named_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
                              const XsltInstruction *caller_children) {
   return run_template(state, tmpl, context, caller_children, state ? state->current_rule : nullptr);
+}
+
+int xslt_tail_call_named_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
+                                  const XsltInstruction *caller_children) {
+  // Only the body that a template call runs, at its own depth, hands a
+  // call back to it.
+  if (state->tail_template == nullptr || state->tail_template != state->current_template ||
+      state->tail_depth != state->call_depth || state->tail_call.tmpl != nullptr)
+    return xslt_call_named_template(state, tmpl, context, caller_children);
+  WithParam pairs[kMaxWithParams];
+  size_t pair_count = collect_with_params(state, tmpl, context, caller_children, pairs);
+  if (state->failed) {
+    release_pairs(pairs, pair_count);
+    return -1;
+  }
+  XsltTailCall &call = state->tail_call;
+  call.tmpl = tmpl;
+  call.context = context;
+  call.count = pair_count;
+  call.with_params = 0;
+  for (const XsltInstruction *in = caller_children; in != nullptr; in = in->next)
+    if (in->opcode == kXsltWithParam) call.with_params = 1;
+  for (size_t i = 0; i < pair_count; ++i) {
+    call.names[i] = pairs[i].name;
+    call.values[i] = pairs[i].value;
+    // The lists of the caller end before the values are bound: the
+    // temporary trees the values reach stay until the run ends.
+    if (holds_temporary_nodes(state, pairs[i].value)) xslt_fragments_escape(state);
+  }
+  return kXsltTailCall;
 }
 
 int xslt_rule_absent(XsltTransformState *state, const char *instruction) {

@@ -160,6 +160,7 @@ XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, Q
   XsltTransformState *state = new_state(stylesheet, stylesheet_document, source);
   if (!state) return nullptr;
   state->stack_floor = xslt_stack_floor();
+  state->call_floor = xslt_call_floor(state->stack_floor);
   state->secondary_output = secondary;
   if (start) {
     state->message_handler = start->message_handler;

@@ -35,9 +35,9 @@ XSLT_FUNCTION_HANDLER(xslt_fn_user_func) {
   if (state == nullptr || binding->function == nullptr || binding->function->body == nullptr)
     return fn_string_result_copy("");
   // A call counts in the run's nesting limit, as a template call does.
-  if (state->call_depth > kXsltMaxCallDepth - kCallWeight) {
-    xslt_fail(state, "func:function calls nest deeper than %d levels",
-              static_cast<int>(kXsltMaxCallDepth / kCallWeight));
+  if (!xslt_call_room(state, kCallWeight)) {
+    xslt_fail(state, "func:function calls nest deeper than the stack holds (%d levels of templates and functions)",
+              static_cast<int>(state->call_depth));
     xpath_context_error(ctx, "%s", state->message);
     return nullptr;
   }

@@ -165,15 +165,28 @@ int check_white_space(QuorvelXsd *xsd, const XsdSimpleType *t) {
 }
 
 // The simple type a complex type's simple content has, past the types an
-// extension captures without facets of their own (they add attributes only).
+// extension captures without facets of their own (they add attributes only)
+// and past the complex types with simple content such a type extends or
+// restricts without a simpleType of its own. NULL with `name` set to the
+// last name reached when that is not a simple type of the schema (a
+// built-in one, or one not found).
 const XsdSimpleType *content_simple_type(const QuorvelXsd *xsd, const XsdComplexType *type, const char **name) {
   *name = type->simple_content_type;
-  const XsdSimpleType *t = *name ? xsd_find_simple(xsd, *name) : nullptr;
-  for (int step = 0; t && step < 8 && t->variety == 0 && t->base && !xsd_simple_has_facets(t); ++step) {
-    *name = t->base;
-    t = xsd_find_simple_qname(xsd, t->base, t->base_ns);
+  const char *ns = nullptr;
+  for (int step = 0; *name && step < 16; ++step) {
+    const XsdSimpleType *t = ns ? xsd_find_simple_qname(xsd, *name, ns) : xsd_find_simple(xsd, *name);
+    if (t) {
+      if (t->variety != 0 || !t->base || xsd_simple_has_facets(t)) return t;
+      *name = t->base;
+      ns = t->base_ns;
+      continue;
+    }
+    const XsdComplexType *complex = ns ? xsd_find_complex_qname(xsd, *name, ns) : xsd_find_complex(xsd, *name);
+    if (!complex || !complex->simple_content_type) return nullptr;
+    *name = complex->simple_content_type;
+    ns = nullptr;
   }
-  return t;
+  return nullptr;
 }
 
 // A simpleContent restriction that gives its own simpleType: that type is

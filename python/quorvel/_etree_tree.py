@@ -1,0 +1,339 @@
+"""ElementTree (a whole document around a root element) and the reading
+and writing functions of quorvel.etree."""
+
+import io
+import sys
+import warnings
+
+from ._etree_element import Element, _check_element
+from ._etree_parse import XMLParser, XMLPullParser
+from . import _etree_write
+
+__all__ = ["ElementTree", "HTML", "HTMLParser", "parse", "fromstring", "XML", "fromstringlist", "XMLID", "tostring",
+           "tostringlist", "dump", "canonicalize_element"]
+
+
+class DocInfo:
+    """What is known of the document around the root (lxml's docinfo)."""
+
+    def __init__(self, tree):
+        self._tree = tree
+        self.URL = getattr(tree, "_url", None)
+        root = tree.getroot()
+        facts = getattr(root, "_docinfo", None) or {}
+        self.encoding = facts.get("encoding") or "UTF-8"
+        self.xml_version = facts.get("xml_version") or "1.0"
+        self.standalone = facts.get("standalone")
+        name, public, system = facts.get("doctype") or (None, None, None)
+        self.public_id = public
+        self.system_url = system
+        if name is None:
+            self.doctype = ""
+        elif public:
+            self.doctype = f'<!DOCTYPE {name} PUBLIC "{public}" "{system}">'
+        elif system:
+            self.doctype = f'<!DOCTYPE {name} SYSTEM "{system}">'
+        else:
+            self.doctype = f"<!DOCTYPE {name}>"
+
+    @property
+    def root_name(self):
+        root = self._tree.getroot()
+        return None if root is None else root.tag
+
+
+class ElementTree:
+    """A document: a root element, read from a file or given."""
+
+    def __init__(self, element=None, file=None):
+        if element is not None and not hasattr(element, "tag"):
+            raise TypeError(f"expected an Element, not {type(element).__name__}")
+        self._root = element
+        self._url = None
+        if file:
+            self.parse(file)
+
+    def getroot(self):
+        return self._root
+
+    def _setroot(self, element):
+        _check_element(element)
+        self._root = element
+
+    @property
+    def docinfo(self):
+        return DocInfo(self)
+
+    def parse(self, source, parser=None):
+        close_source = False
+        if not hasattr(source, "read"):
+            self._url = str(source)
+            source = open(source, "rb")
+            close_source = True
+        try:
+            if isinstance(parser, HTMLParser):
+                self._root = HTML(source.read(), parser)
+                return self._root
+            if parser is None:
+                parser = XMLParser()
+            while True:
+                data = source.read(65536)
+                if not data:
+                    break
+                parser.feed(data)
+            self._root = parser.close()
+            return self._root
+        finally:
+            if close_source:
+                source.close()
+
+    def iter(self, tag=None, *tags):
+        return self._root.iter(tag, *tags)
+
+    def getiterator(self, tag=None):
+        return list(self.iter(tag))
+
+    def _relative(self, path):
+        if path[:1] == "/":
+            path = "." + path
+            warnings.warn(f"This search is broken in 1.3 and earlier, and will be fixed in a future version.  "
+                          f"If you rely on the current behaviour, change it to {path!r}",
+                          FutureWarning, stacklevel=3)
+        return path
+
+    def find(self, path, namespaces=None):
+        return self._root.find(self._relative(path), namespaces)
+
+    def findtext(self, path, default=None, namespaces=None):
+        return self._root.findtext(self._relative(path), default, namespaces)
+
+    def findall(self, path, namespaces=None):
+        return self._root.findall(self._relative(path), namespaces)
+
+    def iterfind(self, path, namespaces=None):
+        return self._root.iterfind(self._relative(path), namespaces)
+
+    def getpath(self, element):
+        """An XPath locating element from the root, as lxml writes it."""
+        steps = []
+        node = element
+        while node is not None:
+            parent = node.getparent()
+            tag = node.tag
+            if not isinstance(tag, str):
+                name = "comment()" if tag.__name__ == "Comment" else "processing-instruction()"
+                same = [c for c in parent if c.tag is tag] if parent is not None else [node]
+            else:
+                name = tag
+                if tag[:1] == "{":
+                    prefix = node.prefix
+                    name = f"{prefix}:{tag.partition('}')[2]}" if prefix else "*"
+                same = [c for c in parent if c.tag == tag] if parent is not None else [node]
+            if len(same) > 1:
+                position = next(i for i, c in enumerate(same) if c is node) + 1
+                name = f"{name}[{position}]"
+            steps.append(name)
+            node = parent
+        return "/" + "/".join(reversed(steps))
+
+    def write(self, file_or_filename, encoding=None, xml_declaration=None, default_namespace=None,
+              method=None, *, short_empty_elements=True, pretty_print=False, with_tail=True,
+              doctype=None, standalone=None, compression=0, **c14n_options):
+        root = self._root
+        if method == "c14n" or method == "c14n2":
+            text = canonicalize_element(root, **c14n_options)
+            data = text.encode("utf-8")
+            if isinstance(file_or_filename, (str, bytes)) or hasattr(file_or_filename, "__fspath__"):
+                with open(file_or_filename, "wb") as f:
+                    f.write(data)
+            else:
+                file_or_filename.write(data)
+            return
+        if pretty_print:
+            import copy
+            root = copy.deepcopy(root)
+            _etree_write.indent(root)
+        _etree_write.write_to(file_or_filename, root, encoding, xml_declaration, default_namespace, method,
+                              short_empty_elements, with_tail)
+
+    def write_c14n(self, file, exclusive=False, with_comments=True, inclusive_ns_prefixes=None, compression=0):
+        self.write(file, method="c14n", exclusive=exclusive, with_comments=with_comments,
+                   inclusive_ns_prefixes=inclusive_ns_prefixes)
+
+    def xpath(self, _path, namespaces=None, **variables):
+        return self._root.xpath(_path, namespaces, **variables)
+
+    def xinclude(self):
+        from . import _etree_include
+        _etree_include.include_tree(self)
+
+
+def parse(source, parser=None, **options):
+    """An ElementTree read from a file name or file object."""
+    tree = ElementTree()
+    tree.parse(source, parser)
+    return tree
+
+
+def fromstring(text, parser=None, *, base_url=None):
+    """The root element of the document in text (str or bytes)."""
+    if isinstance(parser, HTMLParser):
+        return HTML(text, parser)
+    if parser is None:
+        parser = XMLParser()
+    parser.feed(text)
+    return parser.close()
+
+
+XML = fromstring
+
+
+def fromstringlist(sequence, parser=None):
+    if parser is None:
+        parser = XMLParser()
+    for text in sequence:
+        parser.feed(text)
+    return parser.close()
+
+
+def XMLID(text, parser=None):
+    """(root, {id: element}) for the elements with an id attribute."""
+    root = fromstring(text, parser)
+    ids = {}
+    for element in root.iter():
+        value = element.get("id")
+        if value is not None:
+            ids[value] = element
+    return root, ids
+
+
+def canonicalize_element(element, exclusive=False, with_comments=True, inclusive_ns_prefixes=None):
+    """Canonical XML 1.0 (or Exclusive XML Canonicalization) of the
+    subtree, as lxml's method="c14n" writes it, by the library."""
+    import ctypes
+    import quorvel
+    from . import _native
+    pieces = []
+    _etree_write.serialize_pieces(pieces.append, element, "xml", None, True, with_tail=False, keep_prefixes=True)
+    document = quorvel.fromstring("".join(pieces).encode("utf-8"))
+    function = _native.lib.quorvel_c14n_canonicalize_ex
+    function.restype = ctypes.c_void_p
+    function.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int32, ctypes.POINTER(ctypes.c_char_p),
+                         ctypes.c_int32]
+    prefixes = [p.encode("utf-8") for p in (inclusive_ns_prefixes or [])]
+    array = (ctypes.c_char_p * (len(prefixes) + 1))(*prefixes, None)
+    text = _native.take_string(function(document.address, None, 1 if exclusive else 0, array,
+                                        1 if with_comments else 0))
+    if text is None:
+        raise ValueError("the tree has no canonical form")
+    return text
+
+
+class _ListWriter:
+    def __init__(self):
+        self.pieces = []
+
+    def write(self, piece):
+        self.pieces.append(piece)
+
+
+def tostring(element, encoding=None, method=None, *, xml_declaration=None, default_namespace=None,
+             short_empty_elements=True, pretty_print=False, with_tail=True, doctype=None,
+             standalone=None, inclusive_ns_prefixes=None, exclusive=False, with_comments=True):
+    """The serialization of element (or of an ElementTree's root): bytes,
+    or str for encoding='unicode' or str."""
+    if hasattr(element, "getroot") and not isinstance(element, Element):
+        element = element.getroot()
+    if method in ("c14n", "c14n2"):
+        text = canonicalize_element(element, exclusive, with_comments, inclusive_ns_prefixes)
+        return text if encoding in (str, "unicode") else text.encode("utf-8")
+    if encoding is str:
+        encoding = "unicode"
+    if pretty_print:
+        import copy
+        element = copy.deepcopy(element)
+        _etree_write.indent(element)
+        if element.tail is None and with_tail:
+            pass
+    stream = io.StringIO() if encoding == "unicode" or (encoding and encoding.lower() == "unicode") \
+        else io.BytesIO()
+    if doctype is not None or standalone is not None:
+        text = tostring(element, "unicode", method, default_namespace=default_namespace,
+                        short_empty_elements=short_empty_elements, with_tail=with_tail)
+        head = ""
+        enc = encoding if encoding and encoding.lower() != "unicode" else None
+        if xml_declaration or standalone is not None or (enc and xml_declaration is None and
+                                                         enc.lower() not in ("utf-8", "us-ascii", "ascii")):
+            extra = "" if standalone is None else f" standalone='{'yes' if standalone else 'no'}'"
+            head = f"<?xml version='1.0' encoding='{enc or ('utf-8' if encoding else 'ASCII')}'{extra}?>\n"
+        if doctype:
+            head += doctype + "\n"
+        out = head + text
+        if encoding and encoding.lower() == "unicode":
+            return out
+        return out.encode(enc or "ascii", "xmlcharrefreplace")
+    ElementTree(element).write(stream, encoding, xml_declaration=xml_declaration,
+                               default_namespace=default_namespace, method=method,
+                               short_empty_elements=short_empty_elements, with_tail=with_tail)
+    return stream.getvalue()
+
+
+def tostringlist(element, encoding=None, method=None, *, xml_declaration=None, default_namespace=None,
+                 short_empty_elements=True):
+    writer = _ListWriter()
+    unicode_out = encoding in (str, "unicode")
+    if unicode_out:
+        target = writer
+    else:
+        target = writer
+    method = method or "xml"
+    enc = "unicode" if unicode_out else (encoding or "us-ascii")
+    pieces = []
+    if _etree_write.wants_declaration(xml_declaration, enc, method):
+        pieces.append(_etree_write.declaration("utf-8" if unicode_out else enc))
+    _etree_write.serialize_pieces(pieces.append, element, method, default_namespace, short_empty_elements)
+    if unicode_out:
+        return pieces
+    joined = "".join(pieces).encode(enc, "xmlcharrefreplace")
+    if enc.lower().replace("_", "-") in ("utf-8", "utf8", "us-ascii", "ascii", "iso-8859-1", "latin-1"):
+        return [p.encode(enc, "xmlcharrefreplace") for p in pieces]
+    del target
+    return [joined]
+
+
+def dump(element):
+    """Writes the element to standard output, with a newline."""
+    if not isinstance(element, ElementTree):
+        element = ElementTree(element)
+    element.write(sys.stdout, encoding="unicode")
+    tail = element.getroot().tail
+    if not tail or tail[-1] != "\n":
+        sys.stdout.write("\n")
+
+
+class HTMLParser:
+    """Reads HTML by the HTML5 rules (the library's HTML parser): pass it as
+    parser= to fromstring() or parse(), or call HTML()."""
+
+    def __init__(self, *, encoding=None, remove_blank_text=False, remove_comments=False, remove_pis=False,
+                 no_network=True, recover=True, **options):
+        self.encoding = encoding
+        self.remove_comments = remove_comments
+        self.remove_blank_text = remove_blank_text
+
+
+def HTML(text, parser=None, *, base_url=None):
+    """The root element of an HTML page (HTML5 rules: malformed markup is
+    repaired, names are lower case)."""
+    import quorvel
+    if isinstance(text, bytes) and parser is not None and parser.encoding:
+        text = text.decode(parser.encoding)
+    document = quorvel.HTML(text)
+    try:
+        xml = quorvel.tostring(document.getroot())
+    finally:
+        document.close()
+    options = {}
+    if parser is not None:
+        options = {"remove_comments": parser.remove_comments, "remove_blank_text": parser.remove_blank_text}
+    return fromstring(xml, XMLParser(**options))

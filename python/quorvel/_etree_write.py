@@ -1,0 +1,332 @@
+"""Serialization of quorvel.etree trees: the xml, html and text methods,
+namespace prefixes, encodings and the XML declaration; indent()."""
+
+import io
+import re
+
+from ._etree_element import CDATA, Comment, Entity, ProcessingInstruction, QName
+
+__all__ = ["serialize_pieces", "register_namespace", "write_to", "indent", "encode_output",
+           "namespace_map"]
+
+# Prefixes given to well-known namespaces (and to those register_namespace adds).
+namespace_map = {
+    "http://www.w3.org/XML/1998/namespace": "xml",
+    "http://www.w3.org/1999/xhtml": "html",
+    "http://www.w3.org/1999/02/22-rdf-syntax-ns#": "rdf",
+    "http://schemas.xmlsoap.org/wsdl/": "wsdl",
+    "http://www.w3.org/2001/XMLSchema": "xs",
+    "http://www.w3.org/2001/XMLSchema-instance": "xsi",
+    "http://purl.org/dc/elements/1.1/": "dc",
+}
+
+HTML_EMPTY = frozenset(("area", "base", "basefont", "br", "col", "embed", "frame", "hr", "img",
+                        "input", "isindex", "link", "meta", "param", "source", "track", "wbr"))
+
+
+def register_namespace(prefix, uri):
+    """Makes the serializer use prefix for uri."""
+    if re.match(r"ns\d+$", prefix):
+        raise ValueError("Prefix format reserved for internal use")
+    for known_uri, known_prefix in list(namespace_map.items()):
+        if known_uri == uri or known_prefix == prefix:
+            del namespace_map[known_uri]
+    namespace_map[uri] = prefix
+
+
+def _cannot(value):
+    raise TypeError(f"cannot serialize {value!r} (type {type(value).__name__})")
+
+
+def escape_text(text):
+    if isinstance(text, CDATA):
+        return f"<![CDATA[{text}]]>"
+    if not isinstance(text, str):
+        _cannot(text)
+    if "&" in text:
+        text = text.replace("&", "&amp;")
+    if "<" in text:
+        text = text.replace("<", "&lt;")
+    if ">" in text:
+        text = text.replace(">", "&gt;")
+    return text
+
+
+_ATTR_ESCAPES = str.maketrans({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;",
+                               "\r": "&#13;", "\n": "&#10;", "\t": "&#09;"})
+_HTML_ATTR_ESCAPES = str.maketrans({"&": "&amp;", ">": "&gt;", '"': "&quot;"})
+
+
+def escape_attribute(value):
+    if not isinstance(value, str):
+        _cannot(value)
+    return value.translate(_ATTR_ESCAPES)
+
+
+def _chain(root):
+    """The subtree's nodes and the root's ancestors."""
+    yield from root.iter()
+    parent = root.getparent() if hasattr(root, "getparent") else None
+    while parent is not None:
+        yield parent
+        parent = parent.getparent()
+
+
+def _document_prefixes(root):
+    """{uri: prefix} from the namespace declarations the tree was read
+    with (the root's scope first, then those below it)."""
+    found = {}
+    scopes = [root.nsmap] if hasattr(root, "nsmap") else []
+    scopes += [node._nsmap for node in root.iter() if getattr(node, "_nsmap", None)]
+    for scope in scopes:
+        for prefix, uri in scope.items():
+            found.setdefault(uri, prefix or "")
+    return found
+
+
+def _collect_names(root, default_namespace, keep_prefixes=False):
+    """{qualified name: written name} and {uri: prefix} for the subtree.
+    keep_prefixes prefers the prefixes the document declared."""
+    qnames = {None: None}
+    namespaces = {}
+    if default_namespace:
+        namespaces[default_namespace] = ""
+    elif not keep_prefixes:
+        # Prefixes a caller chose (nsmap= on Element or SubElement) are kept,
+        # as lxml writes them; parsed trees get ElementTree's ns0, ns1, ...
+        keep_prefixes = any(getattr(node, "_explicit_nsmap", False) for node in _chain(root))
+    declared = _document_prefixes(root) if keep_prefixes else {}
+    if keep_prefixes:
+        unqualified = any(isinstance(e.tag, str) and e.tag[:1] != "{" for e in root.iter())
+        if unqualified:  # a default namespace would capture them
+            declared = {uri: prefix for uri, prefix in declared.items() if prefix}
+        # The namespaces in scope at the root are written there, used or not.
+        for prefix, uri in root.nsmap.items():
+            prefix = prefix or ""
+            if uri not in namespaces and declared.get(uri) == prefix and prefix != "xml":
+                namespaces[uri] = prefix
+    taken = set(declared.values())
+
+    def add(qname):
+        try:
+            if qname[:1] == "{":
+                uri, local = qname[1:].rsplit("}", 1)
+                prefix = namespaces.get(uri)
+                if prefix is None:
+                    prefix = declared.get(uri)
+                    if prefix is None:
+                        prefix = namespace_map.get(uri)
+                    if prefix is None or (declared and prefix in taken and declared.get(uri) != prefix):
+                        prefix = f"ns{len(namespaces)}"
+                    if prefix != "xml":
+                        namespaces[uri] = prefix
+                qnames[qname] = f"{prefix}:{local}" if prefix else local
+            else:
+                if default_namespace:
+                    raise ValueError("cannot use non-qualified names with default_namespace option")
+                qnames[qname] = qname
+        except TypeError:
+            _cannot(qname)
+
+    for element in root.iter():
+        tag = element.tag
+        if isinstance(tag, QName):
+            if tag.text not in qnames:
+                add(tag.text)
+        elif isinstance(tag, str):
+            if tag not in qnames:
+                add(tag)
+        elif tag is not None and tag is not Comment and tag is not ProcessingInstruction and tag is not Entity:
+            _cannot(tag)
+        for key, value in element.items():
+            if isinstance(key, QName):
+                key = key.text
+            if key not in qnames:
+                add(key)
+            if isinstance(value, QName) and value.text not in qnames:
+                add(value.text)
+        text = element.text
+        if isinstance(text, QName) and text.text not in qnames:
+            add(text.text)
+    return qnames, namespaces, keep_prefixes
+
+
+def serialize_pieces(write, element, method="xml", default_namespace=None, short_empty_elements=True,
+                     with_tail=True, keep_prefixes=False):
+    """Writes element through write(str) in small pieces."""
+    if method == "text":
+        for part in element.itertext():
+            write(part)
+        if with_tail and element.tail:
+            write(element.tail)
+        return
+    qnames, namespaces, keep_prefixes = _collect_names(element, default_namespace, keep_prefixes)
+    root_prefixes = set(namespaces.values())
+    html = method == "html"
+    # An explicit stack of (element, state) replaces recursion.
+    stack = [(element, 0, namespaces)]
+    while stack:
+        node, state, declare = stack.pop()
+        tag = node.tag
+        if state == 1:
+            if isinstance(tag, str) or isinstance(tag, QName):
+                name = qnames[tag.text if isinstance(tag, QName) else tag]
+                if html:
+                    if name.lower() not in HTML_EMPTY:
+                        write(f"</{name}>")
+                elif len(node) or node.text:
+                    write(f"</{name}>")
+                elif not short_empty_elements:
+                    write(f"</{name}>")
+            if node.tail and (node is not element or with_tail):
+                write(escape_text(node.tail))
+            continue
+        leaf = _LEAF_FORMS.get(tag) if callable(tag) else None
+        if leaf is not None:
+            write(leaf.format(node.text))
+            if node.tail and (node is not element or with_tail):
+                write(escape_text(node.tail))
+            continue
+        if isinstance(tag, QName):
+            tag = tag.text
+        if tag is None:
+            if node.text:
+                write(escape_text(node.text))
+            stack.append((node, 1, None))
+            for child in reversed(list(node)):
+                stack.append((child, 0, declare))
+            continue
+        name = qnames[tag]
+        write("<" + name)
+        if declare:
+            for uri, prefix in sorted(declare.items(), key=lambda item: item[1]):
+                if isinstance(uri, str) and uri:
+                    uri = escape_attribute(uri)
+                write(f' xmlns{":" + prefix if prefix else ""}="{uri}"')
+        elif keep_prefixes and node._nsmap:
+            # Declarations chosen on this element that the root does not make.
+            for prefix, uri in sorted(node._nsmap.items(), key=lambda item: item[0] or ""):
+                if (prefix or "") not in root_prefixes:
+                    write(f' xmlns{":" + prefix if prefix else ""}="{escape_attribute(uri)}"')
+        for key, value in list(node.items()):
+            if isinstance(key, QName):
+                key = key.text
+            if isinstance(value, QName):
+                value = qnames[value.text]
+            elif html:
+                if not isinstance(value, str):
+                    _cannot(value)
+                value = value.translate(_HTML_ATTR_ESCAPES)
+            else:
+                value = escape_attribute(value)
+            write(f' {qnames[key]}="{value}"')
+        text = node.text
+        children = list(node)
+        if html:
+            write(">")
+            if text:
+                if name.lower() in ("script", "style"):
+                    write(str(text))
+                else:
+                    write(escape_text(text))
+        elif text or children or not short_empty_elements:
+            write(">")
+            if text:
+                if isinstance(text, QName):
+                    write(escape_text(qnames[text.text]))
+                else:
+                    write(escape_text(text))
+        else:
+            write(" />")
+        stack.append((node, 1, None))
+        for child in reversed(children):
+            stack.append((child, 0, None))
+
+
+# How comments, processing instructions and entity references are written.
+_LEAF_FORMS = {Comment: "<!--{}-->", ProcessingInstruction: "<?{}?>", Entity: "&{};"}
+
+
+def declaration(encoding):
+    return f"<?xml version='1.0' encoding='{encoding}'?>\n"
+
+
+def wants_declaration(xml_declaration, encoding, method):
+    if method not in (None, "xml"):
+        return False
+    if xml_declaration is None:
+        return encoding.lower() not in ("utf-8", "us-ascii", "unicode")
+    return bool(xml_declaration)
+
+
+def encode_output(text, encoding):
+    return text.encode(encoding, "xmlcharrefreplace")
+
+
+def write_to(target, element, encoding=None, xml_declaration=None, default_namespace=None,
+             method=None, short_empty_elements=True, with_tail=True):
+    """Writes the serialization to a file name, a text or a binary file."""
+    method = method or "xml"
+    if method not in ("xml", "html", "text"):
+        raise ValueError(f"unknown method {method!r}")
+    if not encoding:
+        encoding = "utf-8" if method == "c14n" else "us-ascii"
+    unicode_out = encoding is str or (isinstance(encoding, str) and encoding.lower() == "unicode")
+    pieces = []
+    if wants_declaration(xml_declaration, "unicode" if unicode_out else encoding, method) or (
+            xml_declaration and method == "xml"):
+        pieces.append(declaration("utf-8" if unicode_out else encoding))
+    serialize_pieces(pieces.append, element, method, default_namespace, short_empty_elements, with_tail)
+    text = "".join(pieces)
+    if isinstance(target, (str, bytes)) or hasattr(target, "__fspath__"):
+        if unicode_out:
+            with open(target, "w", encoding="utf-8", errors="xmlcharrefreplace") as f:
+                f.write(text)
+        else:
+            with open(target, "wb") as f:
+                f.write(encode_output(text, encoding))
+        return
+    if unicode_out:
+        target.write(text)
+        return
+    data = encode_output(text, encoding)
+    if isinstance(target, io.TextIOBase):
+        target.write(data.decode(encoding))
+        return
+    target.write(data)
+
+
+def indent(tree, space="  ", level=0):
+    """Indents the subtree in place with newlines and space per level."""
+    if hasattr(tree, "getroot"):
+        tree = tree.getroot()
+    if level < 0:
+        raise ValueError(f"Initial indentation level must be >= 0, got {level}")
+    if not len(tree):
+        return
+    strings = {}
+
+    def newline(depth):
+        value = strings.get(depth)
+        if value is None:
+            value = strings[depth] = "\n" + depth * space
+        return value
+
+    # Each entry: (element, its depth). Children of an element get depth + 1.
+    stack = [(tree, level)]
+    while stack:
+        element, depth = stack.pop()
+        if not len(element):
+            continue
+        child_indent = newline(depth + 1)
+        if not element.text or not element.text.strip():
+            element.text = child_indent
+        children = list(element)
+        for child in children:
+            if not child.tail or not child.tail.strip():
+                child.tail = child_indent
+        last = children[-1]
+        if not last.tail or not last.tail.strip():
+            last.tail = newline(depth)
+        for child in reversed(children):
+            stack.append((child, depth + 1))

@@ -1,0 +1,43 @@
+"""quorvel.etree: the ElementTree interface with lxml's spelling.
+
+    from quorvel import etree
+    root = etree.fromstring(b"<r><a id='1'>x</a></r>")    # the root element
+    root.find("a").get("id"); root[0].getparent() is root
+    etree.SubElement(root, "b").text = "y"
+    etree.tostring(root, encoding="unicode")
+    tree = etree.parse("file.xml"); tree.getroot(); tree.write("out.xml")
+    for event, element in etree.iterparse("big.xml", events=("end",)): ...
+
+Elements are Python objects (subclassable, picklable, copyable) that know
+their parent; parsing goes through the library's push parser. The output
+follows ElementTree's conventions: an empty element is written <tag />,
+and namespaces get the registered prefixes or ns0, ns1, ...
+"""
+
+from ._etree_element import (CDATA, PI, Comment, Element, Entity, ProcessingInstruction, QName,
+                             SubElement, _Comment, _Entity, _ProcessingInstruction, iselement)
+from ._etree_parse import ParseError, TreeBuilder, XMLParser, XMLPullParser, XMLSyntaxError, iterparse
+from ._etree_tree import (HTML, XML, XMLID, ElementTree, HTMLParser, dump, fromstring, fromstringlist, parse, tostring,
+                          tostringlist)
+from ._etree_write import indent, register_namespace
+from ._etree_xslt import DocumentInvalid, XMLSchema, XMLSchemaParseError, XSLT, XSLTError
+from ._etree_xpath import ETXPath, XPath, XPathElementEvaluator, XPathEvaluator
+from ._etree_include import XIncludeError
+from ._etree_extras import (C14NWriterTarget, canonicalize, cleanup_namespaces, iterwalk, strip_attributes,
+                            strip_elements, strip_tags)
+
+__all__ = [
+    "C14NWriterTarget", "Comment", "dump", "Element", "ElementTree", "fromstring", "fromstringlist",
+    "indent", "iselement", "iterparse", "parse", "ParseError", "PI", "ProcessingInstruction", "QName",
+    "SubElement", "tostring", "tostringlist", "TreeBuilder", "VERSION", "XML", "XMLID", "XMLParser",
+    "XMLPullParser", "register_namespace", "canonicalize",
+    # lxml's names
+    "CDATA", "Entity", "XMLSyntaxError", "iterwalk", "strip_tags", "strip_elements", "strip_attributes",
+    "cleanup_namespaces", "HTML", "HTMLParser", "XPath", "XPathEvaluator", "ETXPath", "XSLT", "XSLTError", "XMLSchema",
+    "XMLSchemaParseError", "DocumentInvalid", "XIncludeError",
+]
+
+VERSION = "1.3.0"
+LXML_VERSION = (5, 0, 0, 0)
+_Element = Element
+_ElementTree = ElementTree

@@ -1,0 +1,178 @@
+"""HTML parsing in the manner of lxml.html, on the HTML5 parsing rules.
+
+    from quorvel import html
+    p = html.fragment_fromstring("<p>one <b>two</b></p>")
+    parts = html.fragments_fromstring("lead <i>a</i> <b>b</b>")   # ["lead ", <i>, <b>]
+    page = html.document_fromstring("<title>t</title><p>x")       # the html element
+    html.tostring(page)
+
+Fragments are parsed as the content of a context element (a <body> unless
+`context` names another: "td", "select", "template", "svg path", ...), so
+no head or body is made around them. `scripting=True` parses <noscript>
+content as text, as a browser running scripts does.
+"""
+
+import ctypes
+
+from . import Document, QuorvelError, _native
+from ._native import accel, lib
+
+__all__ = ["ParserError", "fragment_fromstring", "fragments_fromstring", "fromstring", "document_fromstring",
+           "tostring"]
+
+_P, _S = ctypes.c_void_p, ctypes.c_char_p
+for _handle in (lib, _native.unlocked):
+    for _name, _result, _args in (
+            ("quorvel_parse_html_fragment", _P, [_S, ctypes.c_uint64, _S, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]),
+            ("quorvel_document_first_child", _P, [_P]),
+            ("quorvel_node_as_element", _P, [_P]),
+            ("quorvel_text_node_get_content", _S, [_P]),
+            ("quorvel_document_serialize_html", _P, [_P, _P])):
+        if hasattr(_handle, _name):
+            _function = getattr(_handle, _name)
+            _function.restype, _function.argtypes = _result, _args
+
+_ELEMENT, _TEXT, _CDATA = 0, 1, 3
+_BLOCK_TAGS = frozenset(
+    "address article aside blockquote body center dd details dialog dir div dl dt fieldset figcaption figure "
+    "footer form frameset h1 h2 h3 h4 h5 h6 header hgroup hr li main menu nav ol p pre section table ul".split())
+
+
+class ParserError(QuorvelError):
+    """The text does not have the shape the call asks for (lxml's
+    etree.ParserError)."""
+
+
+def _bytes(data):
+    return data.encode("utf-8") if isinstance(data, str) else bytes(data)
+
+
+def _parse(data, context, scripting):
+    text = _bytes(data)
+    status = ctypes.c_int(0)
+    address = lib.quorvel_parse_html_fragment(text, len(text), context.encode("utf-8") if context else None,
+                                              1 if scripting else 0, ctypes.byref(status))
+    if not address:
+        raise QuorvelError("cannot parse the HTML text", status=status.value)
+    return Document(address, accel.new_registry())
+
+
+def _top_level(document):
+    """The document's top-level nodes: elements as Element, runs of text as
+    str."""
+    items = []
+    node = lib.quorvel_document_first_child(document.address)
+    while node:
+        kind = lib.quorvel_node_get_type(node)
+        if kind == _ELEMENT:
+            items.append(accel.create(lib.quorvel_node_as_element(node), None, document))
+        elif kind in (_TEXT, _CDATA):
+            value = (lib.quorvel_text_node_get_content(node) or b"").decode("utf-8", "surrogateescape")
+            if items and isinstance(items[-1], str):
+                items[-1] += value
+            else:
+                items.append(value)
+        node = lib.quorvel_node_next_sibling(node)
+    return items
+
+
+def fragments_fromstring(html, no_leading_text=False, context="body", scripting=False):
+    """The elements of an HTML fragment, in order; text in front of the first
+    one (when it is not only whitespace) comes first, as a str. The text
+    between and after elements is their tail. no_leading_text=True raises
+    ParserError when there is such text."""
+    document = _parse(html, context, scripting)
+    items = _top_level(document)
+    elements = []
+    if items and isinstance(items[0], str):
+        leading = items.pop(0)
+        if leading.strip():
+            if no_leading_text:
+                raise ParserError("There is leading text: %r" % leading)
+            elements.append(leading)
+    elements.extend(item for item in items if not isinstance(item, str))
+    return elements
+
+
+def fragment_fromstring(html, create_parent=False, context="body", scripting=False):
+    """The one element of an HTML fragment. ParserError when there is text
+    in front of it or after it, or not exactly one element. With
+    create_parent (True for a div, or a tag name), the fragment's nodes are
+    parsed as the content of a new element of that name, which is returned."""
+    if create_parent:
+        tag = create_parent if isinstance(create_parent, str) else "div"
+        if not tag.isalnum():
+            raise ValueError("create_parent must be an element name")
+        wrapped = b"<" + tag.encode("ascii") + b">" + _bytes(html)
+        parents = fragments_fromstring(wrapped, context=context, scripting=scripting)
+        parent = parents[0] if parents and not isinstance(parents[0], str) else None
+        if parent is None:
+            raise ParserError("No elements found")
+        return parent
+    elements = fragments_fromstring(html, no_leading_text=True, context=context, scripting=scripting)
+    if not elements:
+        raise ParserError("No elements found")
+    if len(elements) > 1:
+        raise ParserError("Multiple elements found (%s)" % ", ".join(e.tag for e in elements))
+    element = elements[0]
+    if element.tail and element.tail.strip():
+        raise ParserError("Element followed by text: %r" % element.tail)
+    if element.tail:
+        # Whitespace after the one element is no part of it: the text is
+        # read again without it.
+        return fragments_fromstring(_bytes(html).rstrip(), context=context, scripting=scripting)[-1]
+    return element
+
+
+def document_fromstring(html, scripting=False):
+    """The html element of a whole HTML page."""
+    document = _parse(html, None, scripting)
+    root = document.getroot()
+    if root is None:
+        raise ParserError("Document is empty")
+    return root
+
+
+def _looks_like_full_html(text):
+    start = text.lstrip()[:14].lower()
+    return start.startswith("<html") or start.startswith("<!doctype")
+
+
+def fromstring(html, scripting=False):
+    """A whole page (the html element) when the text starts with <html> or a
+    DOCTYPE; otherwise the single element of the body, or the body itself,
+    renamed div (block content) or span, when it holds more."""
+    text = html if isinstance(html, str) else _bytes(html).decode("utf-8", "replace")
+    if _looks_like_full_html(text):
+        return document_fromstring(html, scripting)
+    root = document_fromstring(html, scripting)
+    body = root.find("body")
+    head = root.find("head")
+    if body is None:
+        return root
+    children = list(body)
+    if len(children) == 1 and not (body.text or "").strip() and not (children[-1].tail or "").strip():
+        return children[0]
+    if not children and not (body.text or "").strip() and head is not None and len(head) == 1:
+        return list(head)[0]
+    block = any(node.tag in _BLOCK_TAGS for child in children for node in child.iter())
+    body.tag = "div" if block else "span"
+    return body
+
+
+def tostring(node, encoding=None, with_tail=True):
+    """The HTML serialization of an element (its tail too, unless
+    with_tail=False) or of a Document: bytes, or str for
+    encoding="unicode"."""
+    from . import tostring as _tostring
+    if isinstance(node, Document):
+        with node._lock:
+            node._check_open()
+            text = _native.take_string(lib.quorvel_document_serialize_html(node.address, None)) or ""
+    else:
+        text = _tostring(node).decode("utf-8")
+        if not with_tail and node.tail:
+            text = text[:len(text) - len(node.tail)]
+    if encoding in ("unicode", str):
+        return text
+    return text.encode(encoding or "us-ascii", "xmlcharrefreplace")
