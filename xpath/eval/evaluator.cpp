@@ -103,7 +103,7 @@ QuorvelXPathResult *variable_value(XPathEvalContext *ctx, const XPathAstNode *no
     case XPATH_VAR_NUMBER:
       if ((result = xpath_result_new(QUORVEL_XPATH_NUMBER))) {
         result->value.number = entry->value.number;
-        if (entry->double_typed && xpath_typed_rules(ctx)) result->type_name = xq_atomic_type_stable("xs:double");
+        if (entry->double_typed && xpath_later_rules(ctx)) result->type_name = xq_atomic_type_stable("xs:double");
       }
       break;
     case XPATH_VAR_STRING:
