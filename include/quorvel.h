@@ -1906,8 +1906,23 @@ typedef struct QuorvelXPathCompiled QuorvelXPathCompiled;
 /* Parses an expression (XPath 1.0 to 3.1 syntax). NULL for a NULL or empty
  * text, when memory runs out, or on a syntax error, whose message (with
  * line and column where known, or "XPath syntax error") is left in the
- * thread's last-error text. */
+ * thread's last-error text. Its evaluations follow the rules of
+ * quorvel_xpath_eval: XPath 1.0 for an expression of the XPath 1.0
+ * grammar, XPath 3.1 in XPath 1.0 compatibility mode for one that needs
+ * the later grammar. */
 QUORVEL_API QuorvelXPathCompiled *quorvel_xpath_compile(const char *expression);
+/* As quorvel_xpath_compile, with the language version every evaluation of
+ * the handle follows (the quorvel_xpath_compiled_eval_* calls, with or
+ * without namespace and variable sets): 3 is quorvel_xpath_compile, 1 is
+ * XPath 1.0 and first rejects XPath 3.x syntax, 31 is strict XPath 3.1
+ * (no compatibility mode: a string() of several nodes or a comparison of a
+ * boolean with a number is a type error, an untyped value compared with a
+ * boolean or passed as a number is cast, FORG0001 when it cannot be). The
+ * status (when not NULL) is 0, -4 for a NULL text, -5 for another version
+ * or a rejected text, -3 for a syntax error or no memory (message in
+ * quorvel_last_error()). */
+QUORVEL_API QuorvelXPathCompiled *quorvel_xpath_compile_versioned(const char *expression, int version,
+                                                                  int *status);
 /* The expression's text, borrowed from the handle; NULL for NULL. */
 QUORVEL_API const char *quorvel_xpath_compiled_text(const QuorvelXPathCompiled *compiled);
 /* Releases a compiled expression; NULL is ignored. */
@@ -2068,14 +2083,25 @@ QUORVEL_API QuorvelXPathResult *quorvel_xpath_result_item_member(QuorvelDocument
  * the caller (quorvel_xpath_result_free), or NULL: for a NULL document or
  * text, when memory runs out, or on a syntax or evaluation error, whose
  * message is left in quorvel_document_last_error(doc). Repeated texts are
- * parsed once per process. */
+ * parsed once per process.
+ * Rules: an expression of the XPath 1.0 grammar gets XPath 1.0's answer
+ * (string(//a) is the first a's text, "12abc" >= 10 is false, 3 > 2 > 1 is
+ * false), exactly as version 1 of quorvel_xpath_eval_versioned; one that
+ * needs the later grammar is evaluated as XPath 3.1 in XPath 1.0
+ * compatibility mode (XPath 3.1 section 2.1.1). The same holds for the
+ * _ns, _vars and compiled forms, quorvel_xpath_eval_nodeset and the
+ * selection of quorvel_c14n_canonicalize_xpath. Strict XPath 3.1 is version
+ * 31 of quorvel_xpath_eval_versioned, quorvel_xpath_eval_ns_versioned and
+ * quorvel_xpath_compile_versioned. */
 QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval(QuorvelDocument *doc, QuorvelNode *context,
                                                    const char *expression);
 /* As quorvel_xpath_eval with a language version: 3 is quorvel_xpath_eval;
- * 1 first rejects XPath 3.x syntax (status -5, "XPath 3.x syntax rejected in
- * QUORVEL_XPATH_10 mode" in quorvel_last_error()). The status (when not
- * NULL) is 0, -4 for a NULL document or text, -5 for another version or a
- * rejected text, -3 when the evaluation fails. */
+ * 1 is XPath 1.0 and first rejects XPath 3.x syntax (status -5, "XPath 3.x
+ * syntax rejected in QUORVEL_XPATH_10 mode" in quorvel_last_error()); 31 is
+ * strict XPath 3.1, as XSLT 2.0 and later and XQuery evaluate (no XPath 1.0
+ * compatibility mode). The status (when not NULL) is 0, -4 for a NULL
+ * document or text, -5 for another version or a rejected text, -3 when the
+ * evaluation fails. */
 QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_versioned(QuorvelDocument *doc, QuorvelNode *context,
                                                              const char *expression, int version, int *status);
 /* Evaluates at each non-NULL node of the array and returns the union of the
@@ -2163,7 +2189,9 @@ QUORVEL_API QuorvelStatus quorvel_xpath_register_function(QuorvelDocument *doc, 
  * 0, or -4 for NULL. */
 QUORVEL_API QuorvelStatus quorvel_exslt_enable(QuorvelDocument *doc);
 
-/* Evaluation with bindings. A syntax error leaves its message in the
+/* Evaluation with bindings, by the rules of quorvel_xpath_eval (for
+ * another language version with variables, compile the text with
+ * quorvel_xpath_compile_versioned). A syntax error leaves its message in the
  * thread's last-error text (quorvel_last_error()), an evaluation error
  * (a call of a function that does not exist, even in a branch never
  * taken, among them) in the document's error text; either gives NULL, as
@@ -2172,6 +2200,14 @@ QUORVEL_API QuorvelStatus quorvel_exslt_enable(QuorvelDocument *doc);
 /* At the context node (the document node when NULL), prefixes from ns. */
 QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_ns(QuorvelDocument *doc, QuorvelNode *context,
                                                       const char *expression, QuorvelXPathNamespaceSet *ns);
+/* quorvel_xpath_eval_versioned with prefixes from ns (NULL: none), as
+ * quorvel_xpath_eval_ns is quorvel_xpath_eval: version 1, 3 or 31, the
+ * same statuses; a syntax error's message is in quorvel_last_error(), an
+ * evaluation error's in quorvel_document_last_error(doc). */
+QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_ns_versioned(QuorvelDocument *doc, QuorvelNode *context,
+                                                                const char *expression,
+                                                                QuorvelXPathNamespaceSet *ns, int version,
+                                                                int *status);
 /* At the document node. */
 QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_with_vars(QuorvelDocument *doc, const char *expression,
                                                              QuorvelXPathVariableSet *vars);

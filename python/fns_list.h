@@ -1,4 +1,4 @@
-// The 111 library entry points the accelerator calls, in the order in which
+// The 114 library entry points the accelerator calls, in the order in which
 // the package hands their addresses to bind().
 //
 // QV_ACCEL_FNS(FN, NONE) expands, slot by slot:
@@ -13,7 +13,7 @@
 #include "quorvel.h"
 
 // Number of slots in the table.
-inline constexpr int kAccelSlotCount = 111;
+inline constexpr int kAccelSlotCount = 114;
 
 #define QV_ACCEL_FNS(FN, NONE)                                                                                  \
   FN(0, quorvel_element_name)                                                                                  \
@@ -126,7 +126,10 @@ inline constexpr int kAccelSlotCount = 111;
   FN(107, quorvel_pull_tree_free)                                                                           \
   FN(108, quorvel_element_remove_child_with_tail)                                                          \
   FN(109, quorvel_element_remove_children)                                                                  \
-  FN(110, quorvel_element_remove_all_attributes)
+  FN(110, quorvel_element_remove_all_attributes)                                                            \
+  FN(111, quorvel_xpath_eval_ns_versioned)                                                                  \
+  FN(112, quorvel_xpath_compile_versioned)                                                                  \
+  FN(113, quorvel_xpath_compiled_free)
 
 
 // Slot names in order; nullptr where the module calls nothing.

@@ -15,9 +15,10 @@ PyMethodDef accel_methods[] = {
     {"materialize", accel_materialize, METH_VARARGS, "materialize(ptrs, document, addresses) -> list[Element]"},
     {"bind", accel_bind, METH_VARARGS, "bind(addresses_in_Fns_order, error_class) -> None"},
     {"nodeset", accel_nodeset, METH_VARARGS,
-     "nodeset(document_address, context_address, expression, document) -> list | scalar | None"},
+     "nodeset(document_address, context_address, expression, document[, version]) -> list | scalar | None"},
     {"nodeset_ns", accel_nodeset_ns, METH_VARARGS,
-     "nodeset_ns(document_address, context_address, expression, document, bindings) -> list | scalar | None"},
+     "nodeset_ns(document_address, context_address, expression, document, bindings[, version]) -> list | scalar | "
+     "None"},
     {"find_first", accel_find_first, METH_VARARGS, "find_first(address, name, document) -> Element | None"},
     {"serialize_elem", accel_serialize_elem, METH_VARARGS,
      "serialize_elem(address, indent, declaration) -> bytes | None"},
@@ -53,7 +54,8 @@ PyMethodDef accel_methods[] = {
     {"serialize_elem_opts", accel_serialize_elem_opts, METH_VARARGS,
      "serialize_elem_opts(address, indent, declaration, encoding|None) -> bytes | None"},
     {"nodeset_vars", accel_nodeset_vars, METH_VARARGS,
-     "nodeset_vars(document_address, context_address, expression, document, vars_flat) -> list | scalar | None"},
+     "nodeset_vars(document_address, context_address, expression, document, vars_flat[, version]) -> list | "
+     "scalar | None"},
     {"sax_drain", accel_sax_drain, METH_VARARGS, "sax_drain(recorder_address, handler) -> None"},
     {"xquery_eval", accel_xquery_eval, METH_VARARGS,
      "xquery_eval(query_address, document_address, context_address, document) -> list | scalar | None"},

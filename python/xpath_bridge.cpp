@@ -1,5 +1,7 @@
 // XPath and XQuery evaluation for the package: nodeset, nodeset_ns,
-// nodeset_vars, compiled_eval and xquery_eval. Each call makes its
+// nodeset_vars (each with an optional version: None the default rules,
+// "1.0" XPath 1.0 alone, "3.1" strict XPath 3.1), compiled_eval and
+// xquery_eval. Each call makes its
 // namespace set, variable set and result, turns the result into a list of
 // Element wrappers, a bool, a float, a str or None, and frees all it made
 // before it returns. Compiled expressions and queries are only borrowed.
@@ -254,17 +256,46 @@ bool build_variable_set(PyObject *vars_flat, VariableSet *set) {
   return bound;
 }
 
+// The language versions a caller may name, as the package spells them, and
+// the library's numbers for them.
+struct VersionName {
+  const char *name;
+  int number;
+};
+constexpr VersionName kVersionNames[] = {{"1.0", 1}, {"1", 1}, {"3.1", 31}, {"31", 31}};
+constexpr int kDefaultRules = 3;
+
+// The library's number for a version argument: None (or no argument) is
+// the default rules, "1.0" XPath 1.0 alone, "3.1" strict XPath 3.1. False
+// with ValueError for anything else.
+bool version_number(PyObject *version, int *number) {
+  *number = kDefaultRules;
+  if (version == nullptr || version == Py_None) return true;
+  const char *name = PyUnicode_Check(version) ? PyUnicode_AsUTF8(version) : nullptr;
+  if (name == nullptr) PyErr_Clear();
+  for (const VersionName &known : kVersionNames) {
+    if (name != nullptr && std::strcmp(name, known.name) == 0) {
+      *number = known.number;
+      return true;
+    }
+  }
+  PyErr_Format(PyExc_ValueError, "XPath version %R: pass None, '1.0' or '3.1'", version);
+  return false;
+}
+
 // The arguments of an evaluation of expression text: (document_address,
-// context_address, expression, document[, extra]).
+// context_address, expression, document[, extra][, version]).
 struct TextCall {
   PyObject *document_address = nullptr;
   PyObject *context_address = nullptr;
   PyObject *expression = nullptr;
   PyObject *document = nullptr;
-  PyObject *extra = nullptr;  // bindings or vars_flat
+  PyObject *extra = nullptr;    // bindings or vars_flat
+  PyObject *version = nullptr;  // None, "1.0" or "3.1"; absent: None
   QuorvelDocument *doc = nullptr;
   QuorvelNode *context = nullptr;
   const char *text = nullptr;
+  int rules = kDefaultRules;
 };
 
 // Encodes the expression and reads the context; false with the error set.
@@ -274,18 +305,22 @@ bool read_text(TextCall *call) {
 }
 
 enum class TextFirst { No, Yes };
+enum class Extra { No, Yes };
 
-// Parses the arguments with `format`. False when the call ends here, with
-// *answer None (the module is not bound, the document address is not an
-// int) or null with the error set. With TextFirst::Yes the expression and
-// context are read before the document address is looked at; otherwise
-// the caller reads them (read_text) when it is ready.
-bool read_text_call(PyObject *args, const char *format, TextFirst text_first, TextCall *call, PyObject **answer) {
+// Parses the arguments: four, then the extra one when asked for, then an
+// optional version. False when the call ends here, with *answer None (the
+// module is not bound, the document address is not an int) or null with
+// the error set. With TextFirst::Yes the expression and context are read
+// before the document address is looked at; otherwise the caller reads
+// them (read_text) when it is ready.
+bool read_text_call(PyObject *args, Extra extra, TextFirst text_first, TextCall *call, PyObject **answer) {
   *answer = nullptr;
-  if (!PyArg_ParseTuple(args, format, &call->document_address, &call->context_address, &call->expression,
-                        &call->document, &call->extra)) {
-    return false;
-  }
+  bool parsed = extra == Extra::Yes
+                    ? PyArg_ParseTuple(args, "OOOOO|O", &call->document_address, &call->context_address,
+                                       &call->expression, &call->document, &call->extra, &call->version)
+                    : PyArg_ParseTuple(args, "OOOO|O", &call->document_address, &call->context_address,
+                                       &call->expression, &call->document, &call->version);
+  if (!parsed || !version_number(call->version, &call->rules)) return false;
   if (!state.bound || (text_first == TextFirst::Yes && !read_text(call))) {
     if (!PyErr_Occurred()) *answer = Py_NewRef(Py_None);
     return false;
@@ -297,12 +332,31 @@ bool read_text_call(PyObject *args, const char *format, TextFirst text_first, Te
   return true;
 }
 
+// An evaluation with variables by another version's rules: the library
+// takes a version with variables through a compiled handle. A syntax
+// error leaves its message in the thread's last-error text and gives None,
+// as the text entries do.
+PyObject *versioned_with_variables(const TextCall &call, QuorvelXPathVariableSet *variables) {
+  QuorvelXPathCompiled *compiled = fns.quorvel_xpath_compile_versioned(call.text, call.rules, nullptr);
+  if (compiled == nullptr) Py_RETURN_NONE;
+  QuorvelXPathResult *result =
+      variables != nullptr ? fns.quorvel_xpath_compiled_eval_vars(compiled, call.doc, call.context, variables)
+                           : fns.quorvel_xpath_compiled_eval(compiled, call.doc, call.context);
+  fns.quorvel_xpath_compiled_free(compiled);
+  return finish_or_none(result, call.document);
+}
+
 }  // namespace
 
 PyObject *accel_nodeset(PyObject *, PyObject *args) {
   TextCall call;
   PyObject *answer = nullptr;
-  if (!read_text_call(args, "OOOO", TextFirst::Yes, &call, &answer)) return answer;
+  if (!read_text_call(args, Extra::No, TextFirst::Yes, &call, &answer)) return answer;
+  if (call.rules != kDefaultRules) {
+    return finish_or_none(
+        fns.quorvel_xpath_eval_ns_versioned(call.doc, call.context, call.text, nullptr, call.rules, nullptr),
+        call.document);
+  }
   return finish_or_none(fns.quorvel_xpath_eval(call.doc, call.context, call.text), call.document);
 }
 
@@ -310,7 +364,7 @@ PyObject *accel_nodeset_ns(PyObject *, PyObject *args) {
   TextCall call;
   NamespaceSet namespaces;
   PyObject *answer = nullptr;
-  if (!read_text_call(args, "OOOOO", TextFirst::No, &call, &answer)) return answer;
+  if (!read_text_call(args, Extra::Yes, TextFirst::No, &call, &answer)) return answer;
   switch (bind_namespaces(call.extra, &namespaces)) {
     case Binding::Failed:
       return nullptr;
@@ -320,6 +374,11 @@ PyObject *accel_nodeset_ns(PyObject *, PyObject *args) {
       break;
   }
   if (!read_text(&call)) return nullptr;
+  if (call.rules != kDefaultRules) {
+    return finish_or_none(fns.quorvel_xpath_eval_ns_versioned(call.doc, call.context, call.text, namespaces.get(),
+                                                              call.rules, nullptr),
+                          call.document);
+  }
   return finish_or_none(fns.quorvel_xpath_eval_ns(call.doc, call.context, call.text, namespaces.get()),
                         call.document);
 }
@@ -328,8 +387,9 @@ PyObject *accel_nodeset_vars(PyObject *, PyObject *args) {
   TextCall call;
   VariableSet variables;
   PyObject *answer = nullptr;
-  if (!read_text_call(args, "OOOOO", TextFirst::No, &call, &answer)) return answer;
+  if (!read_text_call(args, Extra::Yes, TextFirst::No, &call, &answer)) return answer;
   if (!read_text(&call) || !build_variable_set(call.extra, &variables)) return nullptr;
+  if (call.rules != kDefaultRules) return versioned_with_variables(call, variables.get());
   return finish_or_none(fns.quorvel_xpath_eval_with_vars_context(call.doc, call.context, call.text, variables.get()),
                         call.document);
 }

@@ -117,6 +117,7 @@ bool set_up(XqEvaluation &ev, QuorvelDocument *document, QuorvelNode *context) {
   ctx.position = 1;
   ctx.size = 1;
   ctx.xquery_mode = 1;
+  ctx.language = kXPathLanguageStrict;  // XQuery has no XPath 1.0 compatibility mode
   if (XPathRegistry *own = quorvel_xpath_build_custom_registry(document)) {
     ctx.registry = own;
     ctx.registry_borrowed = 1;

@@ -67,13 +67,13 @@ QuorvelXPathResult *construct(XPathEvalContext *ctx, XPathAstNode **args, size_t
   QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, 0);
   if (value == nullptr) return nullptr;
   QuorvelXPathResult *result = nullptr;
-  if (!ctx->xsd_number_text && !ctx->xquery_mode) {
+  if (!xpath_later_rules(ctx)) {
     result = build(ctx, value, type_name);
   } else {
     CastOperand operand = xpath_cast_operand(ctx, value);
     if (operand.count == CastOperandCount::One)
       result = build(ctx, operand.item, type_name);
-    else if (operand.count == CastOperandCount::Many && ctx->xpath1_compatible)
+    else if (operand.count == CastOperandCount::Many && xpath_compatibility_mode(ctx))
       result = build(ctx, value, type_name);
     else
       result = xpath_cast_operand_other(ctx, operand, type_name);
@@ -265,7 +265,7 @@ QuorvelXPathResult *bounded_integer(XPathEvalContext *ctx, const QuorvelXPathRes
 // table: a node's text is read in the target's lexical space, a typed item
 // converts by its type.
 bool cast_by_table(const XPathEvalContext *ctx, const QuorvelXPathResult *arg) {
-  return (ctx->xsd_number_text || ctx->xquery_mode) && arg->kind == QUORVEL_XPATH_NODESET &&
+  return xpath_later_rules(ctx) && arg->kind == QUORVEL_XPATH_NODESET &&
          arg->value.nodes != nullptr && arg->value.nodes->count == 1;
 }
 

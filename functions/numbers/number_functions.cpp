@@ -15,6 +15,7 @@
 #include "xpath/values/number_text.h"
 #include "xpath/values/numeric_promotion.h"
 #include "xpath/values/pseudo_node.h"
+#include "xpath/context/language_rules.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ XPATH_CORE_HANDLER(xpath_func_number) {
     if (!text) return nullptr;
     // XPath 2.0 on and XQuery read a text as the cast to xs:double does
     // ("INF", a leading '+'); XPath 1.0 rules read an XPath Number only.
-    const bool as_double = ctx->xquery_mode || ctx->xsd_number_text;
+    const bool as_double = xpath_later_rules(ctx);
     double value = as_double ? xpath_typed_number_text(text) : xpath_text_to_number(text, true);
     qv::rt_free(text);
     return fn_number_result(value);
@@ -82,7 +83,7 @@ XPATH_CORE_HANDLER(xpath_func_number) {
   xpath_result_free(arg);
   QuorvelXPathResult *r = fn_number_result(value);
   // In XPath 3.1 evaluation the answer is an xs:double, written as one.
-  if (r != nullptr && ctx->xsd_number_text) r->type_name = "xs:double";
+  if (r != nullptr && xpath_later_rules(ctx)) r->type_name = "xs:double";
   return r;
 }
 

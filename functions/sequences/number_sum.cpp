@@ -293,7 +293,7 @@ XPATH_CORE_HANDLER(xpath_func_sum) {
   Zero zero;
   if (nargs == 2 && !read_zero(ctx, args, nargs, zero)) return nullptr;
   QuorvelXPathResult *input = fn_eval_arg(ctx, args, nargs, 0);
-  if (input != nullptr && ctx->xsd_number_text && !aggregate_items_summable(ctx, input, "sum")) {
+  if (input != nullptr && xpath_later_rules(ctx) && !aggregate_items_summable(ctx, input, "sum")) {
     xpath_result_free(input);
     input = nullptr;
   }

@@ -277,23 +277,23 @@ QuorvelXPathResult *avg_min_max(XPathEvalContext *ctx, XPathAstNode **args, size
   Collation collation;
   if (nargs >= 2 && !collation_from_arg(ctx, args[1], &collation)) return nullptr;
   QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, 0);
-  if (value != nullptr && mode == 1 && ctx->xsd_number_text && !aggregate_items_summable(ctx, value, "avg")) {
+  if (value != nullptr && mode == 1 && xpath_later_rules(ctx) && !aggregate_items_summable(ctx, value, "avg")) {
     xpath_result_free(value);
     return nullptr;
   }
-  if (value != nullptr && mode != 1 && ctx->xsd_number_text &&
+  if (value != nullptr && mode != 1 && xpath_later_rules(ctx) &&
       !aggregate_items_comparable(ctx, value, mode == 2 ? "min" : "max")) {
     xpath_result_free(value);
     return nullptr;
   }
   ItemList list;
   bool collected = value != nullptr && collect_value_items(value, true, true, &list);
-  const bool strings = collected && mode != 1 && ctx->xsd_number_text && all_string_items(value);
+  const bool strings = collected && mode != 1 && xpath_later_rules(ctx) && all_string_items(value);
   xpath_result_free(value);
   if (!collected) return nullptr;
   QuorvelXPathResult *result = nullptr;
   if (list.count == 0) {
-    result = ctx->xquery_mode || ctx->xsd_number_text ? seq_new() : fn_number_result(0);
+    result = xpath_later_rules(ctx) ? seq_new() : fn_number_result(0);
   } else if (all_year_month(list)) {
     result = year_month_aggregate(list, mode);
   } else if (all_day_time(list)) {

@@ -32,7 +32,7 @@ QuorvelXPathResult *fn_eval_arg(XPathEvalContext *ctx, XPathAstNode **args, size
 
 QuorvelXPathResult *fn_eval_atomized_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index) {
   QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, index);
-  if (value == nullptr || ctx->xpath1_compatible) return value;
+  if (value == nullptr || xpath_compatibility_mode(ctx)) return value;
   QuorvelXPathResult *flat = nullptr;
   const bool ok = xpath_atomized_arrays(ctx, value, &flat);
   if (ok && flat == nullptr) return value;

@@ -31,7 +31,8 @@ __all__ = [
     "QuorvelError", "XMLSyntaxError", "XPathError", "XSLTError", "SchemaError",
     "Document", "Element", "XSLT", "XSLTMessage", "XMLSchema", "ValidationError",
     "parse", "fromstring", "HTML", "tostring", "xpath", "iterparse", "version",
-    "SubElement", "set", "remove", "iterrecords", "XQuery", "FunctionItem", "ParseMessage",
+    "SubElement", "set", "remove", "iterrecords", "XQuery", "FunctionItem", "XPath",
+    "ParseMessage",
 ]
 
 
@@ -132,7 +133,7 @@ class Document:
             self._check_open()
             return _parse_messages(self.address)
 
-    def xpath(self, expression, context=None, namespaces=None, typed=True, **variables):
+    def xpath(self, expression, context=None, namespaces=None, typed=True, version=None, **variables):
         """Evaluates an XPath expression (1.0 to 3.1 syntax) at the document
         node or at the context element, with prefixes from `namespaces`
         ({prefix: URI}) and each other keyword bound as a variable ($name).
@@ -141,12 +142,18 @@ class Document:
         decimal.Decimal, float, bool, str, datetime values where they fit,
         dict for a map, list for an array; several items as a list.
         typed=False gives the earlier answers: a float for every number, the
-        text of every item."""
+        text of every item.
+        Rules: an XPath 1.0 expression gets XPath 1.0's answer, as lxml
+        gives it (string(//a) is the first a's text); one that needs the
+        later grammar is evaluated as XPath 3.1 in XPath 1.0 compatibility
+        mode. version="3.1" asks for strict XPath 3.1 (as XSLT 2.0 and
+        XQuery evaluate), version="1.0" for XPath 1.0 alone."""
         with self._lock:
             self._check_open()
             context_address = _element.element_address(context, "context") if context is not None else None
-            if typed:
-                return _values.xpath_eval(self, context_address, expression, namespaces, variables, XPathError)
+            if typed or version is not None:
+                return _values.xpath_eval(self, context_address, expression, namespaces, variables, XPathError,
+                                          version)
             result = lib.quorvel_xpath_eval(self.address, context_address, _text_bytes(expression))
             if not result:
                 message = lib.quorvel_document_last_error(self.address)
@@ -397,13 +404,37 @@ def tostring(node, pretty_print=False, xml_declaration=False, encoding=None):
     return text
 
 
-def xpath(node, expression, namespaces=None, **variables):
+def xpath(node, expression, namespaces=None, version=None, **variables):
     """XPath at a Document's document node or at an Element, with the
-    keyword arguments of Document.xpath."""
+    keyword arguments of Document.xpath (version="3.1": strict XPath 3.1)."""
     if isinstance(node, Document):
-        return node.xpath(expression, namespaces=namespaces, **variables)
+        return node.xpath(expression, namespaces=namespaces, version=version, **variables)
     _element.element_address(node, "node")
-    return node._document.xpath(expression, node, namespaces=namespaces, **variables)
+    return node._document.xpath(expression, node, namespaces=namespaces, version=version, **variables)
+
+
+class XPath:
+    """An expression compiled once, as lxml's etree.XPath: XPath(text,
+    namespaces=None, version=None)(node, **variables) evaluates it at a
+    Document's document node or at an Element and answers as
+    Document.xpath. version None follows XPath 1.0 for an XPath 1.0
+    expression (XPath 3.1 in XPath 1.0 compatibility mode for a later one),
+    "3.1" strict XPath 3.1, "1.0" XPath 1.0 alone; a syntax error raises
+    XPathError here."""
+
+    def __init__(self, expression, namespaces=None, version=None):
+        self.path = expression
+        self.namespaces = dict(namespaces) if namespaces else None
+        self.version = version
+        # Compiled once to report a syntax error now and to keep the tree
+        # cached; each call evaluates through the same rules.
+        lib.quorvel_xpath_compiled_free(_values.compile_xpath(expression, version, XPathError))
+
+    def __call__(self, node, **variables):
+        return xpath(node, self.path, namespaces=self.namespaces, version=self.version, **variables)
+
+    def __repr__(self):
+        return f"XPath({self.path!r})"
 
 
 def XQuery(text):

@@ -16,7 +16,7 @@ import re
 
 from ._native import accel, lib
 
-__all__ = ["FunctionItem", "convert", "xpath_eval", "xquery_literal"]
+__all__ = ["FunctionItem", "compile_xpath", "convert", "xpath_eval", "xquery_literal"]
 
 # QUORVEL_ITEM_NODE ... QUORVEL_ITEM_FUNCTION and QUORVEL_XPATH_NODESET of
 # quorvel.h.
@@ -46,6 +46,7 @@ for _name, (_restype, _argtypes) in {
     "quorvel_node_as_element": (_p, [_p]),
     "quorvel_node_get_type": (_int, [_p]),
     "quorvel_xpath_compile": (_p, [_s]),
+    "quorvel_xpath_compile_versioned": (_p, [_s, _int, ctypes.POINTER(_int)]),
     "quorvel_xpath_compiled_free": (None, [_p]),
     "quorvel_xpath_compiled_eval_ns_vars": (_p, [_p, _p, _p, _p, _p]),
     "quorvel_xpath_ns_set_new": (_p, []),
@@ -259,13 +260,33 @@ def _bind_variable(variables, name, value):
     raise TypeError(f"XPath variable ${name}: pass a bool, int, float, Decimal or str, not {type(value).__name__}")
 
 
-def xpath_eval(document, context_address, expression, namespaces, variables, error_type):
-    """Evaluates with prefixes from a {prefix: URI} mapping and variables
-    from a {name: value} mapping; returns the Python value."""
-    compiled = lib.quorvel_xpath_compile(expression.encode("utf-8") if isinstance(expression, str) else expression)
+# The language versions a caller may name, as the library numbers them: 1
+# XPath 1.0, 3 the default rules, 31 strict XPath 3.1.
+_VERSIONS = {None: 3, "1.0": 1, "1": 1, "3.1": 31, "31": 31}
+
+
+def compile_xpath(expression, version, error_type):
+    """A compiled handle (release with quorvel_xpath_compiled_free) for the
+    rules of `version`: None for the default ones (XPath 1.0 for an XPath
+    1.0 expression, XPath 3.1 in XPath 1.0 compatibility mode for a later
+    one), "1.0" or "3.1" (strict)."""
+    number = _VERSIONS.get(version if version is None or isinstance(version, str) else str(version))
+    if number is None:
+        raise ValueError(f"XPath version {version!r}: pass None, '1.0' or '3.1'")
+    text = expression.encode("utf-8") if isinstance(expression, str) else expression
+    status = _int(0)
+    compiled = lib.quorvel_xpath_compile_versioned(text, number, ctypes.byref(status))
     if not compiled:
         message = lib.quorvel_last_error()
         raise error_type(message.decode("utf-8", "replace") if message else "XPath syntax error", status=-5)
+    return compiled
+
+
+def xpath_eval(document, context_address, expression, namespaces, variables, error_type, version=None):
+    """Evaluates with prefixes from a {prefix: URI} mapping and variables
+    from a {name: value} mapping, by the rules of `version` (see
+    compile_xpath); returns the Python value."""
+    compiled = compile_xpath(expression, version, error_type)
     ns_set = lib.quorvel_xpath_ns_set_new() if namespaces else None
     var_set = lib.quorvel_xpath_variable_set_new() if variables else None
     try:

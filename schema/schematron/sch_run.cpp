@@ -209,6 +209,7 @@ class CompiledTests {
     ctx_.context_item = nullptr;
     ctx_.function_data = nullptr;
     ctx_.depth = 0;
+    xpath_context_set_language(&ctx_, static_cast<XPathLanguage>(tests_[index]->language));
     return xpath_context_run(&ctx_, tests_[index]->tree);
   }
 

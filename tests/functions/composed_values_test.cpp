@@ -1,7 +1,7 @@
 // Values that are passed on (through let, for, a fold, a map entry, a
 // function item or a result) keep their items, kinds and namespaces. Each
-// expression is evaluated through quorvel_xpath_eval, compiled once and
-// evaluated several times, and as an XQuery query; all must give the
+// expression is evaluated as strict XPath 3.1 (version 31), compiled once
+// and evaluated several times, and as an XQuery query; all must give the
 // answer written beside it (the W3C answer).
 #include <gtest/gtest.h>
 
@@ -52,9 +52,11 @@ class ComposedValues : public ::testing::Test {
   void TearDown() override { quorvel_document_free(doc_); }
 
   void check_all_paths(const Case &c) {
-    EXPECT_EQ(shown(quorvel_xpath_eval(doc_, nullptr, c.expr), quorvel_document_last_error(doc_)), c.expected)
+    EXPECT_EQ(shown(quorvel_xpath_eval_ns_versioned(doc_, nullptr, c.expr, nullptr, 31, nullptr),
+                    quorvel_document_last_error(doc_)),
+              c.expected)
         << "xpath: " << c.expr;
-    QuorvelXPathCompiled *compiled = quorvel_xpath_compile(c.expr);
+    QuorvelXPathCompiled *compiled = quorvel_xpath_compile_versioned(c.expr, 31, nullptr);
     ASSERT_NE(compiled, nullptr) << c.expr << ": " << quorvel_last_error();
     for (int run = 0; run < 3; ++run)
       EXPECT_EQ(shown(quorvel_xpath_compiled_eval(compiled, doc_, nullptr), quorvel_document_last_error(doc_)),

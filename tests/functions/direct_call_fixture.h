@@ -54,6 +54,7 @@ struct DirectCall {
     ctx.registry = &registry;
     ctx.registry_borrowed = 1;
     ctx.xquery_mode = xquery;
+    ctx.language = xquery ? kXPathLanguageStrict : kXPathLanguage10;
     call->text = qv::rt_strdup("arg");
     result = handler(&ctx, &call, 1, nullptr, 1, 1);
   }

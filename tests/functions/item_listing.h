@@ -66,7 +66,7 @@ void check_items_under_alloc_failures(const EvalDoc &d, const char *const (&expr
   for (const char *expr : exprs) {
     std::string expected = items(d, expr);
     run_with_alloc_failures([&](long) {
-      QuorvelXPathResult *r = quorvel_xpath_eval(d.doc(), nullptr, expr);
+      QuorvelXPathResult *r = d.eval(expr);
       if (r != nullptr && alloc_failure_fired()) {
         EXPECT_EQ(listing(r), expected) << expr;
       }

@@ -1,6 +1,6 @@
 // The numeric parameters of abs, ceiling, floor, round, round-half-to-even,
 // the math functions and format-number under the two rule sets of the
-// public entry: its version 3 applies the XPath 3.1 function conversion
+// public entry: its version 31 (strict XPath 3.1) applies the XPath 3.1 function conversion
 // rules (a number, an untyped value or a node passes; a string, a boolean,
 // another atomic type or several items is XPTY0004), its version 1 takes
 // number() of anything.
@@ -65,7 +65,7 @@ TEST_F(NumericParameterTypes, ConversionRulesPerVersion) {
       {"ceiling(-1.5)", "-1", "-1"},
   };
   for (const Row &row : rows) {
-    EXPECT_EQ(answer(row.expression, 3), row.version3) << "version 3: " << row.expression;
+    EXPECT_EQ(answer(row.expression, 31), row.version3) << "version 31: " << row.expression;
     if (row.version1 != nullptr) {
       EXPECT_EQ(answer(row.expression, 1), row.version1) << "version 1: " << row.expression;
     }
@@ -94,7 +94,7 @@ TEST_F(NumericParameterTypes, FunctionReferencesKeepArgumentTypes) {
       {"for-each(1, function($x) { xs:untypedAtomic($x) }) instance of xs:untypedAtomic", "true", nullptr},
       {"string-join(for-each-pair((1, 2), (3, 4), function($a, $b) { $a * $b }), ' ')", "3 8", nullptr},
   };
-  for (const Row &row : rows) EXPECT_EQ(answer(row.expression, 3), row.version3) << row.expression;
+  for (const Row &row : rows) EXPECT_EQ(answer(row.expression, 31), row.version3) << row.expression;
 }
 
 // Every numeric function against every kind of argument, called directly,
@@ -122,7 +122,7 @@ TEST_F(NumericParameterTypes, EveryFunctionEveryArgumentKind) {
       for (size_t i = 0; i < 3; ++i) {
         // for-each hands two items over one at a time: each is accepted.
         const bool accepted = argument.accepted || (i == 2 && std::string(argument.text) == "(1, 2)");
-        std::string got = answer(forms[i], 3);
+        std::string got = answer(forms[i], 31);
         if (accepted) {
           EXPECT_NE(got.substr(0, 4), "ERR ") << forms[i] << ": " << got;
         } else {

@@ -52,10 +52,23 @@ class EvalDoc {
     ASSERT_EQ(xpath_variable_set_string(entry, bytes.c_str()), 1);
   }
 
-  // The result of the expression, with the variables bound so far.
+  // The result of the expression, with the variables bound so far, by the
+  // rules of strict XPath 3.1: the function library is checked against
+  // XPath and XQuery Functions and Operators 3.1 (the default rules would
+  // answer XPath 1.0 expressions as XPath 1.0).
   QuorvelXPathResult *eval(const char *expr, QuorvelNode *context = nullptr) const {
-    return vars_ != nullptr ? quorvel_xpath_eval_with_vars_context(doc_, context, expr, vars_)
-                            : quorvel_xpath_eval(doc_, context, expr);
+    syntax_error_.clear();
+    QuorvelXPathCompiled *compiled = quorvel_xpath_compile_versioned(expr, 31, nullptr);
+    if (compiled == nullptr) {
+      const char *message = quorvel_last_error();
+      syntax_error_ = message != nullptr && *message != '\0' ? message : "XPath syntax error";
+      return nullptr;
+    }
+    QuorvelXPathResult *result =
+        vars_ != nullptr ? quorvel_xpath_compiled_eval_vars(compiled, doc_, context, vars_)
+                         : quorvel_xpath_eval_ns_versioned(doc_, context, expr, nullptr, 31, nullptr);
+    quorvel_xpath_compiled_free(compiled);
+    return result;
   }
 
   // The string value of the result; "<null: message>" when it failed.
@@ -93,6 +106,7 @@ class EvalDoc {
     return error();
   }
   std::string error() const {
+    if (!syntax_error_.empty()) return syntax_error_;
     const char *e = quorvel_document_last_error(doc_);
     return e ? e : "";
   }
@@ -100,13 +114,14 @@ class EvalDoc {
  private:
   QuorvelDocument *doc_ = nullptr;
   QuorvelXPathVariableSet *vars_ = nullptr;
+  mutable std::string syntax_error_;  // of the last eval() whose text did not parse
 };
 
 // Evaluates the expression with every allocation in turn failing: each run
 // either fails or gives the expected string value.
 inline void check_eval_under_alloc_failures(const EvalDoc &d, const char *expr, const char *expected) {
   run_with_alloc_failures([&](long) {
-    QuorvelXPathResult *r = quorvel_xpath_eval(d.doc(), nullptr, expr);
+    QuorvelXPathResult *r = d.eval(expr);
     if (!r) return;
     char *text = quorvel_xpath_result_string(r);
     if (text) {

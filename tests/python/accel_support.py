@@ -81,8 +81,11 @@ FNS = [
     "quorvel_element_remove_child_with_tail",
     "quorvel_element_remove_children",
     "quorvel_element_remove_all_attributes",
+    "quorvel_xpath_eval_ns_versioned",
+    "quorvel_xpath_compile_versioned",
+    "quorvel_xpath_compiled_free",
 ]
-assert len(FNS) == 111
+assert len(FNS) == 114
 
 lib = ctypes.CDLL(LIBRARY_PATH)
 

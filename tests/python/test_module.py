@@ -36,11 +36,12 @@ FUNCTION_DOCS = {
     "plan_convert": "plan_convert(result_address, shape_capsule) -> dict",
     "sax_drain": "sax_drain(recorder_address, handler) -> None",
     "attribute_pairs": "attribute_pairs(element, ns) -> [(name, value[, prefix, uri]), ...]",
-    "nodeset": "nodeset(document_address, context_address, expression, document) -> list | scalar | None",
-    "nodeset_ns": "nodeset_ns(document_address, context_address, expression, document, bindings) -> "
+    "nodeset": "nodeset(document_address, context_address, expression, document[, version]) -> "
+               "list | scalar | None",
+    "nodeset_ns": "nodeset_ns(document_address, context_address, expression, document, bindings[, version]) -> "
                   "list | scalar | None",
-    "nodeset_vars": "nodeset_vars(document_address, context_address, expression, document, vars_flat) -> "
-                    "list | scalar | None",
+    "nodeset_vars": "nodeset_vars(document_address, context_address, expression, document, vars_flat"
+                    "[, version]) -> list | scalar | None",
     "compiled_eval": "compiled_eval(compiled_address, document_address, context_address, document, bindings, "
                      "vars_flat) -> list | scalar | None",
     "xquery_eval": "xquery_eval(query_address, document_address, context_address, document) -> list | scalar | None",
@@ -225,8 +226,8 @@ class Bind(unittest.TestCase):
 
     def test_rejected_arguments(self):
         cases = [
-            (s.ADDRESSES[:-1], ValueError, "bind: expected 111 function addresses in Fns declaration order, got 110"),
-            (s.ADDRESSES + [0], ValueError, "bind: expected 111 function addresses in Fns declaration order, got 112"),
+            (s.ADDRESSES[:-1], ValueError, "bind: expected 114 function addresses in Fns declaration order, got 113"),
+            (s.ADDRESSES + [0], ValueError, "bind: expected 114 function addresses in Fns declaration order, got 115"),
             (12, TypeError, "addresses must be a sequence"),
             (s.ADDRESSES[:10] + ["x"] + s.ADDRESSES[11:], TypeError, "addresses must be ints"),
             ([2 ** 64] + s.ADDRESSES[1:], OverflowError, None),

@@ -143,6 +143,36 @@ class Bridge(s.DocumentCase):
         self.assertIsNone(acc.nodeset_vars(self.doc.address, None, "$x", self.doc, None))  # unbound: an error
         compiled.close()
 
+    def test_the_version_argument_chooses_the_rules(self):
+        # None (or no argument): XPath 1.0's answers to XPath 1.0 idioms, as
+        # lxml gives them; "1.0" the same; "3.1" strict XPath 3.1, where each
+        # is a type error (None, the message in the document).
+        address = self.doc.address
+        calls = [
+            (lambda text, *v: acc.nodeset(address, None, text, self.doc, *v), "string(//a)", "1"),
+            (lambda text, *v: acc.nodeset(address, None, text, self.doc, *v), "3 > 2 > 1", False),
+            (lambda text, *v: acc.nodeset_ns(address, None, text, self.doc, ["p", "urn:p"], *v),
+             "concat(//p:x/@id, //a)", "71"),
+            (lambda text, *v: acc.nodeset_vars(address, None, text, self.doc, ["x", 1, 2], *v),
+             "concat(//a, $x)", "12"),
+        ]
+        for call, text, answer in calls:
+            with self.subTest(text=text):
+                self.assertEqual(call(text), answer)
+                self.assertEqual(call(text, None), answer)
+                self.assertEqual(call(text, "1.0"), answer)
+                self.assertIsNone(call(text, "3.1"))
+                for version in ("2.0", 31, b"3.1"):
+                    with self.assertRaises(ValueError):
+                        call(text, version)
+        # The later grammar by the default rules: XPath 1.0 compatibility
+        # mode (the first item), strict XPath 3.1 refuses; "1.0" rejects it.
+        later = "string((//a)[. > 1] ! .)"
+        self.assertEqual(acc.nodeset(address, None, later, self.doc), "2")
+        self.assertIsNone(acc.nodeset(address, None, later, self.doc, "3.1"))
+        self.assertIsNone(acc.nodeset(address, None, later, self.doc, "1.0"))
+        self.assertEqual(acc.nodeset_vars(address, None, "$x idiv 2", self.doc, ["x", 1, 7], "3.1"), 3)
+
     def test_ints_bind_as_integers(self):
         # One rule with the package: an int within 64 bits is an xs:integer,
         # exact past 2^53; a larger one is a double; a bool stays a boolean.

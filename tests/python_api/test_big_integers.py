@@ -41,7 +41,9 @@ class BigIntegers(unittest.TestCase):
         self.doc = quorvel.fromstring(b"<r/>")
 
     def text(self, expression):
-        return self.doc.xpath("string(%s)" % expression)
+        # Exact integers and decimals are XPath 3.1's numbers: XPath 1.0
+        # (the default rules for these expressions) has doubles only.
+        return self.doc.xpath("string(%s)" % expression, version="3.1")
 
     def test_arithmetic_against_python_integers(self):
         rng = random.Random(86)

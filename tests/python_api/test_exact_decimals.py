@@ -88,7 +88,9 @@ class ExactDecimals(unittest.TestCase):
         self.context.__exit__(None, None, None)
 
     def text(self, expression):
-        return self.doc.xpath("string(%s)" % expression)
+        # Exact integers and decimals are XPath 3.1's numbers: XPath 1.0
+        # (the default rules for these expressions) has doubles only.
+        return self.doc.xpath("string(%s)" % expression, version="3.1")
 
     def check(self, cases):
         for expression, expected in cases:

@@ -33,9 +33,11 @@ class BothPaths(unittest.TestCase):
         flat = []
         for name, value in variables.items():
             flat += [name, 0 if isinstance(value, bool) else 2 if isinstance(value, str) else 1, value]
-        return [self.doc.xpath(expression, **variables),
-                acc.nodeset_vars(self.doc.address, None, expression, self.doc, flat),
-                acc.nodeset(self.doc.address, None, expression, self.doc) if not variables else None]
+        # The types are XPath 3.1's: asked for on every path (the default
+        # rules compute in doubles, as XPath 1.0 does).
+        return [self.doc.xpath(expression, version="3.1", **variables),
+                acc.nodeset_vars(self.doc.address, None, expression, self.doc, flat, "3.1"),
+                acc.nodeset(self.doc.address, None, expression, self.doc, "3.1") if not variables else None]
 
     def test_ints_are_integers_on_both_paths(self):
         cases = [
@@ -120,7 +122,8 @@ class BothPaths(unittest.TestCase):
     def test_compiled_expressions_and_queries_agree(self):
         expected = {"k": [2 ** 60, decimal.Decimal(2 ** 58)], "w": [True, "s"]}
         text = b"map{'k': [$v, $v div 4], 'w': [$v instance of xs:integer, 's']}"
-        compiled = _native.lib.quorvel_xpath_compile(text)
+        # Strict XPath 3.1, as XQuery evaluates: `$v div 4` an xs:decimal.
+        compiled = _native.lib.quorvel_xpath_compile_versioned(text, 31, None)
         self.assertTrue(compiled)
         try:
             value = acc.compiled_eval(compiled, self.doc.address, 0, self.doc, None, ["v", 1, 2 ** 60])

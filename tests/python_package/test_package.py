@@ -192,7 +192,9 @@ class TypedValues(unittest.TestCase):
         ]
         for expression, expected in cases:
             with self.subTest(expression=expression):
-                value = doc.xpath(expression)
+                # XPath 3.1's types (the default rules would add the two
+                # decimals as doubles, in XPath 1.0 compatibility mode).
+                value = doc.xpath(expression, version="3.1")
                 self.assertEqual(value, expected)
                 self.assertEqual(type(value), type(expected))
                 if isinstance(expected, list):

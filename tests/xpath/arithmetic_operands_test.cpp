@@ -18,7 +18,7 @@ struct Row {
 // The string value of a result (items joined by a space), or the error
 // code found at the start of the message when the evaluation fails.
 std::string answer_of(QuorvelDocument *doc, const char *expression) {
-  xptest::ResultPtr r(quorvel_xpath_eval(doc, nullptr, expression));
+  xptest::ResultPtr r(quorvel_xpath_eval_versioned(doc, nullptr, expression, 31, nullptr));
   if (r == nullptr) return std::string(quorvel_document_last_error(doc)).substr(0, 8);
   char *s = quorvel_xpath_result_string(r.get());
   std::string out = s != nullptr ? s : "<null>";

@@ -58,7 +58,7 @@ TEST(BindingForms, Table) {
 
 TEST(BindingForms, SwitchWithoutMatchOrDefaultIsEmpty) {
   xptest::DocPtr doc = xptest::parse(kDoc);
-  QuorvelXPathResult *r = quorvel_xpath_eval(doc.get(), nullptr, "switch (5) case 1 return 'a' default return ()");
+  QuorvelXPathResult *r = quorvel_xpath_eval_versioned(doc.get(), nullptr, "switch (5) case 1 return 'a' default return ()", 31, nullptr);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(quorvel_xpath_result_count(r), 0u);
   quorvel_xpath_result_free(r);

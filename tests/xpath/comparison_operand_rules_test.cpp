@@ -38,12 +38,12 @@ std::string joined(const std::string &expression) {
 }
 
 std::string eval_plain(QuorvelDocument *doc, const std::string &expression) {
-  QuorvelXPathResult *r = quorvel_xpath_eval(doc, nullptr, joined(expression).c_str());
+  QuorvelXPathResult *r = quorvel_xpath_eval_versioned(doc, nullptr, joined(expression).c_str(), 31, nullptr);
   return text_of(doc, r, r == nullptr ? quorvel_document_last_error(doc) : nullptr);
 }
 
 std::string eval_compiled(QuorvelDocument *doc, const std::string &expression) {
-  QuorvelXPathCompiled *c = quorvel_xpath_compile(joined(expression).c_str());
+  QuorvelXPathCompiled *c = quorvel_xpath_compile_versioned(joined(expression).c_str(), 31, nullptr);
   if (c == nullptr) return std::string(quorvel_last_error()).substr(0, 8);
   QuorvelXPathResult *r = quorvel_xpath_compiled_eval(c, doc, nullptr);
   std::string out = text_of(doc, r, r == nullptr ? quorvel_document_last_error(doc) : nullptr);

@@ -132,7 +132,7 @@ void expect_on_both_paths(QuorvelDocument *doc, Evaluator *tree, const Expected 
   tree->ctx.error_code[0] = '\0';
   xptest::ResultPtr walked = tree->run(c.expr);
   EXPECT_EQ(describe(walked.get(), tree->ctx.error_code), c.answer) << c.expr << " (tree walker)";
-  xptest::ResultPtr machine(quorvel_xpath_eval(doc, nullptr, c.expr.c_str()));
+  xptest::ResultPtr machine(quorvel_xpath_eval_versioned(doc, nullptr, c.expr.c_str(), 31, nullptr));
   EXPECT_EQ(without_code(describe(machine.get(), nullptr)), without_code(c.answer)) << c.expr << " (machine)";
 }
 
@@ -172,7 +172,7 @@ TEST(ConstructorCastOperand, StaticErrors) {
       {"xs:anyAtomicType('a')", "XPST0017"},
   };
   for (const auto &c : cases) {
-    xptest::ResultPtr r(quorvel_xpath_eval(doc.get(), nullptr, c.expr));
+    xptest::ResultPtr r(quorvel_xpath_eval_versioned(doc.get(), nullptr, c.expr, 31, nullptr));
     EXPECT_EQ(r, nullptr) << c.expr;
     const char *message = quorvel_document_last_error(doc.get());
     EXPECT_EQ(std::string(message != nullptr ? message : "").substr(0, 8), c.code) << c.expr;

@@ -81,9 +81,9 @@ TEST(EnginePathsDifferential, GeneratedExpressionsAgreeOnEveryPath) {
     xptest::DocPtr doc = xptest::parse(generate_document(rng));
     ASSERT_NE(doc, nullptr);
     Evaluator walker31(doc.get());
-    walker31.ctx.xsd_number_text = 1;
+    xpath_context_set_language(&walker31.ctx, kXPathLanguageStrict);
     Evaluator walker10(doc.get());
-    walker10.ctx.xsd_number_text = 0;
+    xpath_context_set_language(&walker10.ctx, kXPathLanguage10);
     for (int e = 0; e < 25; ++e) {
       const std::string expr = generate_expression(rng);
       walker31.ctx.error_code[0] = '\0';
@@ -93,10 +93,10 @@ TEST(EnginePathsDifferential, GeneratedExpressionsAgreeOnEveryPath) {
       xptest::ResultPtr walked10 = walker10.run(expr);
       const std::string expected10 = describe(doc.get(), walked10.get(), walker10.ctx.error_code);
 
-      xptest::ResultPtr machine(quorvel_xpath_eval(doc.get(), nullptr, expr.c_str()));
+      xptest::ResultPtr machine(quorvel_xpath_eval_versioned(doc.get(), nullptr, expr.c_str(), 31, nullptr));
       EXPECT_EQ(describe(doc.get(), machine.get(), machine ? "" : message_code(doc.get())), expected31)
           << expr << " (public entry)";
-      QuorvelXPathCompiled *compiled = quorvel_xpath_compile(expr.c_str());
+      QuorvelXPathCompiled *compiled = quorvel_xpath_compile_versioned(expr.c_str(), 31, nullptr);
       ASSERT_NE(compiled, nullptr) << expr;
       for (int run = 0; run < 2; ++run) {  // the second run takes the cached program
         xptest::ResultPtr held(quorvel_xpath_compiled_eval(compiled, doc.get(), nullptr));
@@ -105,7 +105,7 @@ TEST(EnginePathsDifferential, GeneratedExpressionsAgreeOnEveryPath) {
       }
       quorvel_xpath_compiled_free(compiled);
       int status = 0;
-      xptest::ResultPtr v3(quorvel_xpath_eval_versioned(doc.get(), nullptr, expr.c_str(), 3, &status));
+      xptest::ResultPtr v3(quorvel_xpath_eval_versioned(doc.get(), nullptr, expr.c_str(), 31, &status));
       EXPECT_EQ(describe(doc.get(), v3.get(), v3 ? "" : message_code(doc.get())), expected31) << expr << " (3)";
       xptest::ResultPtr v1(quorvel_xpath_eval_versioned(doc.get(), nullptr, expr.c_str(), 1, &status));
       EXPECT_EQ(describe(doc.get(), v1.get(), v1 ? "" : message_code(doc.get())), expected10) << expr << " (1.0)";
@@ -148,17 +148,17 @@ TEST(EnginePathsDifferential, RefusalsGiveOneCodeOnEveryPath) {
       {"/r/i/p + 1", "XPTY0004"},
   };
   Evaluator walker(doc.get());
-  walker.ctx.xsd_number_text = 1;
+  xpath_context_set_language(&walker.ctx, kXPathLanguageStrict);
   for (const auto &row : rows) {
     walker.ctx.error_code[0] = '\0';
     xptest::ResultPtr walked = walker.run(row.expression);
     EXPECT_EQ(describe(doc.get(), walked.get(), walker.ctx.error_code), std::string("ERR ") + row.code)
         << row.expression << " (tree-walker)";
-    xptest::ResultPtr machine(quorvel_xpath_eval(doc.get(), nullptr, row.expression));
+    xptest::ResultPtr machine(quorvel_xpath_eval_versioned(doc.get(), nullptr, row.expression, 31, nullptr));
     EXPECT_EQ(describe(doc.get(), machine.get(), machine ? "" : message_code(doc.get())),
               std::string("ERR ") + row.code)
         << row.expression << " (public entry)";
-    QuorvelXPathCompiled *compiled = quorvel_xpath_compile(row.expression);
+    QuorvelXPathCompiled *compiled = quorvel_xpath_compile_versioned(row.expression, 31, nullptr);
     ASSERT_NE(compiled, nullptr) << row.expression;
     for (int run = 0; run < 2; ++run) {
       xptest::ResultPtr held(quorvel_xpath_compiled_eval(compiled, doc.get(), nullptr));

@@ -48,8 +48,13 @@ inline std::string show(QuorvelDocument *doc, QuorvelXPathResult *result) {
   return out;
 }
 
+// The answer of strict XPath 3.1 (version 31) at the document node.
 inline std::string eval(QuorvelDocument *doc, const char *expression, QuorvelXPathVariableSet *vars = nullptr) {
-  return show(doc, quorvel_xpath_eval_with_vars(doc, expression, vars));
+  QuorvelXPathCompiled *compiled = quorvel_xpath_compile_versioned(expression, 31, nullptr);
+  if (compiled == nullptr) return show(doc, nullptr);
+  std::string out = show(doc, quorvel_xpath_compiled_eval_vars(compiled, doc, nullptr, vars));
+  quorvel_xpath_compiled_free(compiled);
+  return out;
 }
 
 struct Case {

@@ -33,7 +33,7 @@ TEST(FunctionItems, Table) {
   };
   xptest::DocPtr doc = xptest::parse(kDoc);
   for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.expected) << c.expression;
-  QuorvelXPathResult *item = quorvel_xpath_eval(doc.get(), nullptr, "function($x) { $x }");
+  QuorvelXPathResult *item = quorvel_xpath_eval_versioned(doc.get(), nullptr, "function($x) { $x }", 31, nullptr);
   EXPECT_EQ(quorvel_xpath_result_type(item), QUORVEL_XPATH_FUNCTION);
   quorvel_xpath_result_free(item);
 }
@@ -64,7 +64,7 @@ TEST(FunctionItems, ApplyingToArgumentTexts) {
   XPathEvalContext ctx;
   ASSERT_TRUE(xpath_context_build(&ctx, doc.get(), nullptr));
   auto apply = [&](const char *function, std::vector<const char *> args) {
-    QuorvelXPathResult *f = quorvel_xpath_eval(doc.get(), nullptr, function);
+    QuorvelXPathResult *f = quorvel_xpath_eval_versioned(doc.get(), nullptr, function, 31, nullptr);
     EXPECT_NE(f, nullptr) << function;
     std::string text = xptest::take(op_node_raw_text(f->value.nodes->items[0]));
     std::vector<char *> argv;
@@ -77,7 +77,7 @@ TEST(FunctionItems, ApplyingToArgumentTexts) {
   EXPECT_EQ(apply("concat#2", {"\x03" "E", "x"}), "x");
   // An array argument stays one array: string-join atomizes it to its
   // members, count sees one item.
-  QuorvelXPathResult *array = quorvel_xpath_eval(doc.get(), nullptr, "['a', 'b']");
+  QuorvelXPathResult *array = quorvel_xpath_eval_versioned(doc.get(), nullptr, "['a', 'b']", 31, nullptr);
   ASSERT_NE(array, nullptr);
   std::string array_text = xptest::take(op_node_raw_text(array->value.nodes->items[0]));
   quorvel_xpath_result_free(array);

@@ -42,7 +42,7 @@ TEST(GeneralComparisonVersions, UntypedStringAndBooleanAgainstNumbers) {
       {"'10' < '9'", "true", "false"},
   };
   for (const Row &row : rows) {
-    EXPECT_EQ(versioned_answer(doc.get(), row.expression, 3), row.version3) << "version 3: " << row.expression;
+    EXPECT_EQ(versioned_answer(doc.get(), row.expression, 31), row.version3) << "version 3: " << row.expression;
     EXPECT_EQ(versioned_answer(doc.get(), row.expression, 1), row.version1) << "version 1: " << row.expression;
   }
 }

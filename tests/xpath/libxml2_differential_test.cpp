@@ -1,5 +1,6 @@
 // Generated XPath 1.0 expressions over small documents, evaluated by this
-// library's tree-walker and virtual machine and by libxml2: both must give
+// library's tree-walker and virtual machine, through its public entries
+// (the default ones and version 1), and by libxml2: all must give
 // the same kind of value and the same value (node sets by count and by each
 // node's kind, name and string value, in order). The generator has a fixed
 // seed, so a difference found once is found on every run.
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -176,9 +178,37 @@ bool kept_difference(const std::string &expression) {
   return false;
 }
 
+// The library's public entries that take an expression text, each at the
+// document node.
+struct PublicEntry {
+  const char *name;
+  QuorvelXPathResult *(*run)(QuorvelDocument *doc, const char *expression);
+};
+QuorvelXPathResult *run_compiled(QuorvelDocument *doc, const char *expression) {
+  QuorvelXPathCompiled *compiled = quorvel_xpath_compile(expression);
+  QuorvelXPathResult *result = quorvel_xpath_compiled_eval(compiled, doc, nullptr);
+  quorvel_xpath_compiled_free(compiled);
+  return result;
+}
+const PublicEntry kPublicEntries[] = {
+    {"quorvel_xpath_eval", [](QuorvelDocument *doc, const char *expression) {
+       return quorvel_xpath_eval(doc, nullptr, expression);
+     }},
+    {"quorvel_xpath_eval_versioned(1)", [](QuorvelDocument *doc, const char *expression) {
+       return quorvel_xpath_eval_versioned(doc, nullptr, expression, 1, nullptr);
+     }},
+    {"quorvel_xpath_eval_ns", [](QuorvelDocument *doc, const char *expression) {
+       return quorvel_xpath_eval_ns(doc, nullptr, expression, nullptr);
+     }},
+    {"quorvel_xpath_eval_ns_versioned(3)", [](QuorvelDocument *doc, const char *expression) {
+       return quorvel_xpath_eval_ns_versioned(doc, nullptr, expression, nullptr, 3, nullptr);
+     }},
+    {"quorvel_xpath_compiled_eval", run_compiled},
+};
+
 TEST(LibXml2Differential, GeneratedExpressionsAgree) {
   Generator generator(0x5eed47);
-  int compared = 0, machine_runs = 0;
+  int compared = 0, machine_runs = 0, public_runs = 0;
   std::vector<std::string> differences;
   for (const char *xml : kDocuments) {
     evaltest::DocPtr doc = xptest::parse(xml);
@@ -193,16 +223,25 @@ TEST(LibXml2Differential, GeneratedExpressionsAgree) {
       // libxml2 answers as XPath 1.0 does, so numbers become text in the
       // XPath 1.0 form ("Infinity", never "INF") on both sides.
       evaltest::Evaluator walker(doc.get());
-      walker.ctx.xsd_number_text = 0;
+      xpath_context_set_language(&walker.ctx, kXPathLanguage10);
       xptest::ResultPtr walked = walker.run(expression);
       std::string got = own_answer(walked.get());
       if (got != want && !kept_difference(expression))
         differences.push_back(expression + "\n  libxml2:     " + want + "\n  tree-walker: " + got);
+      // The public entries: the default ones answer an XPath 1.0 expression
+      // as XPath 1.0 does, exactly as version 1 does.
+      for (const PublicEntry &entry : kPublicEntries) {
+        xptest::ResultPtr answered(entry.run(doc.get(), expression.c_str()));
+        std::string text = own_answer(answered.get());
+        if (text != want && !kept_difference(expression))
+          differences.push_back(expression + "\n  libxml2: " + want + "\n  " + entry.name + ": " + text);
+        ++public_runs;
+      }
       evaltest::TreePtr tree = evaltest::parse_expr(expression);
       std::unique_ptr<XPathProgram, ProgramFree> program(tree ? quorvel_xpath_compile_ast(tree.get()) : nullptr);
       if (program == nullptr) continue;
       evaltest::Evaluator vm(doc.get());
-      vm.ctx.xsd_number_text = 0;
+      xpath_context_set_language(&vm.ctx, kXPathLanguage10);
       xptest::ResultPtr machine(vm_run(program.get(), &vm.ctx));
       if (machine == nullptr) continue;  // handed over to the tree-walker
       ++machine_runs;
@@ -213,6 +252,7 @@ TEST(LibXml2Differential, GeneratedExpressionsAgree) {
   }
   EXPECT_GT(compared, 3000);
   EXPECT_GT(machine_runs, 1000);
+  EXPECT_EQ(public_runs, compared * static_cast<int>(std::size(kPublicEntries)));
   for (size_t i = 0; i < differences.size() && i < 40; ++i) ADD_FAILURE() << differences[i];
   EXPECT_EQ(differences.size(), 0u);
 }

@@ -18,7 +18,7 @@ const char *kDoc = "<r><a>1</a><a>2</a><b y='q'/></r>";
 
 // The carrier text of the single item of a result.
 std::string carrier_of(QuorvelDocument *doc, const char *expression) {
-  QuorvelXPathResult *r = quorvel_xpath_eval(doc, nullptr, expression);
+  QuorvelXPathResult *r = quorvel_xpath_eval_versioned(doc, nullptr, expression, 31, nullptr);
   std::string text = "NULL";
   if (r != nullptr && quorvel_xpath_result_count(r) == 1) text = xptest::take(op_node_raw_text(r->value.nodes->items[0]));
   quorvel_xpath_result_free(r);
@@ -26,7 +26,7 @@ std::string carrier_of(QuorvelDocument *doc, const char *expression) {
 }
 
 std::string serialized(QuorvelDocument *doc, const char *expression) {
-  QuorvelXPathResult *r = quorvel_xpath_eval(doc, nullptr, expression);
+  QuorvelXPathResult *r = quorvel_xpath_eval_versioned(doc, nullptr, expression, 31, nullptr);
   std::string text = "NULL";
   if (r != nullptr) {
     QuorvelElement *e = quorvel_xpath_result_get(r, 0);
@@ -117,7 +117,7 @@ TEST(Constructors, Table) {
 
 TEST(Constructors, NamesMustBeNames) {
   xptest::DocPtr doc = xptest::parse(kDoc);
-  EXPECT_EQ(quorvel_xpath_eval(doc.get(), nullptr, "element x {attribute {'1'}}"), nullptr);  // syntax
+  EXPECT_EQ(quorvel_xpath_eval_versioned(doc.get(), nullptr, "element x {attribute {'1'}}", 31, nullptr), nullptr);  // syntax
   // The parser reads names as name tokens; trees made by other producers
   // (the XQuery rewriting) may carry anything and are refused.
   struct Refused {
@@ -165,7 +165,7 @@ TEST(Constructors, NamesMustBeNames) {
 TEST(Constructors, SameConstructorSameMarkupSameElement) {
   xptest::DocPtr doc = xptest::parse(kDoc);
   EXPECT_EQ(eval(doc.get(), "count(for $i in (1, 1, 2) return element x {$i})"), "3");
-  QuorvelXPathResult *r = quorvel_xpath_eval(doc.get(), nullptr, "for $i in (1, 1) return element x {'same'}");
+  QuorvelXPathResult *r = quorvel_xpath_eval_versioned(doc.get(), nullptr, "for $i in (1, 1) return element x {'same'}", 31, nullptr);
   ASSERT_NE(r, nullptr);
   ASSERT_EQ(quorvel_xpath_result_count(r), 2u);
   EXPECT_EQ(quorvel_xpath_result_get(r, 0), quorvel_xpath_result_get(r, 1));
@@ -176,7 +176,7 @@ TEST(Constructors, SameConstructorSameMarkupSameElement) {
 // belongs to the context document, like a constructed element's.
 TEST(Constructors, DocumentNodeOutlivesTheEvaluation) {
   xptest::DocPtr doc = xptest::parse(kDoc);
-  QuorvelXPathResult *r = quorvel_xpath_eval(doc.get(), nullptr, "document {element d {'x'}}");
+  QuorvelXPathResult *r = quorvel_xpath_eval_versioned(doc.get(), nullptr, "document {element d {'x'}}", 31, nullptr);
   ASSERT_NE(r, nullptr);
   QuorvelNode *node = quorvel_xpath_result_get_node(r, 0);
   ASSERT_NE(node, nullptr);
@@ -191,7 +191,7 @@ TEST(ConstructorsAllocFailure, MapsArraysAndElements) {
     if (doc == nullptr) return;
     for (const char *text : {"map{'b': 1, 'a': [1, 2]}?a?2", "element x {attribute y {'v'}, //a, 't'}",
                              "document {element d {}}", "array{(1, 2)}"}) {
-      QuorvelXPathResult *r = quorvel_xpath_eval(doc, nullptr, text);
+      QuorvelXPathResult *r = quorvel_xpath_eval_versioned(doc, nullptr, text, 31, nullptr);
       quorvel_xpath_result_free(r);
     }
     quorvel_document_free(doc);

@@ -127,7 +127,7 @@ std::string fill(const char *form, const std::string &value, const std::string &
 }
 
 std::string public_text(QuorvelDocument *doc, const std::string &expression) {
-  return xptest::render_items(doc, quorvel_xpath_eval(doc, nullptr, expression.c_str()));
+  return xptest::render_items(doc, quorvel_xpath_eval_versioned(doc, nullptr, expression.c_str(), 31, nullptr));
 }
 
 std::string walked_text(QuorvelDocument *doc, const std::string &expression) {

@@ -89,7 +89,7 @@ const Chain kXPath10Chains[] = {
 // tree-walker's and the public entry point's (the machine first).
 std::vector<std::string> own_answers(QuorvelDocument *doc, const std::string &expression) {
   evaltest::Evaluator walker(doc);
-  walker.ctx.xsd_number_text = 0;
+  xpath_context_set_language(&walker.ctx, kXPathLanguage10);
   xptest::ResultPtr walked = walker.run(expression);
   std::string first = xporacle::own_answer(walked.get());
   if (walked == nullptr) first.append(" ").append(walker.ctx.message);

@@ -53,8 +53,11 @@ const ValueCase kValueCases[] = {
     {"//a = 'z'", "false"},
     {"//missing = 'x'", "false"},
     {"//missing != 'x'", "false"},
-    {"//missing = (1 = 2)", "true"},
-    {"//a = (1 = 1)", "true"},
+    // Against a boolean each node's value is cast to xs:boolean (XPath 2.0
+    // §3.5.2): none of an empty set compares, 'x' is no boolean (FORG0001).
+    // XPath 1.0 compares the set's own boolean (xpath10_rules_test).
+    {"//missing = (1 = 2)", "false"},
+    {"//a = (1 = 1)", "<null>"},
     {"//b > 5", "true"},
     {"//b < 2", "false"},
     {"5 < //b", "true"},

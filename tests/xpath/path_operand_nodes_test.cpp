@@ -25,7 +25,7 @@ struct Row {
 
 void expect_rows(QuorvelDocument *doc, std::initializer_list<Row> rows) {
   for (const Row &row : rows) {
-    EXPECT_EQ(versioned_answer(doc, row.expression, 3), row.version3) << "version 3: " << row.expression;
+    EXPECT_EQ(versioned_answer(doc, row.expression, 31), row.version3) << "version 3: " << row.expression;
     if (row.version1 != nullptr) {
       EXPECT_EQ(versioned_answer(doc, row.expression, 1), row.version1) << "version 1: " << row.expression;
     }
@@ -81,7 +81,10 @@ TEST(PathOperandNodes, CallerVariable) {
   QuorvelXPathVariableSet *vars = quorvel_xpath_variable_set_new();
   ASSERT_NE(vars, nullptr);
   ASSERT_EQ(quorvel_xpath_variable_set_number(vars, "n", 2), QUORVEL_OK);
-  xptest::ResultPtr r(quorvel_xpath_eval_with_vars(doc.get(), "$n/x", vars));
+  QuorvelXPathCompiled *strict = quorvel_xpath_compile_versioned("$n/x", 31, nullptr);
+  ASSERT_NE(strict, nullptr);
+  xptest::ResultPtr r(quorvel_xpath_compiled_eval_vars(strict, doc.get(), nullptr, vars));
+  quorvel_xpath_compiled_free(strict);
   EXPECT_EQ(r, nullptr);
   const char *error = quorvel_document_last_error(doc.get());
   EXPECT_EQ(std::string(error ? error : "").substr(0, 8), "XPTY0019");

@@ -32,11 +32,11 @@ inline std::string render_items(QuorvelDocument *doc, QuorvelXPathResult *raw) {
   return out;
 }
 
-// The items quorvel_xpath_eval gives for the expression in the adaptive
+// The items strict XPath 3.1 (version 31) gives for the expression in the adaptive
 // form, separated by ", " ("[1,[2]]", "map{}"); "ERR " and the first eight
 // characters of the message (the error code) for a failed evaluation.
 inline std::string adaptive_items(QuorvelDocument *doc, const std::string &expr) {
-  ResultPtr r(quorvel_xpath_eval(doc, nullptr, expr.c_str()));
+  ResultPtr r(quorvel_xpath_eval_versioned(doc, nullptr, expr.c_str(), 31, nullptr));
   if (r == nullptr) {
     const char *message = quorvel_document_last_error(doc);
     return "ERR " + std::string(message != nullptr ? message : "").substr(0, 8);

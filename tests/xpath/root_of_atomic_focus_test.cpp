@@ -24,7 +24,7 @@ TEST(RootOfAtomicFocus, IsATypeError) {
       {"count(/r/i/(/))", "1"},
   };
   for (const auto &row : rows)
-    EXPECT_EQ(evaltest::versioned_answer(doc.get(), row.expression, 3), row.expected) << row.expression;
+    EXPECT_EQ(evaltest::versioned_answer(doc.get(), row.expression, 31), row.expected) << row.expression;
 }
 
 }  // namespace

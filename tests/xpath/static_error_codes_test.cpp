@@ -73,7 +73,7 @@ TEST(StaticErrorCodes, ChainedComparisonsAndNames) {
       {"count(/Q{}r/a)", "2", nullptr},
   };
   for (const Row &row : rows) {
-    EXPECT_EQ(outcome(doc.get(), row.expr, 3), row.v31) << row.expr;
+    EXPECT_EQ(outcome(doc.get(), row.expr, 31), row.v31) << row.expr;
     if (row.v10 != nullptr) {
       EXPECT_EQ(outcome(doc.get(), row.expr, 1), row.v10) << row.expr << " (XPath 1.0)";
     }
@@ -88,11 +88,11 @@ TEST(StaticErrorCodes, NameTestPrefixesBoundByTheCaller) {
   QuorvelXPathNamespaceSet *ns = quorvel_xpath_ns_set_new();
   ASSERT_NE(ns, nullptr);
   ASSERT_EQ(quorvel_xpath_ns_set_add(ns, "q", "urn:p"), 0);
-  xptest::ResultPtr bound(quorvel_xpath_eval_ns(doc.get(), nullptr, "count(/r/q:a)", ns));
+  xptest::ResultPtr bound(quorvel_xpath_eval_ns_versioned(doc.get(), nullptr, "count(/r/q:a)", ns, 31, nullptr));
   ASSERT_NE(bound, nullptr);
   EXPECT_EQ(quorvel_xpath_result_number(bound.get()), 1);
   // The document's own prefix is not bound for the expression.
-  xptest::ResultPtr unbound(quorvel_xpath_eval_ns(doc.get(), nullptr, "count(/r/p:a)", ns));
+  xptest::ResultPtr unbound(quorvel_xpath_eval_ns_versioned(doc.get(), nullptr, "count(/r/p:a)", ns, 31, nullptr));
   EXPECT_EQ(unbound, nullptr);
   const char *message = quorvel_document_last_error(doc.get());
   EXPECT_EQ(std::string(message != nullptr ? message : "").substr(0, 8), "XPST0081");

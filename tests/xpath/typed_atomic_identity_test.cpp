@@ -68,7 +68,7 @@ TEST(TypedAtomicIdentity, SameAnswerInEveryComparison) {
       {"(QName('u', 'a:x'), 1)[1] = QName('u', 'x')", "true"},
       {"(1, 2, 3) > (2.5, 'x')[1]", "true"},
   };
-  for (const auto &row : rows) EXPECT_EQ(evaltest::versioned_answer(doc.get(), row.expression, 3), row.expected) << row.expression;
+  for (const auto &row : rows) EXPECT_EQ(evaltest::versioned_answer(doc.get(), row.expression, 31), row.expected) << row.expression;
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 // The string value of a result (items joined by a space), or the error
 // code found at the start of the message when the evaluation fails.
-std::string answer_of(QuorvelDocument *doc, const std::string &expression, int version = 3) {
+std::string answer_of(QuorvelDocument *doc, const std::string &expression, int version = 31) {
   int status = 0;
   xptest::ResultPtr r(quorvel_xpath_eval_versioned(doc, nullptr, expression.c_str(), version, &status));
   if (r == nullptr) return std::string(quorvel_document_last_error(doc)).substr(0, 8);
@@ -32,7 +32,7 @@ struct Row {
 };
 
 template <size_t N>
-void expect_answers(QuorvelDocument *doc, const Row (&rows)[N], int version = 3) {
+void expect_answers(QuorvelDocument *doc, const Row (&rows)[N], int version = 31) {
   for (const Row &row : rows) EXPECT_EQ(answer_of(doc, row.expression, version), row.answer) << row.expression;
 }
 

@@ -175,7 +175,7 @@ TEST(VirtualMachine, GivesItsOwnAnswers) {
   ASSERT_NE(sum, nullptr);
   EXPECT_EQ(answer(sum.get()), "2:3.500000");
   EXPECT_STREQ(sum->type_name, "xs:double");
-  vm.ctx.xsd_number_text = 0;
+  xpath_context_set_language(&vm.ctx, kXPathLanguage10);
   EXPECT_EQ(answer(machine(&vm.ctx, "sum(//price)").get()), "2:nan");
   EXPECT_EQ(answer(machine(&vm.ctx, "sum(//nothing)").get()), "2:0");
   for (const char *expression : {"//item[price >= 10]/name", "//item[price = 0]/@id", "//item[price > 100]"})

@@ -41,7 +41,7 @@ std::string names_of(const QuorvelXPathResult *r) {
 }
 
 std::string eval(QuorvelDocument *doc, const char *expression) {
-  ResultPtr r(quorvel_xpath_eval(doc, nullptr, expression));
+  ResultPtr r(quorvel_xpath_eval_versioned(doc, nullptr, expression, 31, nullptr));
   if (r == nullptr) return "<null>";
   if (quorvel_xpath_result_type(r.get()) == QUORVEL_XPATH_NODESET) return names_of(r.get());
   return value_of(r.get());
@@ -100,7 +100,7 @@ TEST(MachineAnswers, IntegerDivisionTruncatesTheQuotient) {
       {"5 mod -3", 2},          {"9223372036854775807 idiv -1", -9223372036854775807.0},
   };
   for (const Division &c : cases) {
-    ResultPtr r(quorvel_xpath_eval(doc.get(), nullptr, c.expression));
+    ResultPtr r(quorvel_xpath_eval_versioned(doc.get(), nullptr, c.expression, 31, nullptr));
     ASSERT_NE(r, nullptr) << c.expression;
     EXPECT_EQ(quorvel_xpath_result_number(r.get()), c.quotient) << c.expression;
   }
@@ -112,7 +112,7 @@ TEST(MachineAnswers, IntegerDivisionTruncatesTheQuotient) {
       {"2 idiv (0e0 div 0)", "FOAR0002"},  {"(1e0 div 0) idiv 2", "FOAR0002"},
   };
   for (const Case &c : errors) {
-    ResultPtr r(quorvel_xpath_eval(doc.get(), nullptr, c.expression));
+    ResultPtr r(quorvel_xpath_eval_versioned(doc.get(), nullptr, c.expression, 31, nullptr));
     EXPECT_EQ(r, nullptr) << c.expression;
     const char *message = quorvel_document_last_error(doc.get());
     EXPECT_NE(std::string(message ? message : "").find(c.answer), std::string::npos) << c.expression << ": " << message;
@@ -125,9 +125,9 @@ TEST(MachineAnswers, IndexedPathsStayRightAcrossEdits) {
       "<item id='b1' title='A &amp; B'><name>amp</name></item></shop>");
   ASSERT_NE(doc, nullptr);
   const char *query = "//item[@id='a7']/name";
-  EXPECT_EQ(value_of(ResultPtr(quorvel_xpath_eval(doc.get(), nullptr, query)).get()), "seven");
+  EXPECT_EQ(value_of(ResultPtr(quorvel_xpath_eval_versioned(doc.get(), nullptr, query, 31, nullptr)).get()), "seven");
   EXPECT_EQ(doc->element_index, nullptr);  // the first request walks
-  EXPECT_EQ(value_of(ResultPtr(quorvel_xpath_eval(doc.get(), nullptr, query)).get()), "seven");
+  EXPECT_EQ(value_of(ResultPtr(quorvel_xpath_eval_versioned(doc.get(), nullptr, query, 31, nullptr)).get()), "seven");
   EXPECT_NE(doc->element_index, nullptr);  // the second builds the index
 
   QuorvelElement *shop = quorvel_document_root(doc.get());
@@ -137,7 +137,7 @@ TEST(MachineAnswers, IndexedPathsStayRightAcrossEdits) {
   ASSERT_EQ(quorvel_element_append_child(item, quorvel_element_as_node(name)), QUORVEL_OK);
   ASSERT_EQ(quorvel_element_append_child(shop, quorvel_element_as_node(item)), QUORVEL_OK);
   EXPECT_EQ(doc->element_index, nullptr);
-  ResultPtr both(quorvel_xpath_eval(doc.get(), nullptr, query));
+  ResultPtr both(quorvel_xpath_eval_versioned(doc.get(), nullptr, query, 31, nullptr));
   EXPECT_EQ(quorvel_xpath_result_count(both.get()), 2u);
   EXPECT_NE(doc->element_index, nullptr);  // rebuilt at once
 
@@ -198,10 +198,10 @@ TEST(MachineAnswers, ChildComparisonsReadTheWholeNumber) {
   // From XPath 2.0 on the untyped "12abc" is cast to xs:double and fails
   // (FORG0001), on the machine's path as on the tree-walker's; number()
   // still gives NaN.
-  ResultPtr refused(quorvel_xpath_eval(doc.get(), root, "a[price >= 10]"));
+  ResultPtr refused(quorvel_xpath_eval_versioned(doc.get(), root, "a[price >= 10]", 31, nullptr));
   EXPECT_EQ(refused, nullptr);
   EXPECT_EQ(std::string(quorvel_document_last_error(doc.get())).substr(0, 8), "FORG0001");
-  ResultPtr typed_first(quorvel_xpath_eval(doc.get(), root, "count(a[number(price) != 9])"));
+  ResultPtr typed_first(quorvel_xpath_eval_versioned(doc.get(), root, "count(a[number(price) != 9])", 31, nullptr));
   EXPECT_EQ(value_of(typed_first.get()), "4");
 }
 
@@ -216,7 +216,7 @@ TEST(MachineAnswers, NamespacedDocumentsSelectUnqualifiedNamesOnly) {
 
 TEST(MachineAnswers, AnUndefinedVariableHandsOverToTheWalker) {
   DocPtr doc = xptest::parse("<r><item id='a'/><item id='b'/></r>");
-  ResultPtr r(quorvel_xpath_eval(doc.get(), nullptr, "//item[@id=$k]"));
+  ResultPtr r(quorvel_xpath_eval_versioned(doc.get(), nullptr, "//item[@id=$k]", 31, nullptr));
   EXPECT_EQ(r, nullptr);
   EXPECT_STREQ(quorvel_document_last_error(doc.get()), "Variable 'k' not found (no variable set provided)");
   QuorvelXPathVariableSet *vars = quorvel_xpath_variable_set_new();
@@ -255,7 +255,7 @@ TEST(MachineAnswers, ACachedExpressionIsParsedAndCompiledOnce) {
   EXPECT_EQ(xpath_parse_counter() - parses, 1u);
   EXPECT_EQ(xpath_compile_counter() - compiles, 1u);
 
-  QuorvelXPathCompiled *compiled = quorvel_xpath_compile("count(//once) * 10");
+  QuorvelXPathCompiled *compiled = quorvel_xpath_compile_versioned("count(//once) * 10", 31, nullptr);
   parses = xpath_parse_counter();
   compiles = xpath_compile_counter();
   for (int i = 0; i < 4; ++i) {

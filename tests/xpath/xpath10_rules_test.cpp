@@ -90,7 +90,7 @@ TEST(XPath10Rules, PublicEntryAndTreeWalkerAgree) {
     xptest::ResultPtr pub(quorvel_xpath_eval_versioned(doc.get(), nullptr, c.expression, 1, nullptr));
     EXPECT_EQ(value_text(pub.get()), c.answer) << "public: " << c.expression;
     evaltest::Evaluator walker(doc.get());
-    walker.ctx.xsd_number_text = 0;
+    xpath_context_set_language(&walker.ctx, kXPathLanguage10);
     xptest::ResultPtr walked = walker.run(c.expression);
     EXPECT_EQ(value_text(walked.get()), c.answer) << "tree-walker: " << c.expression;
   }

@@ -26,7 +26,7 @@ struct Case {
 void check(const Case *cases, size_t count) {
   DocPtr doc = xptest::parse("<r/>");
   for (size_t i = 0; i < count; ++i)
-    EXPECT_EQ(render(doc.get(), quorvel_xpath_eval(doc.get(), nullptr, cases[i].expression)), cases[i].expected)
+    EXPECT_EQ(render(doc.get(), quorvel_xpath_eval_versioned(doc.get(), nullptr, cases[i].expression, 31, nullptr)), cases[i].expected)
         << cases[i].expression;
 }
 

@@ -60,8 +60,10 @@ TEST(VersionValueRules, BooleansTakeNoArithmeticOutsideCompatibilityMode) {
       {"3.0", "(true(), 2)[1] idiv 1", "ERR XPTY0004"},
       {"3.0", "true() = 1", "ERR XPTY0004"},
       {"3.0", "1 &lt; $b", "ERR XPTY0004"},
-      // A boolean against a node's untyped value or another boolean stays.
-      {"3.0", "/r/@a = true()", "<out>true</out>"},
+      // A node's untyped value met by a boolean is cast to xs:boolean
+      // (XPath 2.0 section 3.5.2): " +2 " is none; a boolean against a
+      // boolean stays.
+      {"3.0", "/r/@a = true()", "ERR FORG0001"},
       {"3.0", "$b = true()", "<out>true</out>"},
       {"1.0", "4 div (2 instance of xs:decimal)", "<out>4</out>"},
       {"1.0", "-true()", "<out>-1</out>"},

@@ -37,6 +37,22 @@ struct XPathScopedNamespace {
   const XPathScopedNamespace *next;
 };
 
+// The rules of an evaluation. Zero, what a zeroed context holds, is XPath
+// 1.0.
+enum XPathLanguage : int32_t {
+  // XPath 1.0: node-set comparisons, number() and string() conversions,
+  // the first node of a set where one value is wanted.
+  kXPathLanguage10 = 0,
+  // XPath 3.1 in XPath 1.0 compatibility mode (XPath 3.1 §2.1.1, XPath 2.0
+  // §3.1.5 and §3.5.2): the later grammar and data model, with the first
+  // item and string()/number() conversion for atomic parameters, 1.0
+  // general comparisons with numbers and booleans, and arithmetic on an
+  // empty operand giving NaN.
+  kXPathLanguageCompatible = 1,
+  // XPath 3.1 (XSLT 2.0 and later, XQuery): operands keep their types.
+  kXPathLanguageStrict = 2,
+};
+
 struct XPathEvalContext {
   QuorvelDocument *document;
   QuorvelNode *context_node;  // node or pseudo-node
@@ -69,10 +85,10 @@ struct XPathEvalContext {
   // Numbers that become text take the XPath 1.0 string() form of the
   // recommendation (plain decimals, "9876543210"): XSLT 1.0 stylesheets.
   int32_t decimal_number_text;
-  // XPath 1.0 compatibility mode in a 2.0 or later evaluation: arithmetic
-  // takes number() of the first item of each operand instead of refusing
-  // strings and sequences.
-  int32_t xpath1_compatible;
+  // The rules the evaluation follows (an XPathLanguage), chosen once by
+  // the builder from the caller's language; xpath/context/language_rules.h
+  // answers every question that depends on it.
+  int32_t language;
   // Nesting of evaluate_expr calls on this context, told in the message of
   // an expression nested deeper than the thread's stack allows.
   uint32_t depth;

@@ -6,7 +6,9 @@
 #include "core/memory/alloc.h"
 #include "core/errors/last_error.h"
 #include "xpath/cache/expression_cache.h"
+#include "xpath/entry/eval_pipeline.h"
 #include "xpath/front/parse_state.h"
+#include "xpath/entry/version_check.h"
 
 extern "C" {
 
@@ -33,7 +35,12 @@ QuorvelXPathCompiled *quorvel_xpath_compile(const char *expression) {
     return nullptr;
   }
   compiled->tree = tree;
+  compiled->language = xpath_default_language(tree);
   return compiled;
+}
+
+QuorvelXPathCompiled *quorvel_xpath_compile_versioned(const char *expression, int version, int *status) {
+  return xpath_compile_for_version(expression, version, status);
 }
 
 const char *quorvel_xpath_compiled_text(const QuorvelXPathCompiled *compiled) {
@@ -61,5 +68,26 @@ QuorvelXPathCompiled *xpath_compiled_share(const QuorvelXPathCompiled *compiled)
     return nullptr;
   }
   copy->tree = compiled->tree;
+  copy->language = compiled->language;
   return copy;
+}
+
+QuorvelXPathCompiled *xpath_compile_for_version(const char *expression, int version, int *status) {
+  auto report = [status](int value) {
+    if (status != nullptr) *status = value;
+  };
+  report(QUORVEL_OK);
+  const int checked = xpath_version_check(expression, version);
+  XPathLanguage language = kXPathLanguage10;
+  if (checked != QUORVEL_OK || !xpath_language_of_version(version, nullptr, &language)) {
+    report(checked);
+    return nullptr;
+  }
+  QuorvelXPathCompiled *compiled = quorvel_xpath_compile(expression);
+  if (compiled == nullptr) {
+    report(QUORVEL_ERROR_XPATH);
+    return nullptr;
+  }
+  if (version != 3) compiled->language = language;
+  return compiled;
 }

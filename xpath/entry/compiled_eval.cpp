@@ -12,7 +12,10 @@ extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval(const QuorvelXPathCom
   if (compiled == nullptr || doc == nullptr) return nullptr;
   XPathEvalContext ctx;
   QuorvelXPathResult *result = nullptr;
-  if (xpath_context_build(&ctx, doc, context)) result = xpath_context_run(&ctx, compiled->tree, &compiled->program);
+  if (xpath_context_build(&ctx, doc, context)) {
+    xpath_context_set_language(&ctx, static_cast<XPathLanguage>(compiled->language));
+    result = xpath_context_run(&ctx, compiled->tree, &compiled->program);
+  }
   xpath_context_cleanup(&ctx);
   return result;
 }

@@ -7,6 +7,11 @@
 
 namespace {
 
+// The rules a handle was compiled for; a NULL handle fails later.
+XPathLanguage language_of(const QuorvelXPathCompiled *compiled) {
+  return compiled != nullptr ? static_cast<XPathLanguage>(compiled->language) : kXPathLanguage10;
+}
+
 // Compiles the text (a syntax error goes to the thread's last-error text),
 // evaluates it at position and size 1 with the bindings, and releases it.
 QuorvelXPathResult *eval_once(QuorvelDocument *doc, QuorvelNode *context, const char *expression,
@@ -14,7 +19,7 @@ QuorvelXPathResult *eval_once(QuorvelDocument *doc, QuorvelNode *context, const 
   if (doc == nullptr || expression == nullptr) return nullptr;
   QuorvelXPathCompiled *compiled = quorvel_xpath_compile(expression);
   if (compiled == nullptr) return nullptr;
-  QuorvelXPathResult *result = compiled_eval_context(compiled, doc, context, ns, vars, 1, 1);
+  QuorvelXPathResult *result = compiled_eval_context(compiled, doc, context, ns, vars, 1, 1, language_of(compiled));
   quorvel_xpath_compiled_free(compiled);
   return result;
 }
@@ -29,15 +34,14 @@ QuorvelXPathResult *quorvel_xpath_compiled_eval_in(const QuorvelXPathCompiled *c
 QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
                                           QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                           QuorvelXPathVariableSet *vars, uint64_t position, uint64_t size,
-                                          bool xsd_numbers, XPathJoinCache **joins, bool decimal_numbers,
-                                          bool check_calls, bool xpath1_compatible, bool absent_focus) {
+                                          XPathLanguage language, XPathJoinCache **joins, bool decimal_numbers,
+                                          bool check_calls, bool absent_focus) {
   if (compiled == nullptr || doc == nullptr) return nullptr;
   XPathEvalContext ctx;
   QuorvelXPathResult *result = nullptr;
   if (xpath_context_build(&ctx, doc, context)) {
-    ctx.xsd_number_text = xsd_numbers;
+    xpath_context_set_language(&ctx, language);
     ctx.decimal_number_text = decimal_numbers;
-    ctx.xpath1_compatible = xpath1_compatible;
     if (absent_focus && context == nullptr) ctx.context_node = nullptr;
     ctx.namespaces = ns;
     if (ns != nullptr) ctx.default_element_namespace = ns->default_element;
@@ -67,27 +71,32 @@ QuorvelXPathResult *quorvel_xpath_compiled_eval_ctx(const QuorvelXPathCompiled *
                                                     QuorvelXPathVariableSet *vars, uint64_t position,
                                                     uint64_t size, XPathJoinCache **joins, bool decimal_numbers,
                                                     bool xsd_numbers, bool xpath1_compatible, bool absent_focus) {
-  return compiled_eval_context(compiled, doc, context, ns, vars, position, size, xsd_numbers, joins,
-                               decimal_numbers, false, xpath1_compatible, absent_focus);
+  // XSLT 2.0 and later stylesheets follow XPath 3.1, in the compatibility
+  // mode under version="1.0"; XSLT 1.0 stylesheets follow XPath 1.0.
+  const XPathLanguage language = !xsd_numbers         ? kXPathLanguage10
+                                 : xpath1_compatible ? kXPathLanguageCompatible
+                                                     : kXPathLanguageStrict;
+  return compiled_eval_context(compiled, doc, context, ns, vars, position, size, language, joins, decimal_numbers,
+                               false, absent_focus);
 }
 
 extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_ns(const QuorvelXPathCompiled *compiled,
                                                               QuorvelDocument *doc, QuorvelNode *context,
                                                               QuorvelXPathNamespaceSet *ns) {
-  return compiled_eval_context(compiled, doc, context, ns, nullptr, 1, 1);
+  return compiled_eval_context(compiled, doc, context, ns, nullptr, 1, 1, language_of(compiled));
 }
 
 extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_vars(const QuorvelXPathCompiled *compiled,
                                                                 QuorvelDocument *doc, QuorvelNode *context,
                                                                 QuorvelXPathVariableSet *vars) {
-  return compiled_eval_context(compiled, doc, context, nullptr, vars, 1, 1);
+  return compiled_eval_context(compiled, doc, context, nullptr, vars, 1, 1, language_of(compiled));
 }
 
 extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_ns_vars(const QuorvelXPathCompiled *compiled,
                                                                    QuorvelDocument *doc, QuorvelNode *context,
                                                                    QuorvelXPathNamespaceSet *ns,
                                                                    QuorvelXPathVariableSet *vars) {
-  return compiled_eval_context(compiled, doc, context, ns, vars, 1, 1);
+  return compiled_eval_context(compiled, doc, context, ns, vars, 1, 1, language_of(compiled));
 }
 
 extern "C" QuorvelXPathResult *quorvel_xpath_eval_ns(QuorvelDocument *doc, QuorvelNode *context,
@@ -104,4 +113,20 @@ extern "C" QuorvelXPathResult *quorvel_xpath_eval_with_vars_context(QuorvelDocum
                                                                     const char *expression,
                                                                     QuorvelXPathVariableSet *vars) {
   return eval_once(doc, context, expression, nullptr, vars);
+}
+
+extern "C" QuorvelXPathResult *quorvel_xpath_eval_ns_versioned(QuorvelDocument *doc, QuorvelNode *context,
+                                                               const char *expression, QuorvelXPathNamespaceSet *ns,
+                                                               int version, int *status) {
+  if (status != nullptr) *status = QUORVEL_OK;
+  if (doc == nullptr || expression == nullptr) {
+    if (status != nullptr) *status = QUORVEL_ERROR_NULL;
+    return nullptr;
+  }
+  QuorvelXPathCompiled *compiled = xpath_compile_for_version(expression, version, status);
+  if (compiled == nullptr) return nullptr;
+  QuorvelXPathResult *result = compiled_eval_context(compiled, doc, context, ns, nullptr, 1, 1, language_of(compiled));
+  quorvel_xpath_compiled_free(compiled);
+  if (result == nullptr && status != nullptr) *status = QUORVEL_ERROR_XPATH;
+  return result;
 }

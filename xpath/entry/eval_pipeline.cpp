@@ -7,6 +7,7 @@
 #include "core/records/document.h"
 #include "xpath/eval/custom_registry.h"
 #include "xpath/eval/function_registry.h"
+#include "xpath/front/xpath1_grammar.h"
 #include "xpath/values/result.h"
 
 void xpath_document_error(QuorvelDocument *doc, const char *message) {
@@ -22,7 +23,7 @@ bool xpath_context_build(XPathEvalContext *ctx, QuorvelDocument *doc, QuorvelNod
   ctx->context_node = node;
   ctx->position = 1;
   ctx->size = 1;
-  ctx->xsd_number_text = 1;
+  xpath_context_set_language(ctx, kXPathLanguageStrict);
   if (XPathRegistry *own = quorvel_xpath_build_custom_registry(doc)) {
     ctx->registry = own;
     ctx->registry_borrowed = 1;
@@ -30,6 +31,31 @@ bool xpath_context_build(XPathEvalContext *ctx, QuorvelDocument *doc, QuorvelNod
     ctx->registry = xpath_function_registry_get_standard();
   }
   return ctx->registry != nullptr;
+}
+
+void xpath_context_set_language(XPathEvalContext *ctx, XPathLanguage language) {
+  ctx->language = language;
+  ctx->xsd_number_text = language != kXPathLanguage10;
+}
+
+XPathLanguage xpath_default_language(const XPathAstNode *tree) {
+  return xpath_tree_in_xpath1_grammar(tree) ? kXPathLanguage10 : kXPathLanguageCompatible;
+}
+
+bool xpath_language_of_version(int version, const XPathAstNode *tree, XPathLanguage *language) {
+  switch (version) {
+    case 1:
+      *language = kXPathLanguage10;
+      return true;
+    case 3:
+      *language = xpath_default_language(tree);
+      return true;
+    case 31:
+      *language = kXPathLanguageStrict;
+      return true;
+    default:
+      return false;
+  }
 }
 
 QuorvelXPathResult *xpath_context_run(XPathEvalContext *ctx, const XPathAstNode *tree,

@@ -12,6 +12,18 @@ struct XPathProgram;
 // node when NULL), position and size 1, and the registry. False when the
 // document has no pool and no context node is given, or no registry can be had.
 bool xpath_context_build(XPathEvalContext *ctx, QuorvelDocument *doc, QuorvelNode *node);
+// Sets the rules the evaluation follows, and with them the form numbers
+// take as text: XPath 3.1's cast form under the 2.0 and later rules, the
+// library's XPath 1.0 form otherwise.
+void xpath_context_set_language(XPathEvalContext *ctx, XPathLanguage language);
+// The rules for a caller who named no language: XPath 1.0 for a tree within
+// the XPath 1.0 grammar, XPath 3.1 in XPath 1.0 compatibility mode for one
+// that needs the later grammar.
+XPathLanguage xpath_default_language(const XPathAstNode *tree);
+// The rules a public language version asks for: 1 XPath 1.0, 3 the
+// default (xpath_default_language), 31 strict XPath 3.1. False for any
+// other version.
+bool xpath_language_of_version(int version, const XPathAstNode *tree, XPathLanguage *language);
 // Runs the tree's bytecode program (compiled and cached beside the tree on
 // first use) on the virtual machine; NULL when the machine did not finish.
 // With `held` (a compiled handle's slot, whose handle holds a reference on

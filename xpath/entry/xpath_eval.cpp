@@ -1,13 +1,13 @@
 // One-shot evaluation of an expression text: the tree from the expression
-// cache or the parser, then the evaluator; and the XPath 1.0 mode.
+// cache or the parser, then the evaluator, by the rules the caller's
+// language version asks for.
 #include <cstring>
 
 #include "core/records/document.h"
-#include "core/errors/last_error.h"
 #include "xpath/entry/eval_pipeline.h"
 #include "xpath/cache/expression_cache.h"
 #include "xpath/front/parse_state.h"
-#include "xpath/front/version_scan.h"
+#include "xpath/entry/version_check.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ XPathAstNode *cached_tree(QuorvelDocument *doc, const char *text, size_t length)
   return xpath_ast_cache_insert(text, length, tree);
 }
 
-// Evaluates the text; `version` 1 writes numbers in the XPath 1.0 form.
+// Evaluates the text by the rules of the language version (1, 3 or 31, as
+// xpath_language_of_version reads them).
 QuorvelXPathResult *evaluate_text(QuorvelDocument *doc, QuorvelNode *context, const char *expression, int version) {
   if (doc == nullptr || expression == nullptr) return nullptr;
   if (context == nullptr && doc->pool == nullptr) return nullptr;
@@ -37,8 +38,9 @@ QuorvelXPathResult *evaluate_text(QuorvelDocument *doc, QuorvelNode *context, co
   if (tree == nullptr) return nullptr;
   XPathEvalContext ctx;
   QuorvelXPathResult *result = nullptr;
-  if (xpath_context_build(&ctx, doc, context)) {
-    ctx.xsd_number_text = version != 1;
+  XPathLanguage language = kXPathLanguage10;
+  if (xpath_context_build(&ctx, doc, context) && xpath_language_of_version(version, tree, &language)) {
+    xpath_context_set_language(&ctx, language);
     if (xpath_check_function_calls(&ctx, tree) && xpath_check_name_tests(&ctx, tree))
       result = xpath_context_run(&ctx, tree);
     else
@@ -61,17 +63,9 @@ extern "C" QuorvelXPathResult *quorvel_xpath_eval_versioned(QuorvelDocument *doc
     if (status != nullptr) *status = value;
   };
   report(QUORVEL_OK);
-  if (doc == nullptr || expression == nullptr) {
-    report(QUORVEL_ERROR_NULL);
-    return nullptr;
-  }
-  if (version != 1 && version != 3) {
-    report(QUORVEL_ERROR_INVALID);
-    return nullptr;
-  }
-  if (version == 1 && xpath_uses_3x_syntax(expression)) {
-    qv::set_last_error_message("XPath 3.x syntax rejected in QUORVEL_XPATH_10 mode");
-    report(QUORVEL_ERROR_INVALID);
+  const int checked = doc == nullptr ? QUORVEL_ERROR_NULL : xpath_version_check(expression, version);
+  if (checked != QUORVEL_OK) {
+    report(checked);
     return nullptr;
   }
   QuorvelXPathResult *result = evaluate_text(doc, context, expression, version);

@@ -30,7 +30,7 @@ QuorvelXPathResult *number_literal(const XPathEvalContext *ctx, const XPathAstNo
   // evicted cache entry) while the caller still holds the result.
   result->type_name = node->text != nullptr ? xq_atomic_type_stable(node->text) : nullptr;
   if (node->text == nullptr && node->second_text != nullptr) {
-    if (!ctx->xsd_number_text && !ctx->xquery_mode) return result;
+    if (!xpath_later_rules(ctx)) return result;
     // An integer of more digits than a double holds exactly.
     int64_t exact = 0;
     const char *digits = node->second_text, *end = digits + std::strlen(digits);
@@ -103,7 +103,7 @@ QuorvelXPathResult *variable_value(XPathEvalContext *ctx, const XPathAstNode *no
     case XPATH_VAR_NUMBER:
       if ((result = xpath_result_new(QUORVEL_XPATH_NUMBER))) {
         result->value.number = entry->value.number;
-        if (entry->double_typed && xpath_typed_rules(ctx)) result->type_name = xq_atomic_type_stable("xs:double");
+        if (entry->double_typed && xpath_later_rules(ctx)) result->type_name = xq_atomic_type_stable("xs:double");
       }
       break;
     case XPATH_VAR_STRING:

@@ -21,6 +21,7 @@
 #include "xpath/values/numeric_promotion.h"
 #include "xpath/values/arithmetic_operands.h"
 #include "xpath/values/value_carrier.h"
+#include "xpath/context/language_rules.h"
 
 namespace {
 
@@ -336,7 +337,7 @@ double xpath_ieee_arithmetic(XPathOperatorKind code, double a, double b) {
 
 QuorvelXPathResult *operator_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                         QuorvelXPathResult *right) {
-  if (!ctx->xpath1_compatible && (!xpath_atomize_arrays(ctx, &left) || !xpath_atomize_arrays(ctx, &right))) {
+  if (!xpath_atomize_arrays(ctx, &left) || !xpath_atomize_arrays(ctx, &right)) {
     xpath_result_free(left);
     xpath_result_free(right);
     return nullptr;
@@ -361,7 +362,7 @@ QuorvelXPathResult *operator_arithmetic(XPathEvalContext *ctx, XPathOperatorKind
   }
   a = classify(left);
   b = classify(right);
-  Outcome outcome = duration_arithmetic(code, a, b, ctx->xsd_number_text || ctx->xquery_mode);
+  Outcome outcome = duration_arithmetic(code, a, b, xpath_later_rules(ctx));
   if (outcome.decided && outcome.code != nullptr) {
     xpath_context_error(ctx, "%s: %s", outcome.code, outcome.message);
     std::memcpy(ctx->error_code, outcome.code, 9);
@@ -369,7 +370,7 @@ QuorvelXPathResult *operator_arithmetic(XPathEvalContext *ctx, XPathOperatorKind
   QuorvelXPathResult *result;
   int64_t exact = 0;
   // XPath 1.0 compatibility mode computes in xs:double, integers too.
-  IntegerOutcome integer = outcome.decided || ctx->xpath1_compatible ? IntegerOutcome::kNotIntegers
+  IntegerOutcome integer = outcome.decided || xpath_compatibility_mode(ctx) ? IntegerOutcome::kNotIntegers
                                                                       : integer_arithmetic(code, left, right, &exact);
   if (outcome.decided) {
     result = outcome.result;
@@ -388,7 +389,7 @@ QuorvelXPathResult *operator_arithmetic(XPathEvalContext *ctx, XPathOperatorKind
     result = nullptr;
   } else {
     result = xpath_number_result(number_arithmetic(code, xpath_to_number(left), xpath_to_number(right)));
-    if (result != nullptr && ctx->xpath1_compatible) result->type_name = xq_atomic_type_stable("xs:double");
+    if (result != nullptr && xpath_compatibility_mode(ctx)) result->type_name = xq_atomic_type_stable("xs:double");
   }
   xpath_result_free(left);
   xpath_result_free(right);

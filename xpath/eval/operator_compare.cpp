@@ -83,6 +83,50 @@ bool untyped_reads_as_double(XPathEvalContext *ctx, const QuorvelNode *item, dou
   return valid;
 }
 
+// The truth value an item of a sequence takes against a boolean under the
+// XPath 2.0 rules (XPath 2.0 §3.5.2): a node or an untyped item is cast to
+// xs:boolean ("true", "false", "1", "0" around white space; FORG0001 for
+// any other text), a boolean item keeps its value, any other typed item
+// has no comparison with a boolean (XPTY0004). 1 or 0; -1 on an error.
+int typed_truth_of(XPathEvalContext *ctx, const QuorvelNode *item) {
+  if (item->kind == QUORVEL_NODE_ITEM) {
+    const char *carried = as_carrier(item)->text;
+    const char letter = carrier_letter(carried);
+    if (letter == kCarrierBoolean) return std::strcmp(carrier_text_value(carried), "true") == 0;
+    if (letter != kCarrierUntypedAtomic) return type_error(ctx, "A boolean cannot be compared with a value of another type");
+  }
+  char *text = get_node_text(item);
+  if (text == nullptr) return -1;
+  const size_t length = std::strlen(text);
+  char *canonical = static_cast<char *>(qv::rt_alloc(xpath_cast_lexical_room(length)));
+  int truth = -1;
+  if (canonical != nullptr) {
+    if (xpath_cast_lexical("xs:boolean", text, canonical) == CastLexical::Valid) {
+      truth = std::strcmp(canonical, "true") == 0 || std::strcmp(canonical, "1") == 0;
+    } else {
+      xpath_context_error(ctx, "FORG0001: '%.200s' is not a valid xs:boolean", text);
+      std::memcpy(ctx->error_code, "FORG0001", 9);
+    }
+  }
+  qv::rt_free(canonical);
+  qv::rt_free(text);
+  return truth;
+}
+
+// A sequence against a boolean under the XPath 2.0 rules: some item whose
+// truth value (typed_truth_of) satisfies the operator. -1 on an error.
+int sequence_against_boolean(XPathEvalContext *ctx, XPathOperatorKind code, const XPathNodeArray *items,
+                             bool wanted) {
+  for (uint64_t i = 0; items != nullptr && i < items->count; ++i) {
+    const QuorvelNode *item = items->items[i];
+    if (xpath_item_is_marker(item)) continue;
+    const int truth = typed_truth_of(ctx, item);
+    if (truth < 0) return -1;
+    if (compare_booleans(code, truth == 1, wanted)) return 1;
+  }
+  return 0;
+}
+
 // An item the XPath 2.0 ordering rules compare as a string against a
 // string or an untyped value: a node (untyped), an untyped item or a
 // plain string item.
@@ -133,8 +177,11 @@ bool is_number_item(const char *text) {
 // memory runs out.
 int nodeset_against_value(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *set,
                           const QuorvelXPathResult *other, bool string_order) {
-  if (other->kind == QUORVEL_XPATH_BOOLEAN)
+  if (other->kind == QUORVEL_XPATH_BOOLEAN) {
+    // XPath 1.0 compares the set's own boolean; the later rules each item's.
+    if (xpath_typed_rules(ctx)) return sequence_against_boolean(ctx, code, set->value.nodes, other->value.boolean != 0);
     return compare_booleans(code, xpath_to_boolean(set) != 0, xpath_to_boolean(other) != 0);
+  }
   uint64_t count = item_count(set);
   if (count == 0) return 0;
   std::string_view other_type = other->type_name != nullptr ? other->type_name : "xs:string";

@@ -16,6 +16,7 @@
 #include "xpath/eval/form_dispatch.h"
 #include "xpath/eval/operator_chain.h"
 #include "xpath/values/value_carrier.h"
+#include "xpath/context/language_rules.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool is_nodeset_operator(XPathOperatorKind code) {
 QuorvelXPathResult *negate(XPathEvalContext *ctx, const XPathAstNode *node) {
   QuorvelXPathResult *operand = evaluate_expr(ctx, node->children[0]);
   if (operand == nullptr) return nullptr;
-  if (!ctx->xpath1_compatible && !xpath_atomize_arrays(ctx, &operand)) {
+  if (!xpath_atomize_arrays(ctx, &operand)) {
     xpath_result_free(operand);
     return nullptr;
   }

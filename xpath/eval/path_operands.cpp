@@ -5,11 +5,12 @@
 
 #include "xpath/values/node_array.h"
 #include "xpath/values/pseudo_node.h"
+#include "xpath/context/language_rules.h"
 
 namespace {
 
 // The path operator of XPath 2.0 and later (compatibility mode included).
-bool path_rules_apply(const XPathEvalContext *ctx) { return ctx->xsd_number_text || ctx->xquery_mode; }
+bool path_rules_apply(const XPathEvalContext *ctx) { return xpath_later_rules(ctx); }
 
 bool refuse(XPathEvalContext *ctx) {
   xpath_context_error(ctx, "XPTY0019: the left operand of '/' gives an item that is not a node");

@@ -9,6 +9,7 @@
 #include "xpath/context/eval_context.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/pseudo_node.h"
+#include "xpath/context/language_rules.h"
 
 QuorvelNode *xpath_any_parent(const QuorvelNode *node) {
   if (node == nullptr || node->kind == QUORVEL_NODE_ITEM) return nullptr;
@@ -34,7 +35,7 @@ bool xpath_path_root_document(XPathEvalContext *ctx, QuorvelDocument **doc) {
     // From XPath 2.0 on an atomic context item has no tree (XPTY0020); a
     // node held as an item is read from the document as before.
     const bool atomic = !xpath_item_is_node(node) && !xpath_item_is_marker(node);
-    if (atomic && (ctx->xsd_number_text || ctx->xquery_mode)) {
+    if (atomic && xpath_later_rules(ctx)) {
       xpath_context_error(ctx, "XPTY0020: the context item of a path from the root is not a node");
       std::memcpy(ctx->error_code, "XPTY0020", 9);
       return false;

@@ -61,7 +61,10 @@ bool xpath_declared_conversion_text(string_view sequence_type, char *out, size_t
   char occurrence = 0;
   string_view item = xpath_sequence_type_split(sequence_type, &occurrence);
   if (!atomic_item_type(item)) return false;
-  int n = static_cast<int>(item.size());
+  // An untyped value for the union xs:numeric is cast to xs:double
+  // (XPath 3.1 §3.1.5.2): "7" is the double 7, "beta" fails (FORG0001).
+  const string_view target = item == "xs:numeric" ? string_view("xs:double") : item;
+  int n = static_cast<int>(target.size());
   int written = 0;
   if (item == "xs:anyAtomicType" || item == "xs:untypedAtomic")
     written = std::snprintf(out, size, "data(" QV_VALUE ")");
@@ -69,7 +72,7 @@ bool xpath_declared_conversion_text(string_view sequence_type, char *out, size_t
     written = std::snprintf(out, size,
                             "for " QV_ITEM " in data(" QV_VALUE ") return if (" QV_ITEM
                             " instance of xs:untypedAtomic) then " QV_ITEM " cast as %.*s%s else " QV_ITEM,
-                            n, item.data(), promotion(item));
+                            n, target.data(), promotion(item));
   return written > 0 && static_cast<size_t>(written) < size;
 }
 

@@ -7,6 +7,7 @@
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/pseudo_node.h"
+#include "xpath/context/language_rules.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ bool refused(const QuorvelXPathResult *value) {
 }  // namespace
 
 bool xpath_ebv_refused(XPathEvalContext *ctx, const QuorvelXPathResult *value, const char *where) {
-  if (!ctx->xsd_number_text || !refused(value)) return false;
+  if (!xpath_later_rules(ctx) || !refused(value)) return false;
   xpath_context_error(ctx, "FORG0006: %s needs an effective boolean value: none, a node first, or one boolean, "
                            "string, untyped or numeric value", where);
   std::memcpy(ctx->error_code, "FORG0006", 9);

@@ -10,6 +10,7 @@
 #include "xpath/context/eval_context.h"
 #include "xpath/values/number_text.h"
 #include "xpath/values/value_carrier.h"
+#include "xpath/context/language_rules.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ double xpath_number_function_value_in(const XPathEvalContext *ctx, const Quorvel
   double value = xpath_number_function_value(result);
   // XPath 2.0 on, compatibility mode included, number() is the cast to
   // xs:double (F&O 3.1 fn:number): "INF", "-INF" and a leading '+' read too.
-  if (!std::isnan(value) || result == nullptr || !(ctx->xsd_number_text || ctx->xquery_mode)) return value;
+  if (!std::isnan(value) || result == nullptr || !xpath_later_rules(ctx)) return value;
   // Only untyped values and strings: other types keep their own cast.
   bool text_kind = result->kind == QUORVEL_XPATH_STRING
                        ? result->type_name == nullptr || std::strcmp(result->type_name, "xs:string") == 0 ||

@@ -177,6 +177,31 @@ QuorvelXPathResult *exact_typed_result(const XPathDecimal &value, const char *ty
   return result;
 }
 
+// op:numeric-integer-divide of two doubles: an xs:integer, FOAR0001 for a
+// zero divisor, FOAR0002 for a NaN operand or an infinite dividend.
+NumericOutcome double_integer_divide(XPathEvalContext *ctx, double x, double y) {
+  if (y == 0) return failed(ctx, "FOAR0001", "Integer division by zero");
+  if (std::isnan(x) || std::isnan(y) || std::isinf(x))
+    return failed(ctx, "FOAR0002", "Integer division of NaN or an infinity");
+  double q = std::trunc(x / y);
+  if (!std::isfinite(q)) return failed(ctx, "FOAR0002", "Integer division overflow");
+  if (!(std::fabs(q) < 9223372036854775808.0)) {
+    // The quotient's exact value as an integer beyond 64 bits.
+    QuorvelXPathResult *quotient = xpath_number_result(q);
+    if (quotient == nullptr) return NumericOutcome{true, nullptr};
+    quotient->type_name = xq_atomic_type_stable("xs:double");
+    char *digits = xpath_wide_integer_text(quotient);
+    xpath_result_free(quotient);
+    QuorvelXPathResult *result = digits != nullptr ? xpath_integer_text_result(digits) : nullptr;
+    qv::rt_free(digits);
+    return NumericOutcome{true, result};
+  }
+  XPathDecimal whole;
+  xpath_decimal_from_double(q, &whole);
+  bool fits = false;
+  return NumericOutcome{true, integer_result(whole, &fits)};
+}
+
 }  // namespace
 
 QuorvelXPathResult *xpath_decimal_result(const XPathDecimal &value) { return exact_typed_result(value, "xs:decimal"); }
@@ -205,8 +230,12 @@ DecimalOp xpath_decimal_op(XPathOperatorKind code) {
 
 NumericOutcome numeric_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *left,
                                   const QuorvelXPathResult *right) {
-  // XPath 1.0 compatibility mode takes every operand as an xs:double.
-  if (!xpath_typed_rules(ctx)) return {};
+  // XPath 1.0 compatibility mode takes every operand as an xs:double; idiv
+  // still answers an xs:integer there (XPath 2.0 section 3.4).
+  if (!xpath_typed_rules(ctx)) {
+    if (code != XPATH_OP_IDIV || !xpath_compatibility_mode(ctx)) return {};
+    return double_integer_divide(ctx, xpath_to_number(left), xpath_to_number(right));
+  }
   char a_buffer[24], b_buffer[24];
   const char *a_digits = xpath_integer_operand_text(left, a_buffer), *b_digits = xpath_integer_operand_text(right, b_buffer);
   if (a_digits != nullptr && b_digits != nullptr && code != XPATH_OP_DIV &&
@@ -223,28 +252,7 @@ NumericOutcome numeric_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code,
   if (is_exact(ta) && is_exact(tb)) return exact_arithmetic(ctx, code, a, b, ta == XPathNumericType::kInteger && tb == XPathNumericType::kInteger);
   double x = xpath_to_number(left), y = xpath_to_number(right);
   bool single = (ta == XPathNumericType::kFloat || is_exact(ta)) && (tb == XPathNumericType::kFloat || is_exact(tb));
-  if (code == XPATH_OP_IDIV) {
-    if (y == 0) return failed(ctx, "FOAR0001", "Integer division by zero");
-    if (std::isnan(x) || std::isnan(y) || std::isinf(x))
-      return failed(ctx, "FOAR0002", "Integer division of NaN or an infinity");
-    double q = std::trunc(x / y);
-    if (!std::isfinite(q)) return failed(ctx, "FOAR0002", "Integer division overflow");
-    if (!(std::fabs(q) < 9223372036854775808.0)) {
-      // The quotient's exact value as an integer beyond 64 bits.
-      QuorvelXPathResult *quotient = xpath_number_result(q);
-      if (quotient == nullptr) return NumericOutcome{true, nullptr};
-      quotient->type_name = xq_atomic_type_stable("xs:double");
-      char *digits = xpath_wide_integer_text(quotient);
-      xpath_result_free(quotient);
-      QuorvelXPathResult *result = digits != nullptr ? xpath_integer_text_result(digits) : nullptr;
-      qv::rt_free(digits);
-      return NumericOutcome{true, result};
-    }
-    XPathDecimal whole;
-    xpath_decimal_from_double(q, &whole);
-    bool fits = false;
-    return NumericOutcome{true, integer_result(whole, &fits)};
-  }
+  if (code == XPATH_OP_IDIV) return double_integer_divide(ctx, x, y);
   double value = xpath_ieee_arithmetic(code, x, y);
   if (single) value = static_cast<double>(static_cast<float>(value));
   QuorvelXPathResult *result = xpath_number_result(value);

@@ -12,6 +12,7 @@
 #include "xpath/values/number_text.h"
 #include "xpath/values/pseudo_node.h"
 #include "xpath/values/result.h"
+#include "xpath/context/language_rules.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ QuorvelNode *typed_carrier(char letter, const char *text) {
 }  // namespace
 
 char *xpath_value_text(const XPathEvalContext *ctx, const QuorvelXPathResult *value) {
-  if (ctx != nullptr && (ctx->xquery_mode || ctx->xsd_number_text) && value->kind == QUORVEL_XPATH_NUMBER &&
+  if (ctx != nullptr && xpath_later_rules(ctx) && value->kind == QUORVEL_XPATH_NUMBER &&
       !value->integer_flag)
     return xpath_number_cast_text(value);
   if (ctx != nullptr && ctx->decimal_number_text && value->kind == QUORVEL_XPATH_NUMBER && !value->integer_flag)

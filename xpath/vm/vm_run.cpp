@@ -170,7 +170,7 @@ QuorvelXPathResult *converted(XPathEvalContext *ctx, VmStack *stack, XPathOpcode
       if (xpath_holds_unatomized_items(value)) break;
       result = xpath_number_result(xpath_number_function_value_in(ctx, value));
       // In XPath 3.1 evaluation number() answers an xs:double.
-      if (result != nullptr && ctx->xsd_number_text) result->type_name = "xs:double";
+      if (result != nullptr && xpath_later_rules(ctx)) result->type_name = "xs:double";
       break;
     case XOP_BOOLEAN: result = xpath_boolean_result(xpath_to_boolean(value) != 0); break;
     case XOP_NOT: result = xpath_boolean_result(xpath_to_boolean(value) == 0); break;
