@@ -79,7 +79,6 @@ struct XsltAnyLevelCount {
   QuorvelNode *target;
   int64_t rank;
   uint64_t number;
-  bool from_found;  // a node the from pattern matches was met on the way
 };
 constexpr uint32_t kXsltAnyLevelCounts = 8;
 

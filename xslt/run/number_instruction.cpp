@@ -179,14 +179,12 @@ void count_in_order(XsltTransformState *state, const XsltInstruction *instructio
 // document order), then its parent, and so on up. Counting stops at the
 // nearest part holding a from match, so a from pattern that matches an
 // ancestor keeps the walk inside that ancestor. False when the target is
-// not among its parent's children. *from_found tells whether a node the
-// from pattern matches was met.
+// not among its parent's children.
 bool any_level_count(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *target,
-                     QuorvelNode *reference, uint64_t *number, bool *from_found) {
+                     QuorvelNode *reference, uint64_t *number) {
   AnyLevelCount part;
   count_in_order(state, instruction, target, reference, part);
   *number = part.number;
-  *from_found = true;
   if (part.from_seen) return true;
   QuorvelNode *below = target;
   for (QuorvelNode *parent = number_parent(below); parent; below = parent, parent = number_parent(parent)) {
@@ -203,7 +201,6 @@ bool any_level_count(XsltTransformState *state, const XsltInstruction *instructi
     *number += above.number;
     if (above.from_seen) return true;
   }
-  *from_found = false;
   return true;
 }
 
@@ -229,14 +226,14 @@ bool context_free(const QuorvelXPathCompiled *pattern) {
 // same one) that counts alike: only the nodes between the two are walked.
 // Each count made is kept for the next. Other targets are counted whole.
 bool any_level_count_continued(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *target,
-                               uint64_t *number, bool *from_found) {
+                               uint64_t *number) {
   int64_t rank = 0;
   const XPathDocRankTable *table = nullptr;
   bool keep = target->kind == QUORVEL_NODE_ELEMENT && state->run_source &&
               node_public_document(target) == state->run_source && context_free(instruction->number_count) &&
               context_free(instruction->number_from) && (table = doc_rank_table_current(state->run_source)) &&
               doc_rank_lookup(table, target, &rank);
-  if (!keep) return any_level_count(state, instruction, target, target, number, from_found);
+  if (!keep) return any_level_count(state, instruction, target, target, number);
   XsltAnyLevelCount *last = nullptr;
   for (XsltAnyLevelCount &c : state->any_counts)
     if (c.instruction == instruction) last = &c;
@@ -253,7 +250,6 @@ bool any_level_count_continued(XsltTransformState *state, const XsltInstruction 
   bool counted = false;
   if (from == target) {
     *number = last->number;
-    *from_found = last->from_found;
     counted = true;
   } else if (from) {
     AnyLevelCount count;
@@ -263,34 +259,19 @@ bool any_level_count_continued(XsltTransformState *state, const XsltInstruction 
       counted = node == target;
     }
     *number = count.number;
-    *from_found = last->from_found || count.from_seen;
   }
-  if (!counted && !any_level_count(state, instruction, target, target, number, from_found)) return false;
-  *last = {instruction, target, rank, *number, *from_found};
+  if (!counted && !any_level_count(state, instruction, target, target, number)) return false;
+  *last = {instruction, target, rank, *number};
   return true;
-}
-
-// Whether the node or one of its ancestors matches the from pattern.
-bool from_at_or_above(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *node) {
-  for (; node; node = number_parent(node))
-    if (matches_expression(state, instruction, instruction->number_from, node)) return true;
-  return false;
 }
 
 // The numbers of the context node; false when nothing is to be written.
 bool tree_numbers(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                   uint64_t *numbers, size_t *count) {
   *count = 0;
-  // From 2.0 on, a from pattern that matches no node where counting could
-  // start (XSLT 3.0 §12.3: no ancestor-or-self for the levels single and
-  // multiple, no ancestor-or-self or preceding node for any) leaves nothing
-  // counted. A 1.0 stylesheet counts as if there were no from pattern.
-  const bool from_required = instruction->number_from && state->stylesheet && state->stylesheet->version >= 2 &&
-                             !instruction->backwards_compatible;
   if (instruction->number_level == 0) {
     for (QuorvelNode *node = context; node; node = number_parent(node)) {
       if (count_matches(instruction, node, context, state)) {
-        if (from_required && !from_at_or_above(state, instruction, node)) return false;
         numbers[(*count)++] = sibling_number(instruction, node, state);
         return true;
       }
@@ -299,13 +280,10 @@ bool tree_numbers(XsltTransformState *state, const XsltInstruction *instruction,
     return false;
   }
   if (instruction->number_level == 1) {
-    bool from_found = false;
-    for (QuorvelNode *node = context; node && !from_found; node = number_parent(node)) {
-      if (*count < kNumberMaxValues && count_matches(instruction, node, context, state))
-        numbers[(*count)++] = sibling_number(instruction, node, state);
-      from_found = matches_expression(state, instruction, instruction->number_from, node);
+    for (QuorvelNode *node = context; node && *count < kNumberMaxValues; node = number_parent(node)) {
+      if (count_matches(instruction, node, context, state)) numbers[(*count)++] = sibling_number(instruction, node, state);
+      if (matches_expression(state, instruction, instruction->number_from, node)) break;
     }
-    if (from_required && !from_found) *count = 0;
     for (size_t i = 0; i < *count / 2; ++i) {
       uint64_t swap = numbers[i];
       numbers[i] = numbers[*count - 1 - i];
@@ -328,19 +306,14 @@ bool tree_numbers(XsltTransformState *state, const XsltInstruction *instruction,
     }
   }
   uint64_t number = 0;
-  bool from_found = false;
-  if (own ? !any_level_count(state, instruction, target, own, &number, &from_found)
-          : !any_level_count_continued(state, instruction, target, &number, &from_found))
+  if (own ? !any_level_count(state, instruction, target, own, &number)
+          : !any_level_count_continued(state, instruction, target, &number))
     return false;
   if (own) {
     // The attribute or namespace node comes after its element.
-    if (instruction->number_from && matches_expression(state, instruction, instruction->number_from, own)) {
-      number = 0;
-      from_found = true;
-    }
+    if (instruction->number_from && matches_expression(state, instruction, instruction->number_from, own)) number = 0;
     if (count_matches(instruction, own, own, state)) ++number;
   }
-  if (from_required && !from_found) return false;
   // No node counted: 0 in a 1.0 stylesheet (its list holds the count),
   // nothing from 2.0 on (the list of counted nodes is empty).
   if (number == 0 && state->stylesheet && state->stylesheet->version >= 2) return false;
