@@ -1,6 +1,7 @@
 // Operand types and promotion for arithmetic in the XPath 2.0+ modes.
 #include "xpath/values/numeric_promotion.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -387,8 +388,11 @@ bool xpath_round_exact(XPathEvalContext *ctx, const QuorvelXPathResult *arg, dou
     return true;
   char buffer[24];
   const char *integer_digits = xpath_integer_operand_text(arg, buffer);
-  if (integer_digits != nullptr && xpath_integer_beyond_decimals(integer_digits) && !(precision < 0)) {
-    // Rounding an integer to a whole number leaves it as it is.
+  // An xs:integer (not an untyped whole double, whose negative zero must
+  // survive) rounded to zero or more fraction digits is left as it is,
+  // every digit kept: no detour through a double.
+  const bool typed_integer = arg->kind != QUORVEL_XPATH_NUMBER || arg->integer_flag || xpath_is_wide_integer(arg);
+  if (integer_digits != nullptr && typed_integer && !(precision < 0)) {
     *result = xpath_integer_text_result(integer_digits);
     return true;
   }
@@ -405,12 +409,26 @@ bool xpath_round_exact(XPathEvalContext *ctx, const QuorvelXPathResult *arg, dou
 }
 
 bool xpath_decimal_truncated(const QuorvelXPathResult *value, int64_t *integer) {
+  char buffer[48];
+  bool is_integer = false;
+  const char *text = xpath_exact_operand_text(value, buffer, &is_integer);
+  if (text == nullptr || is_integer) return false;
   XPathDecimal decimal;
-  if (xpath_numeric_type(value, &decimal) != XPathNumericType::kDecimal) return false;
-  unsigned __int128 whole = decimal.coefficient;
-  for (int32_t i = 0; i < decimal.scale; ++i) whole /= 10;
-  const unsigned __int128 limit = static_cast<unsigned __int128>(INT64_MAX) + (decimal.negative ? 1 : 0);
-  if (whole > limit) return false;
-  *integer = decimal.negative ? static_cast<int64_t>(0 - static_cast<uint64_t>(whole)) : static_cast<int64_t>(whole);
-  return true;
+  if (!xpath_decimal_text_is_wide(text)) {
+    // Few enough digits for the 128-bit decimal to hold them all.
+    if (!xpath_decimal_parse_exact(text, &decimal)) return false;
+    unsigned __int128 whole = decimal.coefficient;
+    for (int32_t i = 0; i < decimal.scale; ++i) whole /= 10;
+    const unsigned __int128 limit = static_cast<unsigned __int128>(INT64_MAX) + (decimal.negative ? 1 : 0);
+    if (whole > limit) return false;
+    *integer = decimal.negative ? static_cast<int64_t>(0 - static_cast<uint64_t>(whole)) : static_cast<int64_t>(whole);
+    return true;
+  }
+  char *whole = xpath_decimal_truncated_text(value);
+  if (whole == nullptr) return false;
+  const char *end = whole + std::strlen(whole);
+  const auto read = std::from_chars(whole, end, *integer);
+  const bool fits = read.ec == std::errc() && read.ptr == end;
+  qv::rt_free(whole);
+  return fits;
 }

@@ -78,3 +78,6 @@ bool xpath_round_exact(XPathEvalContext *ctx, const QuorvelXPathResult *arg, dou
 // fraction cut off), exactly; false for another value or one beyond 64
 // bits.
 bool xpath_decimal_truncated(const QuorvelXPathResult *value, int64_t *integer);
+// The same integer for a decimal of any size: a new canonical text; NULL
+// for another value (an integer included) or when memory runs out.
+char *xpath_decimal_truncated_text(const QuorvelXPathResult *value);

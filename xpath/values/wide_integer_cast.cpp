@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/memory/alloc.h"
+#include "xpath/values/big_decimal.h"
 #include "xpath/values/big_integer.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
@@ -16,6 +17,7 @@
 #include "xpath/values/numeric_promotion.h"
 #include "xpath/values/pseudo_node.h"
 #include "xpath/values/result.h"
+#include "xpath/values/wide_exact_numbers.h"
 
 namespace {
 
@@ -88,6 +90,21 @@ const char *integer_carrier_text(const QuorvelXPathResult *value) {
 
 }  // namespace
 
+char *xpath_decimal_truncated_text(const QuorvelXPathResult *value) {
+  char buffer[48];
+  bool integer = false;
+  const char *text = xpath_exact_operand_text(value, buffer, &integer);
+  if (text == nullptr || integer) return nullptr;
+  // Cut toward zero on the digits: every digit of the integral part kept,
+  // none of the fraction rounded into it.
+  const bool negative = text[std::strspn(text, " \t\r\n")] == '-';
+  char *whole = nullptr;
+  if (xpath_big_decimal_round(text, 0, negative ? DecimalRounding::kCeiling : DecimalRounding::kFloor, &whole) !=
+      BigIntegerStatus::kOk)
+    return nullptr;
+  return whole;
+}
+
 QuorvelXPathResult *xpath_integer_text_result(const char *text) {
   int64_t small = 0;
   if (reads_whole(text, &small)) {
@@ -135,6 +152,7 @@ char *xpath_wide_integer_text(const QuorvelXPathResult *value) {
   if (value == nullptr) return nullptr;
   char buffer[24];
   if (const char *digits = xpath_integer_operand_text(value, buffer)) return text_beyond_64_bits(qv::rt_strdup(digits));
+  if (char *whole = xpath_decimal_truncated_text(value)) return text_beyond_64_bits(whole);
   XPathDecimal exact;
   switch (xpath_numeric_type(value, &exact)) {
     case XPathNumericType::kInteger:

@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 #include "core/memory/alloc.h"
 #include "core/text/char_reference.h"
@@ -135,13 +136,11 @@ void write_roman(uint64_t n, bool upper, char *out) {
   out[length] = 0;
 }
 
-// Writes n in the token's digit family, padded with zeros to its width and
-// grouped from the right.
-void write_digits(const NumberToken &token, uint64_t n, int32_t grouping_size, const char *grouping_separator,
-                  Writer &writer) {
-  char digits[21];
-  *std::to_chars(digits, digits + 20, n).ptr = 0;
-  size_t count = std::strlen(digits);
+// Writes the decimal digits in the token's digit family, padded with zeros
+// to its width and grouped from the right.
+void write_digits(const NumberToken &token, std::string_view digits, int32_t grouping_size,
+                  const char *grouping_separator, Writer &writer) {
+  size_t count = digits.size();
   size_t width = token.width < kNumberOutputMax ? token.width : kNumberOutputMax;
   size_t pad = width > count ? width - count : 0;
   bool grouped = grouping_size > 0 && grouping_separator && *grouping_separator;
@@ -154,12 +153,19 @@ void write_digits(const NumberToken &token, uint64_t n, int32_t grouping_size, c
   }
 }
 
-// English words in the token's case: lower, upper, or each word capitalised.
-void write_words(char kind, uint64_t n, bool ordinal, Writer &writer) {
+// English words in the token's case: lower, upper, or each word
+// capitalised. A magnitude beyond 64 bits is written from its digits (up
+// to the vigintillions); false when it has too many for words.
+bool write_words(char kind, uint64_t n, std::string_view wide, bool ordinal, Writer &writer) {
   TextBuffer words{};
-  numbering_english_words(&words, n, ordinal);
+  if (wide.empty()) {
+    numbering_english_words(&words, n, ordinal);
+  } else if (!numbering_english_words_text(&words, wide, ordinal)) {
+    text_buffer_free(&words);
+    return false;
+  }
   char *text = text_buffer_take(&words);
-  if (!text) return;
+  if (!text) return true;
   bool word_start = true;
   for (char *c = text; *c; ++c) {
     bool letter = *c >= 'a' && *c <= 'z';
@@ -168,12 +174,15 @@ void write_words(char kind, uint64_t n, bool ordinal, Writer &writer) {
   }
   writer.put(text);
   qv::rt_free(text);
+  return true;
 }
 
-// The English ordinal suffix of n written in digits.
-const char *ordinal_suffix(uint64_t n) {
-  if (n % 100 >= 11 && n % 100 <= 13) return "th";
-  switch (n % 10) {
+// The English ordinal suffix of a number written in decimal digits.
+const char *ordinal_suffix(std::string_view digits) {
+  const int last = digits.empty() ? 0 : digits.back() - '0';
+  const int tens = digits.size() < 2 ? 0 : digits[digits.size() - 2] - '0';
+  if (tens == 1) return "th";
+  switch (last) {
     case 1:
       return "st";
     case 2:
@@ -185,17 +194,22 @@ const char *ordinal_suffix(uint64_t n) {
   }
 }
 
-void format_one(const NumberToken &token, uint64_t n, int32_t grouping_size, const char *grouping_separator,
-                bool ordinal, Writer &writer) {
-  if (token.kind == 'w' || token.kind == 'W' || token.kind == 'T') {
-    write_words(token.kind, n, ordinal, writer);
+// One number by its token: n, or the decimal digits `wide` when that is
+// not empty (a number beyond 64 bits, which only digits and words write;
+// the letter and Roman forms give way to digits there as they do for 0).
+void format_one(const NumberToken &token, uint64_t n, std::string_view wide, int32_t grouping_size,
+                const char *grouping_separator, bool ordinal, Writer &writer) {
+  if ((token.kind == 'w' || token.kind == 'W' || token.kind == 'T') && write_words(token.kind, n, wide, ordinal, writer))
     return;
-  }
-  if (token.kind == 'd' || n == 0 || ((token.kind == 'i' || token.kind == 'I') && n >= 4000)) {
+  char digits[21];
+  if (wide.empty()) *std::to_chars(digits, digits + 20, n).ptr = 0;
+  const std::string_view decimal_digits = wide.empty() ? std::string_view(digits) : wide;
+  const bool letters = token.kind == 'a' || token.kind == 'A' || token.kind == 'i' || token.kind == 'I';
+  if (!letters || !wide.empty() || n == 0 || ((token.kind == 'i' || token.kind == 'I') && n >= 4000)) {
     NumberToken decimal = token;
     if (token.kind != 'd') decimal.zero = '0', decimal.width = 1;
-    write_digits(decimal, n, grouping_size, grouping_separator, writer);
-    if (ordinal) writer.put(ordinal_suffix(n));
+    write_digits(decimal, decimal_digits, grouping_size, grouping_separator, writer);
+    if (ordinal) writer.put(ordinal_suffix(decimal_digits));
     return;
   }
   char text[128];
@@ -249,6 +263,12 @@ void number_format_write(const NumberFormat *format, const uint64_t *numbers, si
 
 void number_format_write_ordinal(const NumberFormat *format, const uint64_t *numbers, size_t count,
                                  int32_t grouping_size, const char *grouping_separator, bool ordinal, char *out) {
+  number_format_write_wide(format, numbers, nullptr, count, grouping_size, grouping_separator, ordinal, out);
+}
+
+void number_format_write_wide(const NumberFormat *format, const uint64_t *numbers, const char *const *wide,
+                              size_t count, int32_t grouping_size, const char *grouping_separator, bool ordinal,
+                              char *out) {
   Writer writer{out, 0, kNumberOutputMax};
   out[0] = 0;
   writer.put(format->prefix);
@@ -256,7 +276,8 @@ void number_format_write_ordinal(const NumberFormat *format, const uint64_t *num
   for (size_t i = 0; i < count; ++i) {
     if (i > 0) writer.put(tokens == 1 ? "." : format->tokens[(i - 1 < tokens - 2) ? i - 1 : tokens - 2].separator);
     const NumberToken &token = format->tokens[i < tokens - 1 ? i : tokens - 1];
-    format_one(token, numbers[i], grouping_size, grouping_separator, ordinal, writer);
+    const std::string_view digits = wide != nullptr && wide[i] != nullptr ? std::string_view(wide[i]) : std::string_view();
+    format_one(token, numbers[i], digits, grouping_size, grouping_separator, ordinal, writer);
   }
   writer.put(format->tokens[tokens - 1].separator);
 }

@@ -41,6 +41,12 @@ void number_format_write(const NumberFormat *format, const uint64_t *numbers, si
 void number_format_write_ordinal(const NumberFormat *format, const uint64_t *numbers, size_t count,
                                  int32_t grouping_size, const char *grouping_separator, bool ordinal, char *out);
 
+// The same where wide[i], when the array and it are not NULL, gives the
+// decimal digits of a number beyond 64 bits (numbers[i] is then ignored).
+void number_format_write_wide(const NumberFormat *format, const uint64_t *numbers, const char *const *wide,
+                              size_t count, int32_t grouping_size, const char *grouping_separator, bool ordinal,
+                              char *out);
+
 // Copies at most `limit` bytes of `text` into `out` without splitting a
 // UTF-8 character, and terminates it; the number of bytes copied.
 size_t number_copy_whole_chars(char *out, const char *text, size_t length, size_t limit);

@@ -2,6 +2,7 @@
 // context node in the source tree (levels single, multiple and any, with
 // count and from patterns), formatted with the format tokens and written as
 // literal text.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,12 +16,14 @@
 #include "core/tree/tree_walk.h"
 #include "xpath/index/doc_rank.h"
 #include "xpath/eval/document_children.h"
+#include "xpath/values/big_decimal.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/conversions.h"
 #include "xpath/values/number_text.h"
 #include "xpath/values/pseudo_node.h"
 #include "xpath/values/result.h"
+#include "xpath/values/wide_exact_numbers.h"
 #include "xslt/model/engine.h"
 #include "xslt/compile/number_format.h"
 
@@ -369,55 +372,182 @@ bool value_number(XsltTransformState *state, const XsltInstruction *instruction,
   return true;
 }
 
+// The numbers of a 2.0 or later stylesheet: each a count when it fits 64
+// bits, else its decimal digits (owned) in `wide`.
+struct ValueNumbers {
+  uint64_t numbers[kNumberMaxValues];
+  char *wide[kNumberMaxValues] = {};
+  size_t count = 0;
+
+  ValueNumbers() = default;
+  ValueNumbers(const ValueNumbers &) = delete;
+  ValueNumbers &operator=(const ValueNumbers &) = delete;
+  ~ValueNumbers() {
+    for (char *digits : wide) qv::rt_free(digits);
+  }
+
+  // Appends a non-negative integer given by its canonical digits (taken
+  // over); false when the list is full.
+  bool add_digits(char *digits) {
+    if (count >= kNumberMaxValues) {
+      qv::rt_free(digits);
+      return false;
+    }
+    const char *end = digits + std::strlen(digits);
+    uint64_t small = 0;
+    const auto read = std::from_chars(digits, end, small);
+    numbers[count] = small;
+    if (read.ec == std::errc() && read.ptr == end) {
+      qv::rt_free(digits);
+    } else {
+      wide[count] = digits;
+    }
+    ++count;
+    return true;
+  }
+};
+
+bool out_of_memory(XsltTransformState *state) {
+  xslt_fail(state, "xsl:number: out of memory");
+  return false;
+}
+
+// An integer or decimal (its exact text) rounded as fn:round does, every
+// digit kept; false after failing the run for a value below zero.
+bool add_exact(XsltTransformState *state, const XsltInstruction *instruction, const char *exact, ValueNumbers *list) {
+  // An integer of 64 bits, the common case (position(), count()), is taken
+  // as it is.
+  const size_t length = std::strlen(exact);
+  uint64_t small = 0;
+  const auto read = std::from_chars(exact, exact + length, small);
+  if (read.ec == std::errc() && read.ptr == exact + length) {
+    if (list->count < kNumberMaxValues) list->numbers[list->count++] = small;
+    return true;
+  }
+  char *rounded = nullptr;
+  switch (xpath_big_decimal_round(exact, 0, DecimalRounding::kHalfUp, &rounded)) {
+    case BigIntegerStatus::kOk:
+      break;
+    case BigIntegerStatus::kNoMemory:
+      return out_of_memory(state);
+    default:
+      return value_error(state, instruction, HUGE_VAL);
+  }
+  if (rounded[0] == '-') {
+    qv::rt_free(rounded);
+    return value_error(state, instruction, -1);
+  }
+  list->add_digits(rounded);
+  return true;
+}
+
+// A double or untyped value: rounded as fn:round does; one of 2^64 or more
+// by the exact digits of the double. False after failing the run for NaN,
+// an infinity or a value below zero.
+bool add_double(XsltTransformState *state, const XsltInstruction *instruction, double v, ValueNumbers *list) {
+  if (std::isnan(v) || std::isinf(v) || v < -0.5) return value_error(state, instruction, v);
+  const double rounded = std::floor(v + 0.5);
+  if (!beyond_counting(v)) {
+    if (list->count < kNumberMaxValues) list->numbers[list->count++] = static_cast<uint64_t>(rounded);
+    return true;
+  }
+  char digits[400];
+  if (std::snprintf(digits, sizeof digits, "%.0f", rounded) >= static_cast<int>(sizeof digits))
+    return value_error(state, instruction, v);
+  char *copy = qv::rt_strdup(digits);
+  if (copy == nullptr) return out_of_memory(state);
+  list->add_digits(copy);
+  return true;
+}
+
 // The numbers of the value expression in a 2.0 or later stylesheet: each
-// item of the sequence rounded to an integer; false after failing the run
-// (XTDE0980) for an item that is no non-negative number, or after writing a
-// single value too large to count.
+// item of the sequence rounded to an integer, integers and decimals by
+// their digits, never through a double; false after failing the run
+// (XTDE0980) for an item that is no non-negative number, or after writing
+// a single infinity.
 bool value_numbers(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
-                   uint64_t *numbers, size_t *count) {
-  *count = 0;
+                   ValueNumbers *list) {
   QuorvelXPathResult *value = xslt_eval(state, instruction->number_value, context);
   if (!value) return false;
   if (value->kind != QUORVEL_XPATH_NODESET) {
+    char buffer[48];
+    bool integer = false;
+    const char *exact = xpath_exact_operand_text(value, buffer, &integer);
     double v = xpath_to_number(value);
-    if (!std::isnan(v) && beyond_counting(v)) {
+    if (exact == nullptr && std::isinf(v) && v > 0) {
       xslt_release_value(value);
       uint64_t ignored = 0;
       return value_number(state, instruction, context, &ignored);
     }
+    const bool ok = exact != nullptr ? add_exact(state, instruction, exact, list) : add_double(state, instruction, v, list);
     xslt_release_value(value);
-    if (std::isnan(v) || v < -0.5) return value_error(state, instruction, v);
-    numbers[(*count)++] = static_cast<uint64_t>(std::floor(v + 0.5));
-    return true;
+    return ok;
   }
   const XPathNodeArray *items = value->value.nodes;
   bool ok = true;
-  for (uint64_t i = 0; ok && items && i < items->count && *count < kNumberMaxValues; ++i) {
-    if (xpath_item_is_marker(items->items[i])) continue;
+  for (uint64_t i = 0; ok && items && i < items->count && list->count < kNumberMaxValues; ++i) {
+    const QuorvelNode *item = items->items[i];
+    if (xpath_item_is_marker(item)) continue;
+    const char *exact = item->kind == QUORVEL_NODE_ITEM ? xpath_exact_carrier_digits(as_carrier(item)->text) : nullptr;
+    if (exact != nullptr) {
+      ok = add_exact(state, instruction, exact, list);
+      continue;
+    }
     char *text = get_node_text(items->items[i]);
     double v = text ? xpath_text_to_number(text, true) : NAN;
     qv::rt_free(text);
-    if (std::isnan(v) || v < -0.5 || beyond_counting(v)) ok = value_error(state, instruction, v);
-    else numbers[(*count)++] = static_cast<uint64_t>(std::floor(v + 0.5));
+    ok = add_double(state, instruction, v, list);
   }
   xslt_release_value(value);
   return ok;
+}
+
+// A number moved by start-at: by its digits when it or the result leaves
+// 64 bits; false when memory runs out.
+bool shift_number(ValueNumbers *list, size_t i, int64_t start) {
+  const bool small = list->wide[i] == nullptr && list->numbers[i] <= static_cast<uint64_t>(INT64_MAX / 2) &&
+                     start < INT64_MAX / 2 && start > INT64_MIN / 2;
+  if (small) {
+    const int64_t shifted = static_cast<int64_t>(list->numbers[i]) + start - 1;
+    list->numbers[i] = shifted > 0 ? static_cast<uint64_t>(shifted) : 0;
+    return true;
+  }
+  char own[24], by[24];
+  *std::to_chars(own, own + sizeof own - 1, list->numbers[i]).ptr = '\0';
+  *std::to_chars(by, by + sizeof by - 1, start).ptr = '\0';
+  char *plus = nullptr, *shifted = nullptr;
+  const bool ok = xpath_big_integer_arith(DecimalOp::kAdd, list->wide[i] ? list->wide[i] : own, by, &plus) ==
+                      BigIntegerStatus::kOk &&
+                  xpath_big_integer_arith(DecimalOp::kSubtract, plus, "1", &shifted) == BigIntegerStatus::kOk;
+  qv::rt_free(plus);
+  if (!ok) return false;
+  qv::rt_free(list->wide[i]);
+  list->wide[i] = nullptr;
+  if (shifted[0] == '-') {
+    qv::rt_free(shifted);
+    list->numbers[i] = 0;
+    return true;
+  }
+  // Put back in its place: add_digits appends at the end.
+  const size_t count = list->count;
+  list->count = i;
+  list->add_digits(shifted);
+  list->count = count;
+  return true;
 }
 
 // start-at: the first number of each level, as a list of integers whose
 // last one serves the levels beyond it; false after failing the run when
 // memory runs out.
 bool apply_start_at(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
-                    uint64_t *numbers, size_t count) {
+                    ValueNumbers *list) {
   if (!instruction->number_start_at) return true;
   char *text = eval_avt(state, instruction->number_start_at, context);
-  if (!text) {
-    xslt_fail(state, "xsl:number: out of memory");
-    return false;
-  }
+  if (!text) return out_of_memory(state);
   const char *p = text;
   int64_t start = 1;
-  for (size_t i = 0; i < count; ++i) {
+  bool ok = true;
+  for (size_t i = 0; ok && i < list->count; ++i) {
     while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
     if (*p) {
       char *end = nullptr;
@@ -425,11 +555,10 @@ bool apply_start_at(XsltTransformState *state, const XsltInstruction *instructio
       if (end != p) start = read;
       p = end != p ? end : p + 1;
     }
-    int64_t shifted = static_cast<int64_t>(numbers[i]) + start - 1;
-    numbers[i] = shifted > 0 ? static_cast<uint64_t>(shifted) : 0;
+    ok = shift_number(list, i, start);
   }
   qv::rt_free(text);
-  return true;
+  return ok || out_of_memory(state);
 }
 
 // The format text after value templates and letter-value; an owned copy,
@@ -468,15 +597,14 @@ QuorvelNode *numbered_node(XsltTransformState *state, const XsltInstruction *ins
 }  // namespace
 
 QUORVEL_XSLT_HANDLER(op_number) {
-  uint64_t numbers[kNumberMaxValues];
-  size_t count = 0;
+  ValueNumbers list;
   const bool version_2 = state->stylesheet && state->stylesheet->version >= 2 && !instruction->backwards_compatible;
   if (instruction->number_value) {
     if (version_2) {
-      if (!value_numbers(state, instruction, context, numbers, &count)) return state->failed ? -1 : 0;
+      if (!value_numbers(state, instruction, context, &list)) return state->failed ? -1 : 0;
     } else {
-      if (!value_number(state, instruction, context, &numbers[0])) return 0;
-      count = 1;
+      if (!value_number(state, instruction, context, &list.numbers[0])) return 0;
+      list.count = 1;
     }
   } else {
     if (version_2 && !instruction->select && (!context || context->kind == QUORVEL_NODE_ITEM)) {
@@ -488,9 +616,9 @@ QUORVEL_XSLT_HANDLER(op_number) {
     if (!numbered) return 0;
     // From 2.0 on, no node counted is an empty list, written as the
     // format's prefix and suffix.
-    if (!tree_numbers(state, instruction, numbered, numbers, &count) && !version_2) return 0;
+    if (!tree_numbers(state, instruction, numbered, list.numbers, &list.count) && !version_2) return 0;
   }
-  if (!apply_start_at(state, instruction, context, numbers, count)) return -1;
+  if (!apply_start_at(state, instruction, context, &list)) return -1;
   char *text = format_text(state, instruction, context);
   if (!text) {
     xslt_fail(state, "xsl:number: out of memory");
@@ -525,7 +653,7 @@ QUORVEL_XSLT_HANDLER(op_number) {
     qv::rt_free(ordinal_text);
   }
   char out[kNumberOutputMax + 1];
-  number_format_write_ordinal(&format, numbers, count, grouping_size, separator, ordinal, out);
+  number_format_write_wide(&format, list.numbers, list.wide, list.count, grouping_size, separator, ordinal, out);
   qv::rt_free(separator);
   write_text(state, context, out);
   return 0;
