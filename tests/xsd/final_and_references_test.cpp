@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "xsd/xsd_fixture.h"
+#include "xsd/validate_fixture.h"
 
 namespace {
 
@@ -193,6 +193,55 @@ TEST(XsdReferences, ReferencesCarryNoDeclarationProperties) {
        in_type("", "<xs:attribute ref='ga' use='optional' default='x'><xs:annotation/></xs:attribute>"), nullptr},
   };
   for (const Case &c : cases) expect(c);
+}
+
+}  // namespace
+
+namespace {
+
+// Fixed values are one value of the declared type: white space normalized
+// as the type says, numbers and booleans compared by value; strings keep
+// their spaces; empty content takes the fixed value; mixed content matches
+// character by character.
+TEST(XsdFixedValues, ComparedInTheValueSpace) {
+  struct Row {
+    const char *type;
+    const char *fixed;
+    const char *value;  // element content and attribute value
+    int valid;
+  };
+  const Row rows[] = {
+      {"xs:integer", "123", "  123 ", 1},     {"xs:integer", "  123 ", "123", 1},
+      {"xs:integer", "123", "124", 0},        {"xs:integer", "123", "0123", 1},
+      {"xs:decimal", "1.0", "1", 1},          {"xs:decimal", "1.5", "1.50", 1},
+      {"xs:decimal", "1.5", "1.4", 0},        {"xs:double", "1e2", "100", 1},
+      {"xs:boolean", "true", "1", 1},         {"xs:boolean", "true", "false", 0},
+      {"xs:boolean", "0", " false ", 1},      {"xs:string", "abc", " abc", 0},
+      {"xs:string", "abc", "abc", 1},         {"xs:token", "a  b", " a b ", 1},
+      {"xs:NMTOKENS", "X\tY", "X Y", 1},      {"xs:date", "2002-10-10Z", "2002-10-10+00:00", 1},
+      {"xs:string", "12", "XII", 0},          {"xs:anyURI", "a", "b", 0},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(std::string(r.type) + " fixed '" + r.fixed + "' value '" + r.value + "'");
+    const std::string text = schema(
+        std::string("<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='e' type='") + r.type +
+        "' fixed='" + r.fixed + "'/></xs:sequence><xs:attribute name='a' type='" + r.type + "' fixed='" + r.fixed +
+        "'/></xs:complexType></xs:element><xs:element name='g' type='" + r.type + "' fixed='" + r.fixed + "'/>");
+    const std::string value(r.value);
+    EXPECT_EQ(xsdtest::validate(text, "<r><e>" + value + "</e></r>").result, r.valid) << "local element";
+    EXPECT_EQ(xsdtest::validate(text, "<r a='" + value + "'><e/></r>").result, r.valid) << "attribute";
+    EXPECT_EQ(xsdtest::validate(text, "<g>" + value + "</g>").result, r.valid) << "global element";
+    EXPECT_EQ(xsdtest::validate(text, "<r><e/></r>").result, 1) << "empty content takes the fixed value";
+  }
+  const std::string mixed = schema(
+      "<xs:element name='m' fixed='a b'><xs:complexType mixed='true'><xs:sequence/></xs:complexType></xs:element>");
+  EXPECT_EQ(xsdtest::validate(mixed, "<m>a b</m>").result, 1);
+  EXPECT_EQ(xsdtest::validate(mixed, "<m>a  b</m>").result, 0);
+  const std::string simple_content = schema(
+      "<xs:element name='s' fixed='5'><xs:complexType><xs:simpleContent><xs:extension base='xs:int'>"
+      "<xs:attribute name='u'/></xs:extension></xs:simpleContent></xs:complexType></xs:element>");
+  EXPECT_EQ(xsdtest::validate(simple_content, "<s u='x'> 5 </s>").result, 1);
+  EXPECT_EQ(xsdtest::validate(simple_content, "<s>6</s>").result, 0);
 }
 
 }  // namespace

@@ -131,6 +131,15 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"elemP007.xsd", nullptr, 0},
       {"attKb011.xsd", nullptr, 0},
       {"attKb013.xsd", nullptr, 0},
+      // fixed values of local elements and attributes, compared in the
+      // value space of their types; two same-named particles with
+      // different fixed values
+      {"valueConstraint00201m.xsd", "valueConstraint00201m1_n.xml", 0},
+      {"valueConstraint00201m.xsd", "valueConstraint00201m1_p.xml", 1},
+      {"isdefault002.xsd", "isdefault011.xml", 0},
+      {"addB104.xsd", "addB104.xml", 1},
+      {"attO011.xsd", "attO011.xml", 1},
+      {"isdefault079.xsd", "isdefault079.xml", 1},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.
