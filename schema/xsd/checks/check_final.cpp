@@ -12,6 +12,7 @@
 #include "schema/xsd/model/tree.h"
 #include "schema/xsd/model/wildcard_tokens.h"
 
+namespace final_lists {
 namespace {
 
 constexpr size_t kMessageSize = 256;
@@ -214,8 +215,10 @@ bool writes_final(QuorvelElement *root) {
 }
 
 }  // namespace
+}  // namespace final_lists
 
 int xsd_check_final(QuorvelXsd *xsd, QuorvelElement *root) {
+  using namespace final_lists;
   if (!writes_final(root)) return 0;
   const char *tns = xsd_attr(root, "targetNamespace");
   const Document document{xsd, root, tns ? tns : ""};

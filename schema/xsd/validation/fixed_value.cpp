@@ -13,6 +13,7 @@
 #include "schema/xsd/values/value_order.h"
 #include "schema/xsd/values/white_space.h"
 
+namespace fixed_values {
 namespace {
 
 // 1 true, 0 false, -1 not a boolean form.
@@ -23,9 +24,11 @@ int boolean_value(const char *text) {
 }
 
 }  // namespace
+}  // namespace fixed_values
 
 bool xsd_fixed_value_matches(const QuorvelXsd *xsd, const char *type_name, const char *ns, const char *value,
                              const char *fixed) {
+  using fixed_values::boolean_value;
   if (std::strcmp(value, fixed) == 0) return true;
   if (!type_name) return false;
   XsdWhiteSpace mode = kXsdPreserve;
