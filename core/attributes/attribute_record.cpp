@@ -114,6 +114,10 @@ const char *attribute_value(QuorvelAttribute *attribute, QuorvelDocument *doc) {
   return decoded_value(attribute, doc, nullptr);
 }
 
+const char *attribute_value_checked(QuorvelAttribute *attribute, QuorvelDocument *doc, bool *out_of_memory) {
+  return decoded_value(attribute, doc, out_of_memory);
+}
+
 const char *attribute_value_in(QuorvelAttribute *attribute, const QuorvelElement *element) {
   if (!(attribute->hash & kAttributePending) || !element) return attribute_stored_value(attribute);
   return attribute_value(attribute, quorvel_element_get_document(element));

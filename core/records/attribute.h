@@ -91,6 +91,9 @@ bool attribute_store_value(QuorvelAttribute *attribute, const char *value, Quorv
 // The value with pending references decoded into the document's pool (once;
 // a failed decode leaves the raw value and the mark). "" when empty.
 const char *attribute_value(QuorvelAttribute *attribute, QuorvelDocument *doc);
+// As attribute_value, with *out_of_memory set when the pending value could
+// not be decoded for want of memory.
+const char *attribute_value_checked(QuorvelAttribute *attribute, QuorvelDocument *doc, bool *out_of_memory);
 // The same with the document of `element` (may be NULL), looked up only when
 // the value is pending.
 const char *attribute_value_in(QuorvelAttribute *attribute, const QuorvelElement *element);

@@ -236,7 +236,9 @@ struct Builder {
       if (entry_count == limits.attributes) return false;  // more than the element counts
       uint32_t attribute = cached(&attribute_cache, attribute_hash_filled(a), &attributes, &attribute_keys, a->name, a->name_length);
       if (attribute == kNone) return false;
-      const char *value = attribute_value(a, doc);
+      bool out_of_memory = false;
+      const char *value = attribute_value_checked(a, doc, &out_of_memory);
+      if (out_of_memory) return false;  // the raw value, references and all, is no key
       uint64_t length = (a->hash & kAttributePending) ? std::strlen(value) : a->value_length & kAttributeLengthMask;
       uint32_t filed = kNone;
       if (*value) {

@@ -224,7 +224,12 @@ LazyAttrEntry *make_attr(LazyIndexState *s, const ElementIndex *index, const cha
   for (uint64_t p = 0; p < n && bucket->count < count; ++p) {
     for (QuorvelAttribute *a = attribute_first(index->preorder[p]); a; a = attribute_next(a)) {
       if (!attribute_name_is(a, name, length, hash)) continue;
-      const char *value = attribute_value(a, s->doc);
+      bool out_of_memory = false;
+      const char *value = attribute_value_checked(a, s->doc, &out_of_memory);
+      if (out_of_memory) {  // the raw value, references and all, is no key
+        qv::rt_free(carried);
+        return nullptr;
+      }
       uint64_t value_length = (a->hash & kAttributePending) ? std::strlen(value) : a->value_length & kAttributeLengthMask;
       carried[bucket->count] = Carried{value, value_length, kNoLazyValue};
       bucket->elements[bucket->count] = index->preorder[p];

@@ -272,3 +272,41 @@ TEST(ElementIndexLazy, AFailedAllocationFailsTheLookupNeverPartOfIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Attribute values that still hold references when the index is made: a
+// decode that fails for want of memory fails the index (whole build) or the
+// lookup (made on request), never files the raw value with its references.
+TEST(ElementIndexLazy, AFailedDecodeOfAPendingValueIsNoKey) {
+  const std::string text =
+      "<r><a k='x&amp;y'/><b k='&lt;&#65;&gt;'/><c k='plain'/><d k='x&amp;y'/><e k='&#x10000;&quot;'/></r>";
+  DocPtr reference_doc = parse(text);
+  ASSERT_NE(reference_doc, nullptr);
+  IndexPtr reference(quorvel_element_index_build(reference_doc.get()));
+  ASSERT_NE(reference, nullptr);
+  const std::string expected = values(quorvel_element_index_lookup_attr(reference.get(), "k"));
+  ASSERT_NE(expected.find("x&y="), std::string::npos);
+  long failures = run_with_alloc_failures([&](long) {
+    DocPtr doc(quorvel_parse_string(text.data(), text.size(), nullptr));
+    if (!doc) return;
+    IndexPtr whole(quorvel_element_index_build(doc.get()));
+    if (whole) {
+      EXPECT_EQ(values(quorvel_element_index_lookup_attr(whole.get(), "k")), expected);
+    }
+  });
+  EXPECT_GE(failures, 3);
+  failures = run_with_alloc_failures([&](long) {
+    DocPtr doc(quorvel_parse_string(text.data(), text.size(), nullptr));
+    if (!doc) return;
+    IndexPtr lazy(element_index_build_lazy(doc.get()));
+    if (!lazy) return;
+    ElementIndexAttrBucket *attribute = nullptr;
+    if (element_index_find_attr(lazy.get(), "k", &attribute)) {
+      EXPECT_EQ(values(attribute), expected);
+    }
+  });
+  EXPECT_GE(failures, 3);
+}
+
+}  // namespace

@@ -112,6 +112,34 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"integer_fractionDigits004.xsd", nullptr, 0},
       // the same id on two schema components
       {"test72530.xsd", nullptr, 0},
+      // derivations a base's final list forbids: extension and restriction
+      // of complex types, restriction, list and union of simple types
+      {"final00101m2.xsd", nullptr, 0},
+      {"ctI006.xsd", nullptr, 0},
+      {"ctI007.xsd", nullptr, 0},
+      {"ST_final00101m1.xsd", nullptr, 0},
+      {"ST_final00102m1.xsd", nullptr, 0},
+      {"ST_final00103m1.xsd", nullptr, 0},
+      // substitution group members whose types derive in a way the head's
+      // final list excludes
+      {"substGrpExcl00202m2.xsd", nullptr, 0},
+      {"elemS001.xsd", nullptr, 0},
+      {"elemS004.xsd", nullptr, 0},
+      // references to global declarations carrying the declaration's own
+      // properties or an inline type
+      {"name00501m10.xsd", nullptr, 0},
+      {"elemP007.xsd", nullptr, 0},
+      {"attKb011.xsd", nullptr, 0},
+      {"attKb013.xsd", nullptr, 0},
+      // fixed values of local elements and attributes, compared in the
+      // value space of their types; two same-named particles with
+      // different fixed values
+      {"valueConstraint00201m.xsd", "valueConstraint00201m1_n.xml", 0},
+      {"valueConstraint00201m.xsd", "valueConstraint00201m1_p.xml", 1},
+      {"isdefault002.xsd", "isdefault011.xml", 0},
+      {"addB104.xsd", "addB104.xml", 1},
+      {"attO011.xsd", "attO011.xml", 1},
+      {"isdefault079.xsd", "isdefault079.xml", 1},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.

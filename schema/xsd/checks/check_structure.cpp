@@ -22,6 +22,43 @@ bool allowed_attribute(const char *element, const char *attribute, int level) {
   return true;
 }
 
+// What a reference to a global element or attribute declaration cannot
+// carry: the declaration's own properties (XML Schema 1.0 §3.3.3
+// src-element.2.2, §3.2.3 src-attribute.3.2). Empty strings end a list.
+struct RefExclusions {
+  const char *element;
+  const char *attributes[9];
+  const char *children[6];
+};
+
+constexpr RefExclusions kRefExclusions[] = {
+    {"element",
+     {"type", "nillable", "default", "fixed", "form", "block", "abstract", "final", "substitutionGroup"},
+     {"complexType", "simpleType", "key", "keyref", "unique", "alternative"}},
+    {"attribute", {"type", "form", "", "", "", "", "", "", ""}, {"simpleType", "", "", "", "", ""}},
+};
+
+// -1 (error set) when a reference carries one of them.
+int check_ref_exclusions(QuorvelXsd *xsd, QuorvelElement *e, const char *x) {
+  for (const RefExclusions &row : kRefExclusions) {
+    if (std::strcmp(row.element, x) != 0) continue;
+    for (const char *attribute : row.attributes) {
+      if (*attribute && xsd_attr(e, attribute)) {
+        xsd_set_error_at(xsd, e, kMessageSize, "src-%s: a reference to a declaration cannot carry '%s'", x,
+                         attribute);
+        return -1;
+      }
+    }
+    for (const char *child : row.children) {
+      if (*child && xsd_find_child(e, child)) {
+        xsd_set_error_at(xsd, e, kMessageSize, "src-%s: a reference to a declaration cannot hold xs:%s", x, child);
+        return -1;
+      }
+    }
+  }
+  return 0;
+}
+
 // A bound counts as given when it is non-empty, reads at least one digit
 // and is not negative.
 bool read_bound(const char *text, int64_t *value) {
@@ -72,6 +109,7 @@ int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
       xsd_set_error_at(xsd, e, kMessageSize, "src-attribute.1: xs:%s requires 'name' or 'ref'", x);
       return -1;
     }
+    if (ref && check_ref_exclusions(xsd, e, x) != 0) return -1;
     if (is_attribute && xsd_eq(xsd_attr(e, "name"), "xmlns")) {
       xsd_set_error_at(xsd, e, kMessageSize, "scc-no-xmlns: an attribute declaration must not be named 'xmlns'");
       return -1;

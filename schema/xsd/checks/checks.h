@@ -6,6 +6,10 @@
 
 int xsd_check_structure(QuorvelXsd *xsd, QuorvelElement *parent, int level);
 int xsd_check_derivation(QuorvelXsd *xsd, QuorvelElement *root);
+// Derivations from types whose final list forbids the method, and members
+// of substitution groups their head's final list excludes: -1 (error set)
+// or 0.
+int xsd_check_final(QuorvelXsd *xsd, QuorvelElement *root);
 // Content models of complex types derived by restriction against their
 // bases' content models: -1 (error set) or 0.
 int xsd_check_particle_restriction(QuorvelXsd *xsd, QuorvelElement *root);

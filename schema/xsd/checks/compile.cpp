@@ -69,7 +69,7 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
     return false;
   }
   if ((doc && xsd_check_version_elements(xsd, root) != 0) || xsd_check_structure(xsd, root, 0) != 0 || xsd_check_derivation(xsd, root) != 0 ||
-      xsd_check_redefine(xsd, root) != 0 ||
+      xsd_check_final(xsd, root) != 0 || xsd_check_redefine(xsd, root) != 0 ||
       (doc && !xsd->version_11 && xsd_check_particle_restriction(xsd, root) != 0) ||
       xsd_check_refs(xsd, root) != 0 || xsd_check_upa(xsd, root) != 0 || xsd_check_facets(xsd, root) != 0 ||
       xsd_check_identity_paths(xsd, root) != 0)

@@ -137,6 +137,7 @@ struct XsdParticle {
   uint32_t mixed;  // complex type: character data may stand beside its children
   uint32_t has_default;  // element: a default or fixed value stands in for empty content
   uint32_t has_fixed;    // element: the value is fixed
+  char *fixed;           // element: its fixed value; NULL none
   uint32_t nillable;     // element: xsi:nil="true" may stand on it
   uint32_t block;        // element and complex type: kXsdBlock* bits
   char *base_type;       // complex type: its base's name as the lookups take it; NULL xs:anyType

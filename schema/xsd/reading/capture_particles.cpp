@@ -73,6 +73,7 @@ XsdParticle *parse_one(QuorvelXsd *xsd, QuorvelElement *c) {
     p->ns = xsd_strdup(xsd, element_namespace(xsd, c));
     p->has_default = xsd_attr(c, "default") || xsd_attr(c, "fixed");
     p->has_fixed = xsd_attr(c, "fixed") != nullptr;
+    p->fixed = xsd_strdup(xsd, xsd_attr(c, "fixed"));
     p->nillable = xsd_boolean_true(xsd_attr(c, "nillable"));
     p->block = xsd_capture_block(xsd, c, kXsdBlockExtension | kXsdBlockRestriction | kXsdBlockSubstitution);
     const char *type = xsd_attr(c, "type");

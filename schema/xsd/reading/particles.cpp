@@ -23,6 +23,7 @@ void free_one(XsdParticle *p) {
   qv::rt_free(p->type_name);
   qv::rt_free(p->ns);
   qv::rt_free(p->type_ns);
+  qv::rt_free(p->fixed);
   qv::rt_free(p->pending_extension_base);
   qv::rt_free(p->wildcard_namespaces);
   qv::rt_free(p->wildcard_target_namespace);
@@ -49,6 +50,7 @@ XsdParticle *copy_one(QuorvelXsd *xsd, const XsdParticle *p) {
   c->type_ns = xsd_strdup(xsd, p->type_ns);
   c->has_default = p->has_default;
   c->has_fixed = p->has_fixed;
+  c->fixed = xsd_strdup(xsd, p->fixed);
   c->nillable = p->nillable;
   c->block = p->block;
   c->line = p->line;

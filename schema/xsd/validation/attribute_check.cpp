@@ -91,7 +91,7 @@ void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplex
       continue;
     }
     xsd_check_text(run, row->type_name, value, record->target_namespace, "attribute", row->name, row->ns, element);
-    if (row->fixed && std::strcmp(row->fixed, value) != 0)
+    if (row->fixed && !xsd_fixed_value_matches(run->xsd, row->type_name, record->target_namespace, value, row->fixed))
       xsd_report_at(run, element, "attribute", row->name, row->ns, "value does not match the fixed value");
   }
   if (none) return;

@@ -10,7 +10,7 @@ struct XsdDeclared {
   const char *type_name;  // as the lookups take it
   const char *type_ns;    // namespace the type is looked up in
   bool defaulted;         // a default or fixed value stands in for empty content
-  bool fixed;
+  const char *fixed;      // its fixed value; NULL none
   bool nillable;
   uint32_t block;  // kXsdBlock* bits of the declaration
 };

@@ -105,6 +105,12 @@ void xsd_errors_in_document_order(XsdErrorList *list);
 void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const char *ns, const char *word,
                     const char *name, const char *name_ns, QuorvelElement *element);
 
+// Whether an instance value is the fixed value of a declaration whose type
+// is `type_name` (found with the namespace `ns`): the same text, or one
+// value of the type once both are normalized.
+bool xsd_fixed_value_matches(const QuorvelXsd *xsd, const char *type_name, const char *ns, const char *value,
+                             const char *fixed);
+
 // The attribute record of a complex type, by its expanded name; NULL when
 // the type has none.
 const XsdComplexTypeAttrs *xsd_attribute_record(const QuorvelXsd *xsd, const XsdComplexType *type);

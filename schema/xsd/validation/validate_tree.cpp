@@ -166,6 +166,9 @@ class Symbols {
 struct LocalChild {
   const XsdParticle *particle;
   bool skipped;
+  // Particles of the name give different fixed values: which one the child
+  // matched is not known here, so no fixed value is checked.
+  bool fixed_varies = false;
 };
 
 // The answers of content models for children, remembered per model and
@@ -260,6 +263,7 @@ struct Open {
   const char *type_name;
   const char *type_ns;  // the namespace its type is looked up in
   bool defaulted;     // its declaration gives a value for empty content
+  const char *fixed;  // its declaration's fixed value; NULL none
   bool nilled;        // xsi:nil="true": no content, no value
   size_t first;       // its first child in the child lists
   size_t next_child;  // the next child to examine
@@ -353,7 +357,7 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
   const char *type_name = declared.type_name;
   const char *type_ns = declared.type_ns;
   Open open{element, name,  ns,     default_ns, nullptr, type_name, type_ns,
-            declared.defaulted, nilled, first, first, first};
+            declared.defaulted, declared.fixed, nilled, first, first, first};
   open.type = lookups.complex_types.find(
       type_name, type_ns, [&] { return xsd_ladder_complex(run->xsd, type_name, type_ns, true); });
   if (nilled) xsd_check_nil_content(run, element, name);
@@ -473,18 +477,12 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
   return open;
 }
 
-// The declaration-level steps of a global element: type alternatives and
-// fixed value. The alternative chosen, NULL when the declared type stands.
-const XsdTypeAlternative *begin_global(XsdRun *run, QuorvelElement *element, const char *local, const char *ns,
-                                       const XsdElementDecl *decl) {
+// The declaration-level step of a global element: type alternatives. The
+// alternative chosen, NULL when the declared type stands.
+const XsdTypeAlternative *begin_global(XsdRun *run, QuorvelElement *element, const XsdElementDecl *decl) {
   const XsdTypeAlternative *chosen = nullptr;
   for (const XsdTypeAlternative *alt = decl->alternatives; alt && !chosen; alt = alt->next)
     if (alt->compiled_test && xsd_xquery_true(alt->compiled_test, run->doc, element, nullptr, nullptr)) chosen = alt;
-  if (decl->fixed && (chosen ? chosen->type_name : decl->type_name)) {
-    const char *text = quorvel_element_text(element);
-    if (*text && std::strcmp(text, decl->fixed) != 0)
-      xsd_report_at(run, element, "element", local, ns, "content does not match the fixed value");
-  }
   return chosen;
 }
 
@@ -493,11 +491,11 @@ XsdDeclared global_declared(XsdRun *run, QuorvelElement *element, const char *lo
   if (decl->abstract) xsd_report_at(run, element, "element", local, ns, "cvc-elt.2: the declaration is abstract");
   // The type, declared or chosen by an alternative, is looked up in the
   // namespace its QName names.
-  const XsdTypeAlternative *alt = begin_global(run, element, local, ns, decl);
+  const XsdTypeAlternative *alt = begin_global(run, element, decl);
   const char *type_name = alt ? alt->type_name : decl->type_name;
   const char *written_ns = alt ? alt->type_ns : decl->type_ns;
   const char *type_ns = written_ns ? written_ns : ns;
-  return XsdDeclared{type_name, type_ns, decl->fixed || decl->default_value, decl->fixed != nullptr,
+  return XsdDeclared{type_name, type_ns, decl->fixed || decl->default_value, decl->fixed,
                      decl->nillable != 0, decl->block};
 }
 
@@ -510,6 +508,7 @@ LocalChild local_particle(const QuorvelXsd *xsd, const XsdComplexType *type, con
   const XsdParticle *found = nullptr;
   bool named = false;
   bool skipping = false;
+  bool varies = false;
   XsdWalkEnd end = xsd_walk_particles(xsd, type->first_child, [&](const XsdParticle *p) {
     if (p->kind == kParticleWildcard) skipping = skipping || p->lax == kXsdProcessSkip;
     if (p->kind != kParticleElement || !xsd_particle_names(p, local, ns)) return true;
@@ -517,11 +516,28 @@ LocalChild local_particle(const QuorvelXsd *xsd, const XsdComplexType *type, con
       named = true;
       return true;
     }
-    found = p;
-    return false;
+    if (!found) {
+      found = p;
+      return true;
+    }
+    if ((found->fixed == nullptr) != (p->fixed == nullptr) ||
+        (found->fixed && std::strcmp(found->fixed, p->fixed) != 0)) {
+      varies = true;
+      return false;
+    }
+    return true;
   });
-  if (found) return LocalChild{found, false};
+  if (found) return LocalChild{found, false, varies};
   return LocalChild{nullptr, end == XsdWalkEnd::kFinished && !named && skipping};
+}
+
+// The element's text against its declaration's fixed value, compared in
+// the value space of `type_name` (NULL: character by character, as for
+// mixed content). Empty content takes the fixed value.
+void check_fixed(XsdRun *run, const Open &open, const char *type_name, const char *type_ns, const char *text) {
+  if (!open.fixed || !*text) return;
+  if (!xsd_fixed_value_matches(run->xsd, type_name, type_ns, text, open.fixed))
+    xsd_report_at(run, open.element, "element", open.name, open.ns, "content does not match the fixed value");
 }
 
 // Assertions of the complex type, then the element's text.
@@ -533,11 +549,13 @@ void finish(XsdRun *run, const Open &open) {
     for (const XsdAssertion *a = open.type->assertions; a; a = a->next)
       if (!xsd_xquery_true(a->compiled_test, run->doc, element, nullptr, nullptr))
         xsd_report_at(run, element, "assertion", local, open.ns, a->test ? a->test : "(invalid)");
-    if (open.type->simple_content_type) {
+    const char *simple = open.type->simple_content_type;
+    if (simple || open.fixed) {
       const char *text = quorvel_element_text(element);
-      if (*text || !open.defaulted)
-        xsd_check_text(run, xsd_value_type_name(run->xsd, open.type->simple_content_type), text, open.type->ns,
-                       "element", local, open.ns, element);
+      const char *value_type = simple ? xsd_value_type_name(run->xsd, simple) : nullptr;
+      if (simple && (*text || !open.defaulted))
+        xsd_check_text(run, value_type, text, open.type->ns, "element", local, open.ns, element);
+      check_fixed(run, open, value_type, open.type->ns, text);
     }
     return;
   }
@@ -549,6 +567,7 @@ void finish(XsdRun *run, const Open &open) {
   // one in its place.
   const char *text = quorvel_element_text(element);
   if (*text || !open.defaulted) xsd_check_text(run, open.type_name, text, open.type_ns, "element", local, open.ns, element);
+  check_fixed(run, open, open.type_name, open.type_ns, text);
 }
 
 // A child a wildcard takes: skip checks nothing below it; lax assesses it
@@ -686,7 +705,7 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
     }
     if (particle && particle->type_name)
       declared = XsdDeclared{particle->type_name, particle->type_ns ? particle->type_ns : ns,
-                             particle->has_default != 0, particle->has_fixed != 0, particle->nillable != 0,
+                             particle->has_default != 0, local.fixed_varies ? nullptr : particle->fixed, particle->nillable != 0,
                              particle->block};
     else if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, symbol, name, ns))
       declared = global_declared(run, child, name, ns, decl);

@@ -1,0 +1,57 @@
+// Fixed values: an instance value matches a declaration's fixed value when
+// the two are one value of the type (XML Schema 1.0 §3.2.4 cvc-au and
+// §3.3.4 cvc-elt.5.2.2.2.2): both are normalized as the type's whiteSpace
+// facet says, then compared by their text or, for the ordered and boolean
+// types, by the values they read as ("123" and " 123 " of xs:integer, "1"
+// and "1.0" of xs:decimal, "1" and "true" of xs:boolean).
+#include <cstring>
+
+#include "schema/xsd/model/lookup.h"
+#include "schema/xsd/model/simple_types.h"
+#include "schema/xsd/model/support.h"
+#include "schema/xsd/validation/validate.h"
+#include "schema/xsd/values/value_order.h"
+#include "schema/xsd/values/white_space.h"
+
+namespace fixed_values {
+namespace {
+
+// 1 true, 0 false, -1 not a boolean form.
+int boolean_value(const char *text) {
+  if (std::strcmp(text, "true") == 0 || std::strcmp(text, "1") == 0) return 1;
+  if (std::strcmp(text, "false") == 0 || std::strcmp(text, "0") == 0) return 0;
+  return -1;
+}
+
+}  // namespace
+}  // namespace fixed_values
+
+bool xsd_fixed_value_matches(const QuorvelXsd *xsd, const char *type_name, const char *ns, const char *value,
+                             const char *fixed) {
+  using fixed_values::boolean_value;
+  if (std::strcmp(value, fixed) == 0) return true;
+  if (!type_name) return false;
+  XsdWhiteSpace mode = kXsdPreserve;
+  const char *root = nullptr;
+  if (xsd_is_builtin_name(type_name)) {
+    mode = xsd_builtin_white_space(type_name);
+    root = type_name;
+  } else if (const XsdSimpleType *type = xsd_find_simple_ns_pub(xsd, type_name, ns)) {
+    mode = xsd_type_white_space(xsd, type);
+    if (type->variety == 0) root = xsd_builtin_root(xsd, type);
+  } else {
+    return false;
+  }
+  // Without memory for a normalized copy nothing matches, as a value that
+  // cannot be normalized is not valid either.
+  XsdNormalizedValue a(value, mode), b(fixed, mode);
+  if (!a.value() || !b.value()) return false;
+  if (std::strcmp(a.value(), b.value()) == 0) return true;
+  if (!root) return false;
+  if (std::strcmp(root, "xs:boolean") == 0) {
+    int x = boolean_value(a.value());
+    return x >= 0 && x == boolean_value(b.value());
+  }
+  const XsdOrder order = xsd_order_of(root);
+  return order != XsdOrder::kNone && xsd_compare_values(order, a.value(), b.value()) == 0;
+}
