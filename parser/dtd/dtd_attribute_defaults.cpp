@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/memory/alloc.h"
+#include "core/memory/pool.h"
 #include "core/records/document.h"
 #include "core/records/element.h"
 #include "core/tree/tree_walk.h"
@@ -32,10 +33,34 @@ bool declares_prefix_itself(QuorvelElement *element, const char *prefix) {
   return false;
 }
 
+// Whether a value of the declared type has its spaces collapsed: every
+// type but CDATA (XML 1.0 §3.3.3).
+bool tokenized_type(const char *type) { return type && std::strcmp(type, "CDATA") != 0; }
+
+// The value without leading and trailing spaces and with each run of
+// spaces made one, as a pool copy; NULL when memory runs out.
+const char *collapse_spaces(const char *value, QuorvelPool *pool) {
+  const size_t length = std::strlen(value);
+  auto *out = static_cast<char *>(quorvel_pool_alloc(pool, length + 1));
+  if (!out) return nullptr;
+  size_t n = 0;
+  for (const char *q = value; *q; ++q) {
+    if (*q == ' ') {
+      if (n && out[n - 1] != ' ') out[n++] = ' ';
+    } else {
+      out[n++] = *q;
+    }
+  }
+  if (n && out[n - 1] == ' ') --n;
+  out[n] = '\0';
+  return out;
+}
+
 // The default values as attributes take them: references expanded with the
-// DTD's entities (a bounded expansion), each value decoded once per walk
-// when there is memory to remember it. A value that cannot be decoded is
-// used as written; NULL when its decoding ran out of memory.
+// DTD's entities (a bounded expansion) and, for a type other than CDATA,
+// spaces collapsed; each value decoded once per walk when there is memory
+// to remember it. A value that cannot be decoded is used as written; NULL
+// when its decoding ran out of memory.
 class DefaultValues {
  public:
   explicit DefaultValues(QuorvelDocument *doc) : doc_(doc), dtd_(doc->dtd) {
@@ -58,6 +83,7 @@ class DefaultValues {
       if (out_of_memory) return nullptr;
       if (expanded) value = expanded;
     }
+    if (tokenized_type(dtd_->defaulted[index]->type) && !(value = collapse_spaces(value, doc_->pool))) return nullptr;
     if (decoded_) decoded_[index] = value;
     return value;
   }

@@ -11,7 +11,10 @@ import ctypes
 import re
 
 from . import _native
+from ._etree_dtd import attribute_defaults as _attribute_defaults
 from ._etree_element import Comment, Element, ProcessingInstruction
+from ._etree_prolog import Prelude, declared_elsewhere
+from ._etree_errors import expat_place
 
 __all__ = ["ParseError", "XMLSyntaxError", "XMLParser", "TreeBuilder", "XMLPullParser", "iterparse"]
 
@@ -55,6 +58,8 @@ _WORDING = (
     (re.compile(r"redefined|duplicate attribute", re.I), "duplicate attribute"),
     (re.compile(r"not terminated|not closed|unterminated", re.I), "unclosed token"),
 )
+
+_ENTITY_NAME = re.compile(r"[Ee]ntity '([^']+)'")
 
 _SAX_FIELDS = [
     ("start_document", ctypes.CFUNCTYPE(None, ctypes.c_void_p)),
@@ -338,7 +343,7 @@ class XMLParser:
     def __init__(self, *, target=None, encoding=None, remove_blank_text=False, remove_comments=False,
                  remove_pis=False, strip_cdata=True, resolve_entities=True, recover=False,
                  huge_tree=False, no_network=True, ns_clean=False, collect_ids=True,
-                 attribute_defaults=False, dtd_validation=False, load_dtd=False, compact=True,
+                 attribute_defaults=None, dtd_validation=False, load_dtd=False, compact=True,
                  schema=None, **unknown):
         if unknown:
             raise TypeError(f"unexpected keyword argument {next(iter(unknown))!r}")
@@ -349,6 +354,9 @@ class XMLParser:
         self.remove_comments = remove_comments
         self.remove_pis = remove_pis
         self.recover = recover
+        # Defaults of the internal subset fill in attributes unless asked
+        # not to (ElementTree fills them; lxml when attribute_defaults=True).
+        self._fill_defaults = attribute_defaults is not False
         self._encoding = encoding
         self._setup()
 
@@ -378,6 +386,8 @@ class XMLParser:
         self.error_log = []
         self._warned = False
         self.doctype_info = None
+        self._defaults = None
+        self._named_references = False
         self._consumed = []
         handlers = _SaxHandlers()
         callbacks = {
@@ -397,6 +407,7 @@ class XMLParser:
         self._parser = _lib.quorvel_sax_parser_create(ctypes.byref(handlers), None)
         if not self._parser:
             raise MemoryError("no memory for a parser")
+        self._prelude = None
 
     def __del__(self):
         parser = getattr(self, "_parser", None)
@@ -441,8 +452,12 @@ class XMLParser:
     def _report_doctype(self):
         """Reads the document type declaration from the prolog text and
         hands (name, public id, system id) to the target's doctype()."""
-        prolog = b"".join(self._prolog).decode("utf-8", "replace")
+        raw = b"".join(self._prolog)
+        prolog = raw.decode("utf-8", "replace")
         self._prolog = None
+        self._named_references = declared_elsewhere(raw)
+        if self._fill_defaults and b"<!ATTLIST" in raw:
+            self._defaults = _attribute_defaults(raw)
         match = _DOCTYPE.search(prolog)
         if match is None:
             return
@@ -458,6 +473,8 @@ class XMLParser:
         if self._prolog is not None:
             self._report_doctype()
         self._flush_text()
+        qname = name.decode("utf-8", "surrogatepass")
+        defaults = self._defaults.get(qname) if self._defaults else None
         scope = self._scopes[-1]
         declared = []
         if self._pending:
@@ -468,7 +485,7 @@ class XMLParser:
             self._pending = []
         self._scopes.append(scope)
         self._ended.append([p for p, _ in declared])
-        tag = self._resolve(name.decode("utf-8", "surrogatepass"))
+        tag = self._resolve(qname)
         self._open_tags.append(tag)
         attrib = {}
         i = 0
@@ -479,6 +496,9 @@ class XMLParser:
             if key == "xmlns" or key.startswith("xmlns:"):
                 continue
             attrib[self._resolve(key, True)] = value
+        if defaults:
+            for key, value in defaults:
+                attrib.setdefault(self._resolve(key, True), value)
         if self._start is not None:
             if declared and isinstance(self.target, TreeBuilder):
                 self.target._pending_nsmap = {(p or None): u for p, u in declared}
@@ -535,11 +555,20 @@ class XMLParser:
             raise exc
         if self._error is not None:
             message, line, column = self._error
+            # Places in the input (the prolog as it came), then expat's.
+            if self._prelude is not None:
+                line, column = self._prelude.place(line, column)
+            prolog = b"".join(self._prolog) if self._prolog is not None else None
+            wording, line, column = expat_place(_expat_wording(message), prolog, line, column)
             if line == 1:
                 column -= self._transcoder.line1_shift
-            wording = _expat_wording(message)
+            if wording == "undefined entity" and self._named_references:
+                # An entity that may be declared out of reach is named.
+                named = _ENTITY_NAME.search(message)
+                if named:
+                    wording = f"undefined entity &{named.group(1)};"
             err = XMLSyntaxError(f"{wording}: line {line}, column {max(column - 1, 0)}")
-            err.code = dict(_CODES).get(wording, 4)
+            err.code = dict(_CODES).get(wording.partition(" &")[0], 4)
             err.position = (line, max(column - 1, 0))
             err.lineno = line
             err.offset = max(column - 1, 0)
@@ -577,6 +606,10 @@ class XMLParser:
             self._prolog.append(data)
             if sum(map(len, self._prolog)) > 1 << 20:
                 self._prolog = None
+        if self._prelude is None:
+            self._prelude = Prelude(dict(self.entity))
+        if not self._prelude.done:
+            data = self._prelude.feed(data, final)
         _lib.quorvel_sax_parser_feed(self._parser, data, len(data), 1 if final else 0)
         self._raise_pending()
 

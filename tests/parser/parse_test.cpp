@@ -645,6 +645,26 @@ TEST(ParseDtd, InternalSubsetFeedsEntitiesAndDefaults) {
   EXPECT_EQ(dump_document(kept.get()), "r[lang=fr]");
 }
 
+// A default of a type other than CDATA is normalised as a value of that type
+// written in the document would be: spaces trimmed and collapsed (what
+// libxml2 and expat give); a CDATA default keeps its spaces.
+TEST(ParseDtd, TokenizedDefaultsCollapseTheirSpaces) {
+  const std::string text =
+      "<!DOCTYPE r [<!ENTITY sp '  v  w '><!ATTLIST r t NMTOKENS '  p   q  ' e (x|y) ' y ' c CDATA ' a  b '"
+      " f NMTOKENS #FIXED '&sp;' i ID ' id1'>]><r/>";
+  DocPtr doc(quorvel_parse_string_flags(text.data(), text.size(), QUORVEL_PARSE_DTD_DEFAULTS, nullptr));
+  ASSERT_NE(doc, nullptr);
+  QuorvelElement *root = quorvel_document_root(doc.get());
+  const struct {
+    const char *name, *value;
+  } kExpected[] = {{"t", "p q"}, {"e", "y"}, {"c", " a  b "}, {"f", "v w"}, {"i", "id1"}};
+  for (const auto &expected : kExpected) {
+    const char *value = quorvel_element_attribute(root, expected.name);
+    ASSERT_NE(value, nullptr) << expected.name;
+    EXPECT_STREQ(value, expected.value) << expected.name;
+  }
+}
+
 TEST(ParseDtd, ExternalSubsetsAreNeverFetched) {
   // A system identifier naming a real file is not read: the entity stays
   // an unknown reference.
