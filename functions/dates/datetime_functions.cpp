@@ -29,10 +29,12 @@ QuorvelXPathResult *clock_text(XPathEvalContext *ctx, DateTimeKind kind) {
   char out[48];
   dt_clock_text(evaluation_instant(ctx), kind, out, sizeof out);
   QuorvelXPathResult *result = fn_string_result_copy(out);
+  // The instant always has its timezone: current-dateTime() is an
+  // xs:dateTimeStamp (XPath and XQuery Functions 3.1 §9.9.1).
   if (result != nullptr)
     result->type_name = kind == DateTimeKind::Date   ? "xs:date"
                         : kind == DateTimeKind::Time ? "xs:time"
-                                                     : "xs:dateTime";
+                                                     : "xs:dateTimeStamp";
   return result;
 }
 

@@ -205,6 +205,14 @@ class WfChecker {
   // Attributes the internal subset gives a type: each entry is a flag (1
   // for a type other than CDATA), the element name, a zero byte, the
   // attribute name and a zero byte. The first declaration of a pair binds.
+  // Records a namespace declaration the DTD gives an element by default
+  // (`xmlns:p` with a default value): in scope on each such element that
+  // does not declare the prefix itself.
+  bool note_defaulted_namespace(const char *element, size_t element_length, const char *prefix,
+                                size_t prefix_length, const char *uri, size_t uri_length);
+  // Binds the prefixes the DTD declares by default on the element named
+  // [name, name_stop); false when memory runs out.
+  bool bind_defaulted_namespaces(const char *name, const char *name_stop);
   bool note_attribute_type(const char *element, size_t element_length, const char *name, size_t name_length,
                            bool tokens);
   bool close_element(const char *lt, const char *name, size_t length);
@@ -284,6 +292,9 @@ class WfChecker {
   WfVec<char> decoded_;  // a namespace name with its references replaced
   WfVec<char> attribute_types_;
   bool tokenized_types_ = false;  // attribute_types_ holds a type other than CDATA
+  // The DTD's defaulted namespace declarations (the outermost checker's):
+  // element name, prefix and namespace name, each ended by a NUL.
+  WfVec<char> defaulted_namespaces_;
   WfVec<uint32_t> hash_;
   WfVec<Entity> entities_;
   WfVec<char> entity_bytes_;

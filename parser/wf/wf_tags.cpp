@@ -40,6 +40,44 @@ bool WfChecker::note_attribute_type(const char *element, size_t element_length, 
          attribute_types_.push('\0') && attribute_types_.append(name, name_length) && attribute_types_.push('\0');
 }
 
+bool WfChecker::note_defaulted_namespace(const char *element, size_t element_length, const char *prefix,
+                                         size_t prefix_length, const char *uri, size_t uri_length) {
+  return defaulted_namespaces_.append(element, element_length) && defaulted_namespaces_.push('\0') &&
+         defaulted_namespaces_.append(prefix, prefix_length) && defaulted_namespaces_.push('\0') &&
+         defaulted_namespaces_.append(uri, uri_length) && defaulted_namespaces_.push('\0');
+}
+
+bool WfChecker::bind_defaulted_namespaces(const char *name, const char *name_stop) {
+  const WfChecker *top = this;
+  while (top->parent_) top = top->parent_;
+  const WfVec<char> &entries = top->defaulted_namespaces_;
+  const size_t name_length = static_cast<size_t>(name_stop - name);
+  size_t i = 0;
+  while (i < entries.size()) {
+    const char *element = entries.data() + i;
+    const size_t element_length = std::strlen(element);
+    const char *prefix = element + element_length + 1;
+    const size_t prefix_length = std::strlen(prefix);
+    const char *uri = prefix + prefix_length + 1;
+    const size_t uri_length = std::strlen(uri);
+    i += element_length + prefix_length + uri_length + 3;
+    if (!same(element, element_length, name, name_length)) continue;
+    bool declared = false;
+    for (size_t j = 0; j < attrs_.size() && !declared; ++j) {
+      const Attr &a = attrs_[j];
+      declared = a.name_length == prefix_length + 6 && std::memcmp(a.name, "xmlns:", 6) == 0 &&
+                 std::memcmp(a.name + 6, prefix, prefix_length) == 0;
+    }
+    if (declared) continue;
+    Binding b{static_cast<uint32_t>(binding_bytes_.size()), static_cast<uint32_t>(prefix_length), 0,
+              static_cast<uint32_t>(uri_length), ++root().binding_serial_};
+    if (!binding_bytes_.append(prefix, prefix_length)) return false;
+    b.uri = static_cast<uint32_t>(binding_bytes_.size());
+    if (!binding_bytes_.append(uri, uri_length) || !bindings_.push(b)) return false;
+  }
+  return true;
+}
+
 bool WfChecker::tokenized(const char *element, size_t element_length, const char *name, size_t name_length) const {
   const WfChecker *top = this;
   while (top->parent_) top = top->parent_;
@@ -321,6 +359,12 @@ bool WfChecker::namespace_checks(const char *lt, const char *name, const char *n
       no_memory(lt);
       return false;
     }
+  }
+  // The DTD's default declarations come after the element's own, which
+  // they do not override.
+  if (!bind_defaulted_namespaces(name, name_stop)) {
+    no_memory(lt);
+    return false;
   }
   // Qualified names and their prefixes.
   auto check_qname = [&](const char *n, size_t length, bool element) -> bool {

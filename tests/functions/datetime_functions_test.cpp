@@ -109,6 +109,23 @@ TEST(DateTimeFunctions, ClockIsOneInstantPerEvaluation) {
   EXPECT_EQ(now.back(), 'Z');
 }
 
+// current-dateTime() is an xs:dateTimeStamp, which stays an xs:dateTime
+// to every operation that takes one.
+TEST(DateTimeFunctions, CurrentDateTimeIsADateTimeStamp) {
+  EvalDoc d("<r/>");
+  const char *cases[] = {
+      "current-dateTime() instance of xs:dateTimeStamp",
+      "current-dateTime() instance of xs:dateTime",
+      "current-dateTime() gt xs:dateTime('2000-01-01T00:00:00Z')",
+      "current-dateTime() - xs:dateTime('2000-01-01T00:00:00Z') gt xs:dayTimeDuration('PT0S')",
+      "(current-dateTime() + xs:dayTimeDuration('P1D')) instance of xs:dateTime",
+      "year-from-dateTime(current-dateTime()) ge 2000",
+      "format-dateTime(current-dateTime(), '[Y0001]') castable as xs:integer",
+      "xs:date(current-dateTime()) = current-date()",
+  };
+  for (const char *expr : cases) EXPECT_EQ(d.str(expr), "true") << expr;
+}
+
 TEST(DateTimeLexical, ClockTexts) {
   char out[48];
   const struct {

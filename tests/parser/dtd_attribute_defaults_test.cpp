@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -92,6 +93,34 @@ TEST(DtdAttributeDefaults, NothingToApply) {
   EXPECT_EQ(quorvel_dtd_apply_attribute_defaults(doc.get()), QUORVEL_OK);  // no DTD
   EXPECT_EQ(doc->dtd, nullptr);
   EXPECT_EQ(quorvel_element_attribute_count(root), 0u);
+}
+
+// A prefix bound only by a namespace declaration the internal subset
+// defaults is bound for the well-formedness checks of the parse, on the
+// element and below it; a prefix no declaration binds still fails.
+TEST(DtdAttributeDefaults, DefaultedDeclarationsBindPrefixesWhileParsing) {
+  const std::string subset =
+      "<!DOCTYPE r [<!ATTLIST r xmlns:p CDATA 'urn:p'> <!ATTLIST s xmlns:q CDATA #FIXED 'urn:q'>"
+      " <!ATTLIST t xmlns:e CDATA '&#x75;rn:e'>]>";
+  const struct {
+    const char *body;
+    bool parses;
+  } cases[] = {
+      {"<r p:a='1'/>", true},
+      {"<r><c p:a='1'><p:d/></c></r>", true},
+      {"<r><s q:a='1'/></r>", true},
+      {"<r xmlns:p='urn:own' p:a='1'/>", true},
+      {"<r><c q:a='1'/></r>", false},  // q is defaulted on s only
+      {"<r><s/><c q:a='1'/></r>", false},
+      {"<r><u:c/></r>", false},
+  };
+  for (const auto &c : cases) {
+    const std::string text = subset + c.body;
+    int status = 0;
+    QuorvelDocument *doc = quorvel_parse_string(text.data(), text.size(), &status);
+    EXPECT_EQ(doc != nullptr, c.parses) << c.body << ": " << (quorvel_last_error() ? quorvel_last_error() : "");
+    quorvel_document_free(doc);
+  }
 }
 
 TEST(DtdAttributeDefaults, UnderAllocationFailures) {

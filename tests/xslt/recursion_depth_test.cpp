@@ -1,5 +1,7 @@
 // How deep templates and functions may call each other: a named template
-// called last (in tail position) runs in the caller's place, in constant
+// called last (in tail position), the rule xsl:apply-templates chooses
+// last, and a stylesheet function called in tail position of the select
+// that ends a function's body run in the caller's place, in constant
 // stack; other calls nest as deep as the thread's stack holds, with no
 // fixed count of levels, and past that the run fails with a message that
 // names the stack and the template, never a crash. The stylesheets are in
@@ -69,14 +71,16 @@ size_t count_of(const std::string &text, const std::string &part) {
   return count;
 }
 
-// Named templates calling each other last run at any depth on the
-// default stack: from xsl:choose branches and xsl:if, with text and
+// Templates and functions calling each other last run at any depth on
+// the default stack: from xsl:choose branches and xsl:if, with text and
 // temporary trees passed on (the expected results are Saxon-HE's).
 TEST(RecursionDepth, TailCallsRunInConstantStack) {
   const std::string folder = std::string(QUORVEL_TEST_DATA_DIR) + "/xslt/recursion_depth/";
   const char *cases[] = {
-      "tail_template",  // one template, 100,000 calls from an xsl:otherwise
-      "tail_choice",    // two templates in turn, a temporary tree handed on at each call
+      "tail_template",        // one template, 100,000 calls from an xsl:otherwise
+      "tail_choice",          // two templates in turn, a temporary tree handed on at each call
+      "tail_apply",           // rules in two modes applied last, 100,000 siblings each way
+      "tail_function_forms",  // functions called last from if, choose, let, other types; 100,000 each
   };
   for (const char *name : cases) xslttest::expect_suite_case(folder, name);
 }
@@ -85,7 +89,7 @@ TEST(RecursionDepth, TailCallsRunInConstantStack) {
 // count of levels: functions, and templates whose output wraps the next.
 TEST(RecursionDepth, LargeStacksHoldDeepRecursion) {
   constexpr size_t kStack = size_t{512} << 20;
-  Outcome functions = transform_on_stack("tail_function.xsl", 8000, kStack);
+  Outcome functions = transform_on_stack("nested_function.xsl", 8000, kStack);
   ASSERT_TRUE(functions.ok) << functions.text;
   EXPECT_NE(functions.text.find("<r>24000</r>"), std::string::npos) << functions.text.substr(0, 200);
 
@@ -103,7 +107,7 @@ TEST(RecursionDepth, RecursionPastTheStackFailsWithAMessage) {
     const char *names;  // the template or function the message names
   } cases[] = {
       {"nested_output.xsl", "down"},
-      {"tail_function.xsl", "count"},
+      {"nested_function.xsl", "count"},
   };
   for (const Case &c : cases) {
     for (size_t stack : {size_t{0}, size_t{1} << 20}) {
@@ -112,6 +116,35 @@ TEST(RecursionDepth, RecursionPastTheStackFailsWithAMessage) {
       EXPECT_NE(run.text.find("stack"), std::string::npos) << c.sheet << " " << stack << ": " << run.text;
       EXPECT_NE(run.text.find(c.names), std::string::npos) << c.sheet << " " << stack << ": " << run.text;
     }
+  }
+}
+
+// A function called last in tail position runs at any depth on the
+// default stack and on a small one.
+TEST(RecursionDepth, TailFunctionCallsRunOnSmallStacks) {
+  for (size_t stack : {size_t{0}, size_t{1} << 20}) {
+    Outcome run = stack == 0 ? transform("tail_function.xsl", 300000) : transform_on_stack("tail_function.xsl", 300000, stack);
+    ASSERT_TRUE(run.ok) << stack << ": " << run.text;
+    EXPECT_NE(run.text.find("<r>900000</r>"), std::string::npos) << run.text.substr(0, 200);
+  }
+}
+
+// Tail calls that would go round without end (the same node and nothing
+// passed on, the same arguments) fail the run with a message instead of
+// running for ever.
+TEST(RecursionDepth, EndlessTailCallsFailWithAMessage) {
+  struct Case {
+    const char *sheet;
+    const char *names;
+  } cases[] = {
+      {"endless_apply.xsl", "template matching r"},
+      {"endless_function.xsl", "loop"},
+  };
+  for (const Case &c : cases) {
+    Outcome run = transform(c.sheet, 4);
+    ASSERT_FALSE(run.ok) << c.sheet;
+    EXPECT_NE(run.text.find("stack"), std::string::npos) << c.sheet << ": " << run.text;
+    EXPECT_NE(run.text.find(c.names), std::string::npos) << c.sheet << ": " << run.text;
   }
 }
 

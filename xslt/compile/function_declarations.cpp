@@ -180,6 +180,7 @@ void xslt_compile_stylesheet_function(XsltCompileContext *ctx, QuorvelElement *e
   *ctx->function_tail = function;
   ctx->function_tail = &function->next;
   read_parameters(ctx, element, function);
+  xslt_mark_function_tail_calls(function);
 }
 
 bool xslt_settle_functions(XsltCompiledStylesheet *sheet) {

@@ -153,9 +153,14 @@ void xslt_settle_import_ranks(XsltCompileContext *ctx);
 void parse_top_level(XsltCompileContext *ctx, QuorvelNode *node);
 // Compiles an xsl:template into the context's stylesheet.
 void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element);
-// Marks the xsl:call-template instructions that end the template's body
-// (tail_call), unless the template declares the type of its result.
+// Marks the xsl:call-template and xsl:apply-templates instructions that
+// end the template's body (tail_call), unless the template declares the
+// type of its result.
 void xslt_mark_tail_calls(XsltTemplate *tmpl);
+// Marks the xsl:sequence instructions with a select that end an
+// xsl:function's body (tail_call): a call of a stylesheet function in
+// tail position of that expression runs in place of the function.
+void xslt_mark_function_tail_calls(XsltFunction *function);
 // The declarations other than templates, imports and functions.
 void xslt_compile_output(XsltCompiledStylesheet *sheet, QuorvelElement *element);
 // Keeps an xsl:output declaration with its place in the import tree; false

@@ -219,6 +219,22 @@ inline constexpr int kXsltTailCall = 2;
 // template body run by a template call, an ordinary call.
 int xslt_tail_call_named_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
                                   const XsltInstruction *caller_children);
+// Whether the value may hold a node of a temporary tree: a node of
+// another document than the source, or a pseudo-node (an attribute or an
+// item that may refer to one).
+bool xslt_value_holds_temporary_nodes(const XsltTransformState *state, const QuorvelXPathResult *value);
+// Whether an instruction run now ends the body of the innermost template
+// call, at its own depth, with no tail call left yet: only then may a call
+// be handed back to it.
+bool xslt_tail_call_open(const XsltTransformState *state);
+// xsl:apply-templates in tail position, for the last node it selects:
+// `tmpl`, the rule chosen for `node` in `mode`, left in state->tail_call
+// with its with-params evaluated (as xslt_tail_call_named_template does),
+// to run as the current template rule at the node's place in the
+// selection (state->position, state->size); kXsltTailCall. Only when
+// xslt_tail_call_open.
+int xslt_tail_apply_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *node,
+                             const XsltInstruction *caller_children, const char *mode);
 
 // One level of template, built-in rule or function nesting for a scope;
 // when the stack has no room for it (xslt_call_room) the run fails and

@@ -166,16 +166,35 @@ struct XsltSecondaryOutput;
 // The most with-params a template call passes on (more are not read).
 inline constexpr size_t kXsltMaxWithParams = 16;
 
-// A named template called in tail position, waiting to run in place of
-// the template that called it: the template, the context node, and the
-// with-param values it receives (owned until bound).
+// A template called in tail position, waiting to run in place of the
+// template that called it: the template, the context node, and the
+// with-param values it receives (owned until bound). A template rule
+// that xsl:apply-templates chose for its last node also brings its mode
+// and the node's place in the selection.
 struct XsltTailCall {
   const XsltTemplate *tmpl;
   QuorvelNode *context;
   size_t count;
   uint32_t with_params;  // the call has xsl:with-param children, tunnel ones included
+  uint32_t matched;      // chosen by matching: the new current template rule
+  const char *mode;
+  uint64_t position;
+  uint64_t size;
   const char *names[kXsltMaxWithParams];
   QuorvelXPathResult *values[kXsltMaxWithParams];
+};
+
+// The most arguments a stylesheet function takes.
+inline constexpr size_t kXsltMaxFunctionArguments = 64;
+
+// A stylesheet function called in tail position of the expression that
+// ends another's body, waiting to run in place of that function: the
+// function and its arguments, converted to the parameters' types (owned
+// until bound).
+struct XsltFunctionTailCall {
+  const XsltFunction *function;
+  size_t count;
+  QuorvelXPathResult *values[kXsltMaxFunctionArguments];
 };
 
 struct XsltTransformState {
@@ -273,6 +292,12 @@ struct XsltTransformState {
   const XsltTemplate *tail_template;
   int32_t tail_depth;
   XsltTailCall tail_call;
+  // The call depth of the innermost xsl:function body running, the select
+  // of its final xsl:sequence while that is evaluated (else NULL), and the
+  // call in tail position of that select left for the function to make.
+  int32_t function_tail_depth;
+  const QuorvelXPathCompiled *function_tail_expression;
+  XsltFunctionTailCall function_tail_call;
   // The with-params of the running xsl:apply-templates (its child list),
   // evaluated once at the instruction's context node: each template the
   // instruction invokes receives copies of these values.

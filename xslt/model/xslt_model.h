@@ -255,9 +255,12 @@ struct XsltInstruction {
   // On the first instruction of a list that holds xsl:on-empty or
   // xsl:on-non-empty: the list runs through xslt_exec_conditional.
   uint32_t conditional_content;
-  // xsl:call-template as the last thing its template's body does (directly
-  // or as the last of an xsl:if or an xsl:choose branch that is): the
-  // called template runs in place of the caller, on the caller's stack.
+  // xsl:call-template or xsl:apply-templates as the last thing its
+  // template's body does (directly or as the last of an xsl:if or an
+  // xsl:choose branch that is): the called template (for the last node
+  // selected) runs in place of the caller, on the caller's stack. On an
+  // xsl:sequence that ends an xsl:function's body: a stylesheet function
+  // called in tail position of its select runs in place of the function.
   uint32_t tail_call;
   uint32_t tunnel;
   uint32_t is_param;

@@ -136,11 +136,17 @@ int process_children(XsltTransformState *state, const char *mode, QuorvelNode *n
 }
 
 // One selected node: its template, else (after the tunnel with-params are
-// recorded) the on-no-match rule, else the built-in processing.
+// recorded) the on-no-match rule, else the built-in processing. In tail
+// position, the rule chosen for the last node runs in place of
+// the running template.
 int apply_to_selected(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *node) {
   const char *mode = applied_mode(state, in);
-  int result = run_selected(state, mode, node, in->body);
-  if (result != kNoTemplate) return result;
+  if (in->tail_call && state->position == state->size && xslt_tail_call_open(state)) {
+    if (const XsltTemplate *tmpl = xslt_select_template(state, node, mode, 0))
+      return xslt_tail_apply_template(state, tmpl, node, in->body, mode);
+  } else if (int result = run_selected(state, mode, node, in->body); result != kNoTemplate) {
+    return result;
+  }
   push_tunnel_params(state, in->body);
   return xslt_apply_builtin_rule(state, mode, node, in->body);
 }

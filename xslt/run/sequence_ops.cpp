@@ -71,7 +71,16 @@ int write_value(XsltTransformState *state, QuorvelXPathResult *value, bool lone_
 // xsl:perform-sort the same items sorted.
 QUORVEL_XSLT_HANDLER(op_sequence) {
   QuorvelXPathResult *value = nullptr;
-  if (instruction->select) value = xslt_eval(state, instruction->select, context);
+  if (instruction->select && instruction->tail_call && state->function_tail_depth == state->call_depth) {
+    // The select that ends the running function's body: a function it
+    // calls in tail position may run in that function's place.
+    const QuorvelXPathCompiled *saved = state->function_tail_expression;
+    state->function_tail_expression = instruction->select;
+    value = xslt_eval(state, instruction->select, context);
+    state->function_tail_expression = saved;
+  } else if (instruction->select) {
+    value = xslt_eval(state, instruction->select, context);
+  }
   else if (instruction->body) value = xslt_capture_sequence(state, instruction->body, context, false);
   else return 0;
   if (!value) return state->failed ? -1 : 0;

@@ -265,15 +265,36 @@ int run_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNod
   size_t pair_count = collect_with_params(state, tmpl, context, caller_children, pairs);
 
   XsltVariableBinding *caller_head = state->variables;
+  const char *saved_mode = state->current_mode;
+  const uint64_t saved_position = state->position, saved_size = state->size;
+  // Tail calls in a row that kept the context node and passed no
+  // parameters: past as many as the stylesheet has templates in its modes,
+  // the calls have come back to one they made before and would go round
+  // without end.
+  uint64_t unchanged_calls = 0;
+  const uint64_t unchanged_limit =
+      4 * (static_cast<uint64_t>(state->stylesheet->template_count) + 1) * (state->stylesheet->mode_count + 2);
   int result = run_body(state, tmpl, context, pairs, pair_count);
   while (result == kXsltTailCall) {
-    // The body has ended: the called template takes its place, with the
-    // current template rule of the caller (as xsl:call-template keeps it).
+    // The body has ended: the called template takes its place. A named
+    // template keeps the current template rule of the caller (as
+    // xsl:call-template does); a rule chosen by xsl:apply-templates becomes
+    // the current one, in its mode, at its node's place in the selection.
     const XsltTemplate *caller = tmpl;
     QuorvelNode *caller_context = context;
     const bool with_params = state->tail_call.with_params != 0;
+    const bool matched = state->tail_call.matched != 0;
+    if (matched) {
+      state->current_rule = state->tail_call.tmpl;
+      state->current_rule_priority_known = 0;  // found again from the node on need
+      state->current_mode = state->tail_call.mode;
+      state->position = state->tail_call.position;
+      state->size = state->tail_call.size;
+    }
     tmpl = take_tail_call(state, &context, pairs, &pair_count);
-    if (tmpl == caller && context == caller_context && !with_params) {
+    unchanged_calls = context == caller_context && !with_params ? unchanged_calls + 1 : 0;
+    if ((tmpl == caller && context == caller_context && !with_params && !matched) ||
+        unchanged_calls > unchanged_limit) {
       // Nothing the body reads has changed: it would call itself again,
       // without end.
       char where[160];
@@ -290,6 +311,9 @@ int run_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNod
     result = run_body(state, tmpl, context, pairs, pair_count);
   }
 
+  state->current_mode = saved_mode;
+  state->position = saved_position;
+  state->size = saved_size;
   state->current_template = saved_template;
   state->current_rule = saved_rule;
   state->current_rule_priority = saved_priority;
@@ -298,20 +322,6 @@ int run_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNod
   state->module = saved_module;
   state->variables = caller_head;
   return result;
-}
-
-// Whether the value may hold a node of a temporary tree: a node of
-// another document than the source, or a pseudo-node (an attribute or an
-// item that may refer to one).
-bool holds_temporary_nodes(const XsltTransformState *state, const QuorvelXPathResult *value) {
-  if (value == nullptr || value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr) return false;
-  const XPathNodeArray *nodes = value->value.nodes;
-  for (uint64_t i = 0; i < nodes->count; ++i) {
-    const QuorvelNode *node = nodes->items[i];
-    if (node != nullptr && (xpath_is_pseudo_node(node) || node_public_document(node) != state->source_document))
-      return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -326,13 +336,29 @@ int xslt_call_named_template(XsltTransformState *state, const XsltTemplate *tmpl
   return run_template(state, tmpl, context, caller_children, state ? state->current_rule : nullptr);
 }
 
-int xslt_tail_call_named_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
-                                  const XsltInstruction *caller_children) {
-  // Only the body that a template call runs, at its own depth, hands a
-  // call back to it.
-  if (state->tail_template == nullptr || state->tail_template != state->current_template ||
-      state->tail_depth != state->call_depth || state->tail_call.tmpl != nullptr)
-    return xslt_call_named_template(state, tmpl, context, caller_children);
+bool xslt_value_holds_temporary_nodes(const XsltTransformState *state, const QuorvelXPathResult *value) {
+  if (value == nullptr || value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr) return false;
+  const XPathNodeArray *nodes = value->value.nodes;
+  for (uint64_t i = 0; i < nodes->count; ++i) {
+    const QuorvelNode *node = nodes->items[i];
+    if (node != nullptr && (xpath_is_pseudo_node(node) || node_public_document(node) != state->source_document))
+      return true;
+  }
+  return false;
+}
+
+
+bool xslt_tail_call_open(const XsltTransformState *state) {
+  return state->tail_template != nullptr && state->tail_template == state->current_template &&
+         state->tail_depth == state->call_depth && state->tail_call.tmpl == nullptr;
+}
+
+namespace {
+
+// Leaves the call in state->tail_call: its with-params evaluated at the
+// context node, to be bound once the caller's body has ended.
+int hand_back(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
+              const XsltInstruction *caller_children, bool matched, const char *mode) {
   WithParam pairs[kMaxWithParams];
   size_t pair_count = collect_with_params(state, tmpl, context, caller_children, pairs);
   if (state->failed) {
@@ -344,6 +370,10 @@ int xslt_tail_call_named_template(XsltTransformState *state, const XsltTemplate 
   call.context = context;
   call.count = pair_count;
   call.with_params = 0;
+  call.matched = matched ? 1 : 0;
+  call.mode = mode;
+  call.position = state->position;
+  call.size = state->size;
   for (const XsltInstruction *in = caller_children; in != nullptr; in = in->next)
     if (in->opcode == kXsltWithParam) call.with_params = 1;
   for (size_t i = 0; i < pair_count; ++i) {
@@ -351,9 +381,24 @@ int xslt_tail_call_named_template(XsltTransformState *state, const XsltTemplate 
     call.values[i] = pairs[i].value;
     // The lists of the caller end before the values are bound: the
     // temporary trees the values reach stay until the run ends.
-    if (holds_temporary_nodes(state, pairs[i].value)) xslt_fragments_escape(state);
+    if (xslt_value_holds_temporary_nodes(state, pairs[i].value)) xslt_fragments_escape(state);
   }
   return kXsltTailCall;
+}
+
+}  // namespace
+
+int xslt_tail_call_named_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
+                                  const XsltInstruction *caller_children) {
+  // Only the body that a template call runs, at its own depth, hands a
+  // call back to it.
+  if (!xslt_tail_call_open(state)) return xslt_call_named_template(state, tmpl, context, caller_children);
+  return hand_back(state, tmpl, context, caller_children, false, state->current_mode);
+}
+
+int xslt_tail_apply_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *node,
+                             const XsltInstruction *caller_children, const char *mode) {
+  return hand_back(state, tmpl, node, caller_children, true, mode);
 }
 
 int xslt_rule_absent(XsltTransformState *state, const char *instruction) {
