@@ -31,7 +31,10 @@ TEST(CompatibilityMode, ArithmeticUnderVersionOne) {
       {"(/doc/s, 'x') * 2", "<o>8</o>", "run XPTY0004"},
       {"1 div 0 = xs:double('INF')", "<o>true</o>", "run FOAR0001"},
       {"(6 div 3) instance of xs:double", "<o>true</o>", "<o>false</o>"},
-      {"(6 idiv 4) instance of xs:double", "<o>true</o>", "<o>false</o>"},
+      // idiv answers an xs:integer even on doubles (op:numeric-integer-divide),
+      // as Saxon-HE does under version="1.0".
+      {"(6 idiv 4) instance of xs:integer", "<o>true</o>", "<o>true</o>"},
+      {"(6 idiv 4) instance of xs:double", "<o>false</o>", "<o>false</o>"},
       {"-'3' + 1", "<o>-2</o>", "run XPTY0004"},
       {"() + 1", "<o>NaN</o>", "<o/>"},
       {"string(xs:double('INF'))", "<o>INF</o>", "<o>INF</o>"},
