@@ -174,9 +174,11 @@ TEST(StylesheetFunctions, Recursion) {
        "<xsl:value-of select='f:count(300)'/>", "300"},
   };
   run(cases, std::size(cases));
-  // Runaway recursion ends with a message, not a crash.
+  // Runaway recursion ends with a message, not a crash. (A call made last
+  // runs in its caller's place and so never runs out of stack: this one
+  // does something with the value it gets back.)
   std::string runaway = outcome(stylesheet(
-      "<xsl:function name='f:loop'><xsl:param name='n'/><xsl:sequence select='f:loop($n + 1)'/></xsl:function>",
+      "<xsl:function name='f:loop'><xsl:param name='n'/><xsl:sequence select='1 + f:loop($n + 1)'/></xsl:function>",
       "<xsl:value-of select='f:loop(1)'/>"));
   EXPECT_EQ(runaway.rfind("run error", 0), 0u) << runaway;
 }

@@ -141,7 +141,9 @@ int process_children(XsltTransformState *state, const char *mode, QuorvelNode *n
 // the running template.
 int apply_to_selected(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *node) {
   const char *mode = applied_mode(state, in);
-  if (in->tail_call && state->position == state->size && xslt_tail_call_open(state)) {
+  // A pseudo-node (an attribute, a namespace node) lives in the selection,
+  // which ends with the instruction: it gets an ordinary call.
+  if (in->tail_call && state->position == state->size && !xpath_is_pseudo_node(node) && xslt_tail_call_open(state)) {
     if (const XsltTemplate *tmpl = xslt_select_template(state, node, mode, 0))
       return xslt_tail_apply_template(state, tmpl, node, in->body, mode);
   } else if (int result = run_selected(state, mode, node, in->body); result != kNoTemplate) {
