@@ -467,6 +467,9 @@ XPATH_CORE_HANDLER(fn_deep_equal) {
   }
   Collation collation;
   if (nargs == 3 && !collation_from_arg(ctx, args[2], &collation)) return nullptr;
+  // A comparison that lost an allocation on the way (a lazily decoded
+  // attribute value, a name) may read as "unequal": never answer from it.
+  const unsigned long failures_before = qv::failed_allocations();
   QuorvelXPathResult *first = fn_eval_arg(ctx, args, nargs, 0);
   QuorvelXPathResult *second = first ? fn_eval_arg(ctx, args, nargs, 1) : nullptr;
   size_t na = 0, nb = 0;
@@ -485,5 +488,9 @@ XPATH_CORE_HANDLER(fn_deep_equal) {
   if (b) free_collected(b, nb);
   xpath_result_free(first);
   xpath_result_free(second);
+  if (equal >= 0 && qv::failed_allocations() != failures_before) {
+    xpath_context_error(ctx, "out of memory");
+    return nullptr;
+  }
   return equal < 0 ? nullptr : fn_boolean_result(equal == 1);
 }

@@ -1,5 +1,5 @@
 """Integers and decimals keep every digit through the XPath 3.1 entry
-(quorvel_xpath_eval_versioned with version 3): generated values of 1 to 60
+(quorvel_xpath_eval_versioned with version 31, strict XPath 3.1): generated values of 1 to 60
 digits go through round and round-half-to-even at any precision, floor,
 ceiling, abs, the casts to xs:integer, the arithmetic of integers mixed with
 decimals, sum, avg, min, max and format-integer, and every answer and its
@@ -96,7 +96,7 @@ class ExactNumbers(unittest.TestCase):
 
     def items(self, expression):
         status = ctypes.c_int(0)
-        result = LIB.quorvel_xpath_eval_versioned(self.doc, None, expression.encode(), 3, ctypes.byref(status))
+        result = LIB.quorvel_xpath_eval_versioned(self.doc, None, expression.encode(), 31, ctypes.byref(status))
         if not result:
             return "error: " + (LIB.quorvel_document_last_error(self.doc) or b"").decode()
         found = []

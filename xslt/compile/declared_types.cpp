@@ -171,8 +171,16 @@ QuorvelXPathResult *xslt_value_as_type(XsltTransformState *state, const XsltDecl
       int shown = cut ? static_cast<int>(cut - state->message) : 100;
       char reason[160];
       std::snprintf(reason, sizeof reason, "cannot be converted (%.*s) to", shown, state->message);
+      // An argument of a stylesheet function whose cast fails keeps the
+      // cast's own error (XPath 3.1 §3.1.5.2: the function conversion rules
+      // cast an untyped value), as other processors report it; variables,
+      // parameters and results keep their XSLT type errors.
+      XsltTypeUse cast_use = use;
+      const bool cast_failed =
+          std::strstr(state->message, "FORG0001") != nullptr || std::strncmp(state->message, "Cannot cast", 11) == 0;
+      if (cast_failed && std::strcmp(use.code, "XTTE0790") == 0) cast_use.code = "FORG0001";
       state->message[0] = '\0';
-      type_error(state, type, use, reason);
+      type_error(state, type, cast_use, reason);
       return nullptr;
     }
     if (fits(state, type, &value, context)) return value;

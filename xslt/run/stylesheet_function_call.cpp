@@ -262,7 +262,8 @@ XSLT_FUNCTION_HANDLER(xslt_fn_stylesheet_function) {
   QuorvelXPathResult *values[kMaxFunctionArguments] = {};
   if (!read_arguments(ctx, state, function, args, nargs, values)) {
     for (QuorvelXPathResult *v : values) xslt_release_value(v);
-    if (state->failed) return call_error(ctx, state, "XTTE0790");
+    if (state->failed)
+      return call_error(ctx, state, std::strncmp(state->message, "FORG0001", 8) == 0 ? "FORG0001" : "XTTE0790");
     return nullptr;  // the argument's own message stands
   }
   if (xslt_function_call_in_tail(state, args, nargs)) {
