@@ -204,10 +204,12 @@ TEST(SmallStacks, EveryDepthLimitGivesAMessage) {
                      "<xsl:template name='f'><xsl:call-template name='f'/></xsl:template></xsl:stylesheet>");
        },
        nullptr},
+      // Not a tail call (a call made last runs in its caller's place and
+      // never reaches a depth limit): the result is used after the call.
       {"xslt function runaway recursion",
        [] {
          return xslt(std::string(kFunctionsHead) +
-                     "<xsl:function name='f:f'><xsl:param name='n'/><xsl:sequence select='f:f($n + 1)'/></xsl:function>"
+                     "<xsl:function name='f:f'><xsl:param name='n'/><xsl:sequence select='1 + f:f($n + 1)'/></xsl:function>"
                      "<xsl:template match='/'><xsl:value-of select='f:f(1)'/></xsl:template></xsl:stylesheet>");
        },
        nullptr},
