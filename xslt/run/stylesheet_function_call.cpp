@@ -163,8 +163,10 @@ QuorvelXPathResult *run_body(XsltTransformState *state, const XsltFunction *func
 // to tell a function that calls itself last with the very arguments it
 // received, and so would call itself again without end.
 struct PlainArguments {
-  static constexpr size_t kMaxKept = 8;
-  static constexpr size_t kMaxText = 40;
+  // Small: one lives in every call's frame, and deep non-tail recursion
+  // is bounded by the frame's size.
+  static constexpr size_t kMaxKept = 4;
+  static constexpr size_t kMaxText = 24;
   const XsltFunction *function = nullptr;
   size_t count = 0;
   bool plain = false;
