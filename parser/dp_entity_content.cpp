@@ -187,16 +187,38 @@ bool keep_reference(DpState &s, const MarkupReference &reference) {
   return true;
 }
 
+// The message of a reference to an entity no declaration was read for.
+void say_undeclared(DpState &s, std::string_view name) {
+  std::snprintf(s.message, sizeof s.message,
+                "Entity '%.*s' cannot be read: no declaration of it was read (from the document type declaration, "
+                "its external subset or parameter entities)",
+                static_cast<int>(name.size()), name.data());
+}
+
 }  // namespace
+
+bool dp_refuse_undeclared_reference(DpState &s, const char *bytes, size_t length) {
+  if (!s.refuse_undeclared) return false;
+  const char *end = bytes + length;
+  for (const char *p = bytes; p < end; ++p) {
+    p = static_cast<const char *>(std::memchr(p, '&', static_cast<size_t>(end - p)));
+    if (!p) return false;
+    const char *name_end = p + 1;
+    while (name_end < end && is_name_byte(static_cast<unsigned char>(*name_end))) ++name_end;
+    if (name_end == p + 1 || name_end >= end || *name_end != ';') continue;
+    std::string_view name(p + 1, static_cast<size_t>(name_end - p - 1));
+    if (qv::predefined_entity_replacement(name) || dtd_lookup_entity_declaration(s.dtd, name)) continue;
+    say_undeclared(s, name);
+    return true;
+  }
+  return false;
+}
 
 bool dp_enter_markup_entity(DpState &s, char *run, char *run_end, bool *ok) {
   MarkupReference reference;
   if (!find_reference(s, run, run_end, &reference)) return false;
   if (reference.undeclared) {
-    std::snprintf(s.message, sizeof s.message,
-                  "Entity '%.*s' cannot be read: no declaration of it was read (from the document type declaration, "
-                  "its external subset or parameter entities)",
-                  static_cast<int>(reference.name.size()), reference.name.data());
+    say_undeclared(s, reference.name);
     *ok = dp_fail(s, reference.amp);
     return true;
   }

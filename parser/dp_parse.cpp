@@ -276,6 +276,12 @@ bool dp_note_newline(DpState &s, const char *p) {
 char *dp_decode(DpState &s, const char *bytes, size_t length, bool attribute_value) {
   QuorvelStringView view{bytes, length};
   if (!s.dtd) return decode_entities_view_checked(&view, s.pool, &s.decode_out_of_memory);
+  // An attribute value's reference to an entity the parse could not read
+  // would otherwise stay in the value as its text.
+  if (attribute_value && dp_refuse_undeclared_reference(s, bytes, length)) {
+    s.decode_refused = true;
+    return nullptr;
+  }
   EntityRefusal refusal = {};
   char *decoded = quorvel_decode_entities_view_budgeted(&view, s.dtd, s.pool, &s.entity_budget,
                                                         &s.entity_over_budget, &s.decode_out_of_memory,

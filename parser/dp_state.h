@@ -355,6 +355,10 @@ char *dp_eol_collapse(DpState &s, const char *bytes, size_t length, size_t *out_
 // such a reference (then the text before it is placed and the entity
 // entered, or the parse failed: see s.message); false when it holds none.
 bool dp_enter_markup_entity(DpState &s, char *run, char *run_end, bool *ok);
+// In a parse that refuses undeclared entities (refuse_undeclared), true with
+// s.message set when the raw value references an entity no declaration was
+// read for (a character reference or predefined name is no such entity).
+bool dp_refuse_undeclared_reference(DpState &s, const char *bytes, size_t length);
 // The text of an external parsed entity, ready to be read as content: a
 // pool copy with zero padding, and the URI it was read from.
 struct DpExternalText {

@@ -172,6 +172,11 @@ TEST_F(ModuleTree, DocumentsReadTheirEntitiesFromLocalFiles) {
   write("data/missing.xml", doctype + "<words><w>&gone;</w></words>");
   write("data/unread.xml", "<!DOCTYPE words SYSTEM \"nowhere.dtd\">\n<words><w>&ldots;</w></words>");
   write("data/nofile.xml", "<!DOCTYPE words [<!ENTITY lost SYSTEM \"lost.xml\">]><words>&lost;</words>");
+  // The same in attribute values and namespace declarations, beside a
+  // reference that is read.
+  write("data/attribute.xml", doctype + "<words><w n=\"&product;&gone;\">x</w></words>");
+  write("data/unread-attribute.xml", "<!DOCTYPE words SYSTEM \"nowhere.dtd\">\n<words a=\"&amp;&ldots;\">x</words>");
+  write("data/namespace.xml", doctype + "<words xmlns:q=\"urn:&gone;\">x</words>");
   for (const char *function : {"document", "doc"}) {
     SCOPED_TRACE(function);
     const std::string call = std::string(function) + "('../data/words.xml')";
@@ -183,7 +188,8 @@ TEST_F(ModuleTree, DocumentsReadTheirEntitiesFromLocalFiles) {
                      "/words/h\"/></out></xsl:template>" + kClose);
     EXPECT_EQ(run(main), "Quill|Quill part|since 1999");
   }
-  for (const char *file : {"missing.xml", "unread.xml", "nofile.xml"}) {
+  for (const char *file : {"missing.xml", "unread.xml", "nofile.xml", "attribute.xml", "unread-attribute.xml",
+                           "namespace.xml"}) {
     SCOPED_TRACE(file);
     const std::string main =
         write("main/bad.xsl", std::string(kOpen) + "<xsl:template match=\"/\"><out><xsl:value-of select=\"count(document('../data/" +
@@ -193,6 +199,12 @@ TEST_F(ModuleTree, DocumentsReadTheirEntitiesFromLocalFiles) {
     EXPECT_EQ(got, "0|") << got;
     EXPECT_EQ(got.find("&"), std::string::npos) << got;
   }
+  // A value whose references are all read keeps its text.
+  write("data/words-attribute.xml", doctype + "<words a=\"&product;&amp;&#38;\">x</words>");
+  const std::string attribute_read = write("main/read.xsl", std::string(kOpen) +
+                                     "<xsl:template match=\"/\"><out><xsl:value-of select=\"document('../data/words-attribute.xml')"
+                                     "/words/@a\"/></out></xsl:template>" + kClose);
+  EXPECT_EQ(run(attribute_read), "Quill&amp;&amp;");
 }
 
 TEST_F(ModuleTree, OutputDeclarationsMergeByImportPrecedence) {
