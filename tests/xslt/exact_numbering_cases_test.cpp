@@ -14,6 +14,7 @@ TEST(ExactNumbering, SuiteStyleCases) {
   const char *cases[] = {
       "number-value-digits",    // integers and decimals past 2^53 and 2^64 keep their digits, formatted and grouped
       "number-from-version1",   // a from pattern that matches nothing above or before: counted as libxslt does
+      "number-from-version3",   // the same from 2.0 on: level single numbers nothing outside a from match
   };
   for (const char *name : cases) EXPECT_EQ(xslttest::suite_case_differences(folder, name), "");
 }

@@ -265,6 +265,21 @@ bool any_level_count_continued(XsltTransformState *state, const XsltInstruction 
   return true;
 }
 
+// Level single from XSLT 2.0 on counts a node only inside the nearest
+// ancestor-or-self that the from pattern matches (XSLT 3.0 §12.3): with a
+// count pattern and a from pattern that matches no node at or above the
+// counted one, nothing is numbered. Without a count pattern the node is
+// counted, as the W3C XSLT suite expects (number-2803) and other processors
+// give; a 1.0 stylesheet counts it too, as 1.0 processors do.
+bool counted_under_from(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *counted) {
+  if (!instruction->number_from || !instruction->number_count || !state->stylesheet ||
+      state->stylesheet->version < 2)
+    return true;
+  for (QuorvelNode *node = counted; node; node = number_parent(node))
+    if (matches_expression(state, instruction, instruction->number_from, node)) return true;
+  return false;
+}
+
 // The numbers of the context node; false when nothing is to be written.
 bool tree_numbers(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                   uint64_t *numbers, size_t *count) {
@@ -272,6 +287,7 @@ bool tree_numbers(XsltTransformState *state, const XsltInstruction *instruction,
   if (instruction->number_level == 0) {
     for (QuorvelNode *node = context; node; node = number_parent(node)) {
       if (count_matches(instruction, node, context, state)) {
+        if (!counted_under_from(state, instruction, node)) return false;
         numbers[(*count)++] = sibling_number(instruction, node, state);
         return true;
       }
