@@ -136,6 +136,12 @@ void html5_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, const char
       if (n == 4 && (name[0] == 'h' || name[0] == 'b')) {
         ctx->content_started = 1;
         if (name == "head" || name == "html") {
+          // A head end tag before any head implies an empty head there.
+          if (name == "head" && !ctx->head_seen && !ctx->head_ended && !ctx->body_content_seen &&
+              !ctx->frameset_mode) {
+            ctx->head_seen = 1;
+            ctx->head_mark = ctx->top_last;
+          }
           if (!ctx->head_ended) ctx->head_end_mark = ctx->top_last;
           ctx->head_ended = 1;
           if (name == "html") ctx->html_ended = 1;

@@ -408,7 +408,12 @@ void h_top_list_insert_before(HtmlParserContext *ctx, QuorvelNode *reference, Qu
 bool h_insert_before_table(HtmlParserContext *ctx, QuorvelNode *node) {
   for (size_t i = ctx->depth; i-- > 0;) {
     if (!h_ieq_raw(element_local_name(ctx->element[i]), "table")) continue;
-    if (i >= 1)
+    // The table's own parent, which is not always the entry below it (a
+    // fragment's stand-in entries hand their children to the root).
+    QuorvelNode *parent = parent_of(&ctx->element[i]->header);
+    if (parent && parent->kind == QUORVEL_NODE_ELEMENT)
+      h_insert_before(ctx, reinterpret_cast<QuorvelElement *>(parent), &ctx->element[i]->header, node);
+    else if (i >= 1)
       h_insert_before(ctx, ctx->element[i - 1], &ctx->element[i]->header, node);
     else
       h_top_list_insert_before(ctx, &ctx->element[i]->header, node);

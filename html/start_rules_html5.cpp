@@ -108,6 +108,8 @@ Rule structure_rules(HtmlScan &s, HtmlStartTag &tag) {
   }
   if ((ctx->depth == 0 || only_html_entry(ctx)) && !ctx->frameset_mode && marker_name) {
     h_flush_text(s, tag.lt, HtmlFlush::kPlain);
+    // A second head start tag, or one after the head's end, is ignored.
+    if (n == "head" && (ctx->head_seen || ctx->head_ended)) return Rule::kConsumed;
     if (n == "body") {
       ctx->head_done = 1;
       ctx->frameset_ok = 0;
@@ -251,7 +253,8 @@ uint8_t closing_rules(HtmlParserContext *ctx, const HtmlStartTag &tag) {
       for (size_t i = ctx->depth; i-- > 0;) {
         if (ctx->foreign[i]) continue;
         uint8_t e = ctx->tag_id[i];
-        if (e == h_id_td || e == h_id_th || e == h_id_template || (e == h_id_p && ctx->quirks_mode)) break;
+        if (e == h_id_td || e == h_id_th || e == h_id_caption || e == h_id_template || (e == h_id_p && ctx->quirks_mode))
+          break;
         if (e == h_id_table) {
           ctx->depth = i + 1;
           cut = true;
