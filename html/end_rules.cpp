@@ -49,15 +49,19 @@ void generic_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, string_v
   bool formatting = ctx->formatting_enabled && h_is_formatting(name.data());
   bool special = h_is_special_ww(name.data());
   size_t match = kNotOnStack;
+  // A foreign element matches only among the foreign entries at the top;
+  // below an HTML entry the end tag names HTML elements.
+  bool below_html = false;
   for (size_t i = ctx->depth; i-- > 0;) {
     const char *element_name = element_local_name(ctx->element[i]);
     if (ctx->foreign[i]) {
-      if (h_ieq_fold(raw, n, element_name)) {
+      if (!below_html && h_ieq_fold(raw, n, element_name)) {
         match = i;
         break;
       }
       continue;
     }
+    below_html = true;
     if (name == element_name) {
       match = i;
       break;
