@@ -110,6 +110,21 @@ void generic_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, string_v
     clear_formatting_to_marker(ctx);
 }
 
+// A table end tag met while the table's own content is the insertion point
+// (no cell, caption or template opened inside it): the elements fostered
+// out of the table and still open are closed with it.
+void cut_to_open_table(HtmlParserContext *ctx) {
+  for (size_t i = ctx->depth; i-- > 0;) {
+    if (ctx->foreign[i]) continue;
+    uint8_t t = ctx->tag_id[i];
+    if (t == h_id_td || t == h_id_th || t == h_id_caption || t == h_id_template) return;
+    if (t == h_id_table) {
+      ctx->depth = i + 1;
+      return;
+    }
+  }
+}
+
 // An end tag inside foreign content: a matching foreign element or an
 // integration point leaves the stack as it is for the rules that follow;
 // br and p outside any match first leave the foreign content.
@@ -224,6 +239,7 @@ void html5_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, const char
       return;
     }
   }
+  if (name == "table") cut_to_open_table(ctx);
   if (ctx->depth && h_one_of(name, {"td", "th", "tr", "tbody", "thead", "tfoot", "caption", "colgroup", "table"})) {
     for (size_t i = ctx->depth; i-- > 0;) {
       if (ctx->foreign[i]) continue;

@@ -379,8 +379,25 @@ void choose_namespace(HtmlParserContext *ctx, HtmlStartTag &tag) {
 // closed by the adoption agency and leaves the list and the stack. Inside
 // a template the search stops at the template's marker, so only elements
 // of the template's own content are found.
+// Whether an HTML nobr is open in the default scope.
+bool nobr_in_scope(const HtmlParserContext *ctx) {
+  for (size_t i = ctx->depth; i-- > 0;) {
+    if (h_is_int_point(ctx, i)) return false;
+    if (ctx->foreign[i]) continue;
+    uint8_t t = ctx->tag_id[i];
+    if (t == h_id_nobr) return true;
+    if (t == h_id_applet || t == h_id_caption || t == h_id_html || t == h_id_table || t == h_id_td ||
+        t == h_id_th || t == h_id_marquee || t == h_id_object || t == h_id_template)
+      return false;
+  }
+  return false;
+}
+
 void restart_formatting(HtmlParserContext *ctx, const HtmlStartTag &tag) {
   int listed = h_afe_find_kind(ctx, tag.name);
+  // A nobr open in scope whose list entry lies behind a marker is closed
+  // as by its end tag.
+  if (listed < 0 && tag.id == h_id_nobr && nobr_in_scope(ctx)) h_end_tag_rules(ctx, "nobr", 4, "nobr");
   if (listed < 0) return;
   QuorvelElement *old = ctx->afe[listed].afe_element;
   size_t at = h_stack_index_of(ctx, old);
