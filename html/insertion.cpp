@@ -251,6 +251,8 @@ QuorvelElement *h_open_element_borrowed(HtmlParserContext *ctx, const char *name
   ctx->content_started = 1;
   h_append(ctx, &element->header);
   if (ctx->depth == 0 && !ctx->root) ctx->root = element;
+  if (id == kHtmlUnknownTag && element->name_length == 15 && std::strcmp(name, "selectedcontent") == 0)
+    ctx->selected_content_seen = 1;
   if (ctx->depth < kHtmlStackLimit) {
     size_t at = ctx->depth++;
     ctx->element[at] = element;
