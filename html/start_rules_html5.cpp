@@ -192,6 +192,12 @@ Rule placement_rules(HtmlScan &s, HtmlStartTag &tag) {
     if (!h_one_of(n, {"link", "meta", "style", "base", "basefont", "bgsound", "template", "script", "noframes"}))
       --ctx->depth;
   }
+  // A head start tag counts only before the head (the structure rules
+  // take it there); anywhere else it is ignored.
+  if (n == "head") {
+    while (h_top_foreign(ctx)) --ctx->depth;
+    return Rule::kConsumed;
+  }
   if (n == "form" && ctx->form_open) return Rule::kConsumed;
   if (n == "html" && ((!ctx->html_tag_seen && ctx->depth >= 2) || ctx->html_tag_seen)) {
     stash(s, tag, ctx->html_attrs, &ctx->html_attr_count);
