@@ -21,7 +21,7 @@ bool is_scope_boundary(const HtmlParserContext *ctx, size_t i) {
   if (ctx->foreign[i]) return true;
   uint8_t t = ctx->tag_id[i];
   return t == h_id_applet || t == h_id_caption || t == h_id_table || t == h_id_td || t == h_id_th ||
-         t == h_id_marquee || t == h_id_object || t == h_id_template;
+         t == h_id_marquee || t == h_id_object || t == h_id_template || t == h_id_select;
 }
 
 // Removes a list entry and keeps the bookmark on the same place.

@@ -65,7 +65,6 @@ uint32_t replace_html5_number(uint64_t value) {
     for (const HtmlC1Replacement &row : k_c1)
       if (row.number == value) return row.code_point;
   }
-  if (value == 0x0D) return 0x0A;
   return static_cast<uint32_t>(value);
 }
 

@@ -85,6 +85,9 @@ struct HtmlParserContext {
   uint8_t fragment_chain_tag[kHtmlFragmentChainLimit];
   int32_t fragment_chain_length;
   int32_t fragment;
+  // An element named selectedcontent was opened: the pass that fills it
+  // runs after the parse.
+  int32_t selected_content_seen;
 };
 
 inline QuorvelElement *h_top(const HtmlParserContext *ctx) {

@@ -49,15 +49,19 @@ void generic_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, string_v
   bool formatting = ctx->formatting_enabled && h_is_formatting(name.data());
   bool special = h_is_special_ww(name.data());
   size_t match = kNotOnStack;
+  // A foreign element matches only among the foreign entries at the top;
+  // below an HTML entry the end tag names HTML elements.
+  bool below_html = false;
   for (size_t i = ctx->depth; i-- > 0;) {
     const char *element_name = element_local_name(ctx->element[i]);
     if (ctx->foreign[i]) {
-      if (h_ieq_fold(raw, n, element_name)) {
+      if (!below_html && h_ieq_fold(raw, n, element_name)) {
         match = i;
         break;
       }
       continue;
     }
+    below_html = true;
     if (name == element_name) {
       match = i;
       break;
@@ -106,6 +110,21 @@ void generic_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, string_v
     clear_formatting_to_marker(ctx);
 }
 
+// A table end tag met while the table's own content is the insertion point
+// (no cell, caption or template opened inside it): the elements fostered
+// out of the table and still open are closed with it.
+void cut_to_open_table(HtmlParserContext *ctx) {
+  for (size_t i = ctx->depth; i-- > 0;) {
+    if (ctx->foreign[i]) continue;
+    uint8_t t = ctx->tag_id[i];
+    if (t == h_id_td || t == h_id_th || t == h_id_caption || t == h_id_template) return;
+    if (t == h_id_table) {
+      ctx->depth = i + 1;
+      return;
+    }
+  }
+}
+
 // An end tag inside foreign content: a matching foreign element or an
 // integration point leaves the stack as it is for the rules that follow;
 // br and p outside any match first leave the foreign content.
@@ -136,6 +155,12 @@ void html5_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, const char
       if (n == 4 && (name[0] == 'h' || name[0] == 'b')) {
         ctx->content_started = 1;
         if (name == "head" || name == "html") {
+          // A head end tag before any head implies an empty head there.
+          if (name == "head" && !ctx->head_seen && !ctx->head_ended && !ctx->body_content_seen &&
+              !ctx->frameset_mode) {
+            ctx->head_seen = 1;
+            ctx->head_mark = ctx->top_last;
+          }
           if (!ctx->head_ended) ctx->head_end_mark = ctx->top_last;
           ctx->head_ended = 1;
           if (name == "html") ctx->html_ended = 1;
@@ -214,6 +239,7 @@ void html5_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, const char
       return;
     }
   }
+  if (name == "table") cut_to_open_table(ctx);
   if (ctx->depth && h_one_of(name, {"td", "th", "tr", "tbody", "thead", "tfoot", "caption", "colgroup", "table"})) {
     for (size_t i = ctx->depth; i-- > 0;) {
       if (ctx->foreign[i]) continue;

@@ -8,6 +8,7 @@
 #include "core/records/element.h"
 #include "core/records/node.h"
 #include "html/bytes.h"
+#include "html/foreign_points.h"
 #include "html/insertion.h"
 
 namespace {
@@ -175,6 +176,8 @@ int h_reconstructs(const char *name) {
 void h_reconstruct(HtmlParserContext *ctx) {
   if (!ctx->formatting_enabled || ctx->afe_count == 0) return;
   if (ctx->depth && blocks_reconstruction(h_top(ctx))) return;
+  // Content inside foreign content is inserted as it comes.
+  if (h_top_foreign(ctx)) return;
   int newest = ctx->afe_count - 1;
   if (ctx->afe[newest].afe_marker || on_stack(ctx, ctx->afe[newest].afe_element)) return;
   int start = 0;

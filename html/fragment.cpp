@@ -132,7 +132,11 @@ QuorvelNode *last_child_of(QuorvelElement *element) {
 }  // namespace
 
 void h_fragment_mark(const HtmlParserContext *ctx, HtmlFragmentMark &mark) {
-  mark.armed = ctx->fragment && ctx->fragment_chain_length > 1;
+  // Only a tag that meets every stand-in on the stack can take one off
+  // (after a breakout out of a foreign context they stay off until the
+  // stack is back to the root).
+  mark.armed = ctx->fragment && ctx->fragment_chain_length > 1 &&
+               kept_stand_ins(ctx) == static_cast<size_t>(ctx->fragment_chain_length);
   if (!mark.armed) return;
   mark.saved = *ctx;
   for (int32_t k = 0; k < ctx->fragment_chain_length; ++k) mark.last[k] = last_child_of(ctx->fragment_chain[k]);

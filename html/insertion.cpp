@@ -251,6 +251,8 @@ QuorvelElement *h_open_element_borrowed(HtmlParserContext *ctx, const char *name
   ctx->content_started = 1;
   h_append(ctx, &element->header);
   if (ctx->depth == 0 && !ctx->root) ctx->root = element;
+  if (id == kHtmlUnknownTag && element->name_length == 15 && std::strcmp(name, "selectedcontent") == 0)
+    ctx->selected_content_seen = 1;
   if (ctx->depth < kHtmlStackLimit) {
     size_t at = ctx->depth++;
     ctx->element[at] = element;
@@ -408,7 +410,12 @@ void h_top_list_insert_before(HtmlParserContext *ctx, QuorvelNode *reference, Qu
 bool h_insert_before_table(HtmlParserContext *ctx, QuorvelNode *node) {
   for (size_t i = ctx->depth; i-- > 0;) {
     if (!h_ieq_raw(element_local_name(ctx->element[i]), "table")) continue;
-    if (i >= 1)
+    // The table's own parent, which is not always the entry below it (a
+    // fragment's stand-in entries hand their children to the root).
+    QuorvelNode *parent = parent_of(&ctx->element[i]->header);
+    if (parent && parent->kind == QUORVEL_NODE_ELEMENT)
+      h_insert_before(ctx, reinterpret_cast<QuorvelElement *>(parent), &ctx->element[i]->header, node);
+    else if (i >= 1)
       h_insert_before(ctx, ctx->element[i - 1], &ctx->element[i]->header, node);
     else
       h_top_list_insert_before(ctx, &ctx->element[i]->header, node);

@@ -11,6 +11,7 @@
 #include "html/bytes.h"
 #include "html/formatting.h"
 #include "html/fragment.h"
+#include "html/selected_content.h"
 #include "html/input_decoding.h"
 #include "html/insertion.h"
 #include "html/tree_rules.h"
@@ -164,6 +165,7 @@ QuorvelDocument *parse_utf8(const char *bytes, uint64_t length, int *status, con
     if (ctx->fragment) h_fragment_sync(ctx);
     end_of_input(s);
     built = fragment ? h_fragment_finish(ctx) : h_finish(ctx);
+    if (built && ctx->html5_mode) h_fill_selected_content(ctx);
   }
   if (!built) {
     quorvel_document_free(doc);

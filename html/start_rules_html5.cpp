@@ -108,6 +108,8 @@ Rule structure_rules(HtmlScan &s, HtmlStartTag &tag) {
   }
   if ((ctx->depth == 0 || only_html_entry(ctx)) && !ctx->frameset_mode && marker_name) {
     h_flush_text(s, tag.lt, HtmlFlush::kPlain);
+    // A second head start tag, or one after the head's end, is ignored.
+    if (n == "head" && (ctx->head_seen || ctx->head_ended)) return Rule::kConsumed;
     if (n == "body") {
       ctx->head_done = 1;
       ctx->frameset_ok = 0;
@@ -190,6 +192,12 @@ Rule placement_rules(HtmlScan &s, HtmlStartTag &tag) {
     if (!h_one_of(n, {"link", "meta", "style", "base", "basefont", "bgsound", "template", "script", "noframes"}))
       --ctx->depth;
   }
+  // A head start tag counts only before the head (the structure rules
+  // take it there); anywhere else it is ignored.
+  if (n == "head") {
+    while (h_top_foreign(ctx)) --ctx->depth;
+    return Rule::kConsumed;
+  }
   if (n == "form" && ctx->form_open) return Rule::kConsumed;
   if (n == "html" && ((!ctx->html_tag_seen && ctx->depth >= 2) || ctx->html_tag_seen)) {
     stash(s, tag, ctx->html_attrs, &ctx->html_attr_count);
@@ -251,7 +259,8 @@ uint8_t closing_rules(HtmlParserContext *ctx, const HtmlStartTag &tag) {
       for (size_t i = ctx->depth; i-- > 0;) {
         if (ctx->foreign[i]) continue;
         uint8_t e = ctx->tag_id[i];
-        if (e == h_id_td || e == h_id_th || e == h_id_template || (e == h_id_p && ctx->quirks_mode)) break;
+        if (e == h_id_td || e == h_id_th || e == h_id_caption || e == h_id_template || (e == h_id_p && ctx->quirks_mode))
+          break;
         if (e == h_id_table) {
           ctx->depth = i + 1;
           cut = true;
@@ -376,8 +385,25 @@ void choose_namespace(HtmlParserContext *ctx, HtmlStartTag &tag) {
 // closed by the adoption agency and leaves the list and the stack. Inside
 // a template the search stops at the template's marker, so only elements
 // of the template's own content are found.
+// Whether an HTML nobr is open in the default scope.
+bool nobr_in_scope(const HtmlParserContext *ctx) {
+  for (size_t i = ctx->depth; i-- > 0;) {
+    if (h_is_int_point(ctx, i)) return false;
+    if (ctx->foreign[i]) continue;
+    uint8_t t = ctx->tag_id[i];
+    if (t == h_id_nobr) return true;
+    if (t == h_id_applet || t == h_id_caption || t == h_id_html || t == h_id_table || t == h_id_td ||
+        t == h_id_th || t == h_id_marquee || t == h_id_object || t == h_id_template)
+      return false;
+  }
+  return false;
+}
+
 void restart_formatting(HtmlParserContext *ctx, const HtmlStartTag &tag) {
   int listed = h_afe_find_kind(ctx, tag.name);
+  // A nobr open in scope whose list entry lies behind a marker is closed
+  // as by its end tag.
+  if (listed < 0 && tag.id == h_id_nobr && nobr_in_scope(ctx)) h_end_tag_rules(ctx, "nobr", 4, "nobr");
   if (listed < 0) return;
   QuorvelElement *old = ctx->afe[listed].afe_element;
   size_t at = h_stack_index_of(ctx, old);
