@@ -7,8 +7,9 @@
 // ends at a delimiter (`10div 3` is XPST0003; XPath 1.0 reads `10 div 3`).
 // And rules met through the strict entry in the W3C test catalogue: the
 // typed value argument of the format functions, EQName variables bound and
-// referenced with different white space in the URI, and count() of ranges
-// too long to make.
+// referenced with different white space in the URI, count() of ranges
+// too long to make, list types refused in function signatures, JSON output
+// in a narrow encoding and the numbers of xml-to-json.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -192,6 +193,24 @@ TEST(StrictEntryRules, TypedArgumentsNamesAndRanges) {
       {"count(1.5 to 3)", "ERR XPTY0004", "3"},
       {"count((1 to 3, 7))", "4", nullptr},
       {"count(1 to 10000000000) > 5", "true", nullptr},
+      // A list type is no item type of a function's signature.
+      {"function($in as xs:NMTOKENS) as item()* {$in}(xs:untypedAtomic('a b'))", "ERR XPST0051", nullptr},
+      {"function($in as my:t) {$in}(1)", "ERR XPST0081", nullptr},
+      {"function($in as xs:string+) as xs:integer {count($in)}(('a', 'b'))", "2", nullptr},
+      // JSON output escapes what the encoding cannot write.
+      {"serialize(codepoints-to-string((119070, 233)), map{'method':'json', 'encoding':'iso-8859-1'})",
+       "\"\\uD834\\uDD1E\xC3\xA9\"", nullptr},
+      {"serialize(codepoints-to-string((119070, 233)), map{'method':'json', 'encoding':'US-ASCII'})",
+       "\"\\uD834\\uDD1E\\u00E9\"", nullptr},
+      {"serialize(codepoints-to-string((119070, 233)), map{'method':'json', 'encoding':'UTF-8'})",
+       "\"\xF0\x9D\x84\x9E\xC3\xA9\"", nullptr},
+      // xml-to-json writes a number as its xs:double cast to a string.
+      {"xml-to-json(parse-xml('<number xmlns=\"http://www.w3.org/2005/xpath-functions\"> 1E6 </number>'))", "1.0E6",
+       nullptr},
+      {"xml-to-json(parse-xml('<number xmlns=\"http://www.w3.org/2005/xpath-functions\">-1E-6</number>'))",
+       "-0.000001", nullptr},
+      {"xml-to-json(parse-xml('<number xmlns=\"http://www.w3.org/2005/xpath-functions\">007</number>'))", "7",
+       nullptr},
   };
   xptest::DocPtr doc = xptest::parse("<r>2020-01-02</r>");
   ASSERT_NE(doc, nullptr);
