@@ -1917,7 +1917,9 @@ QUORVEL_API QuorvelXPathCompiled *quorvel_xpath_compile(const char *expression);
  * XPath 1.0 and first rejects XPath 3.x syntax, 31 is strict XPath 3.1
  * (no compatibility mode: a string() of several nodes or a comparison of a
  * boolean with a number is a type error, an untyped value compared with a
- * boolean or passed as a number is cast, FORG0001 when it cannot be). The
+ * boolean or passed as a number is cast, FORG0001 when it cannot be; an
+ * evaluation at a NULL context on a document without any node has no
+ * context item, as for quorvel_xpath_eval_versioned). The
  * status (when not NULL) is 0, -4 for a NULL text, -5 for another version
  * or a rejected text, -3 for a syntax error or no memory (message in
  * quorvel_last_error()). */
@@ -2099,7 +2101,13 @@ QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval(QuorvelDocument *doc, Quorvel
  * 1 is XPath 1.0 and first rejects XPath 3.x syntax (status -5, "XPath 3.x
  * syntax rejected in QUORVEL_XPATH_10 mode" in quorvel_last_error()); 31 is
  * strict XPath 3.1, as XSLT 2.0 and later and XQuery evaluate (no XPath 1.0
- * compatibility mode). The status (when not NULL) is 0, -4 for a NULL
+ * compatibility mode; a numeric literal ends at a delimiter, so `10div 3`
+ * is XPST0003). Under version 31 a NULL context on a document that holds
+ * no node at all (one just created) is no context item: `.`, `/`,
+ * relative paths and the functions that read the focus (name(), string(),
+ * position(), ...) fail with XPDY0002; a context node passed explicitly,
+ * even the empty document's own node, is the focus, and versions 1 and 3
+ * take the document node. The status (when not NULL) is 0, -4 for a NULL
  * document or text, -5 for another version or a rejected text, -3 when the
  * evaluation fails. */
 QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_versioned(QuorvelDocument *doc, QuorvelNode *context,
@@ -2203,7 +2211,9 @@ QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_ns(QuorvelDocument *doc, Quor
 /* quorvel_xpath_eval_versioned with prefixes from ns (NULL: none), as
  * quorvel_xpath_eval_ns is quorvel_xpath_eval: version 1, 3 or 31, the
  * same statuses; a syntax error's message is in quorvel_last_error(), an
- * evaluation error's in quorvel_document_last_error(doc). */
+ * evaluation error's in quorvel_document_last_error(doc). Version 31 at a
+ * NULL context on a document without any node has no context item, as
+ * quorvel_xpath_eval_versioned says. */
 QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_ns_versioned(QuorvelDocument *doc, QuorvelNode *context,
                                                                 const char *expression,
                                                                 QuorvelXPathNamespaceSet *ns, int version,

@@ -12,6 +12,8 @@
 #include "functions/support/handler_support.h"
 #include "functions/support/library_functions.h"
 #include "functions/items/sequence_items.h"
+#include "xpath/context/language_rules.h"
+#include "xpath/values/cast_matrix.h"
 
 namespace {
 
@@ -165,28 +167,34 @@ XPATH_CORE_HANDLER(fn_current_time) {
   return clock_text(ctx, DateTimeKind::Time);
 }
 
-XPATH_CORE_HANDLER(fn_adjust_dttz) {
-  FN_UNUSED_EXTRAS;
-  return adjust(ctx, args, nargs, DateTimeKind::DateTime);
-}
+namespace {
 
-XPATH_CORE_HANDLER(fn_adjust_dtetz) {
-  FN_UNUSED_EXTRAS;
-  return adjust(ctx, args, nargs, DateTimeKind::Date);
-}
-
-XPATH_CORE_HANDLER(fn_adjust_ttz) {
-  FN_UNUSED_EXTRAS;
-  return adjust(ctx, args, nargs, DateTimeKind::Time);
+// Under the typed rules the value of format-date, format-time and
+// format-dateTime is of the function's own type (an untyped value is cast
+// to it): a string, a number or a value of another of the three types is
+// XPTY0004. Nothing is refused outside the typed rules.
+bool value_type_refused(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, DateTimeKind kind) {
+  if (!xpath_typed_rules(ctx)) return false;
+  QuorvelXPathResult *value = fn_eval_atomized_arg(ctx, args, nargs, 0);
+  if (value == nullptr) return true;
+  const std::string_view type = xpath_cast_source_type(value);
+  xpath_result_free(value);
+  if (type.empty() || type == "xs:untypedAtomic") return false;
+  const bool fits = kind == DateTimeKind::Date   ? type == "xs:date"
+                    : kind == DateTimeKind::Time ? type == "xs:time"
+                                                 : type == "xs:dateTime" || type == "xs:dateTimeStamp";
+  if (fits) return false;
+  fn_coded_error(ctx, "XPTY0004", "the value to format is not of the type the function takes");
+  return true;
 }
 
 // format-dateTime, format-date and format-time: one behaviour, the kind
 // of value read from its text. The place argument is not read.
-XPATH_CORE_HANDLER(fn_format_dttz) {
-  FN_UNUSED_EXTRAS;
+QuorvelXPathResult *format_moment(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, DateTimeKind kind) {
   // The functions take two or five arguments, nothing between.
   if (nargs == 3 || nargs == 4)
     return fn_coded_error(ctx, "XPST0017", "format-date, format-time and format-dateTime take 2 or 5 arguments");
+  if (value_type_refused(ctx, args, nargs, kind)) return nullptr;
   char *texts[4] = {};
   bool absent[4] = {};
   QuorvelXPathResult *r = nullptr;
@@ -204,6 +212,22 @@ XPATH_CORE_HANDLER(fn_format_dttz) {
   for (char *text : texts) qv::rt_free(text);
   return r;
 }
+
+}  // namespace
+
+// Handlers that differ only by the kind of value they take.
+#define KIND_HANDLER(handler, behaviour, kind)               \
+  XPATH_CORE_HANDLER(handler) {                              \
+    FN_UNUSED_EXTRAS;                                        \
+    return behaviour(ctx, args, nargs, DateTimeKind::kind);  \
+  }
+
+KIND_HANDLER(fn_adjust_dttz, adjust, DateTime)
+KIND_HANDLER(fn_adjust_dtetz, adjust, Date)
+KIND_HANDLER(fn_adjust_ttz, adjust, Time)
+KIND_HANDLER(fn_format_dttz, format_moment, DateTime)
+KIND_HANDLER(fn_format_date, format_moment, Date)
+KIND_HANDLER(fn_format_time, format_moment, Time)
 
 #define COMPONENT_HANDLER(handler, field)        \
   XPATH_CORE_HANDLER(handler) {                  \

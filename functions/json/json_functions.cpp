@@ -72,5 +72,10 @@ XPATH_CORE_HANDLER(fn_serialize) {
   xpath_result_free(value);
   char *text = item != nullptr ? json_serialize_item(ctx, item) : nullptr;
   qv::rt_free(item);
+  if (text != nullptr && params.highest_char < 0x10FFFF) {
+    char *escaped = json_escape_above(text, params.highest_char);
+    qv::rt_free(text);
+    text = escaped;
+  }
   return text != nullptr ? fn_string_result(text) : nullptr;
 }

@@ -120,6 +120,47 @@ void json_escape_into(TextBuf *buf, std::string_view text) {
   buf->add(text.substr(run));
 }
 
+namespace {
+
+// Appends \uXXXX for a code unit, upper-case hexadecimal.
+void add_code_unit(TextBuf *buf, uint32_t unit) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const char u[6] = {'\\', 'u', kHex[(unit >> 12) & 15], kHex[(unit >> 8) & 15], kHex[(unit >> 4) & 15],
+                     kHex[unit & 15]};
+  buf->add(std::string_view(u, 6));
+}
+
+}  // namespace
+
+char *json_escape_above(std::string_view text, uint32_t highest) {
+  TextBuf buf;
+  buf.add("");
+  size_t run = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (lead < 0x80 || i + length > text.size()) {
+      i += 1;
+      continue;
+    }
+    uint32_t code = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if (code > highest) {
+      buf.add(text.substr(run, i - run));
+      if (code > 0xFFFF) {
+        add_code_unit(&buf, 0xD800 + ((code - 0x10000) >> 10));
+        add_code_unit(&buf, 0xDC00 + ((code - 0x10000) & 0x3FF));
+      } else {
+        add_code_unit(&buf, code);
+      }
+      run = i + length;
+    }
+    i += length;
+  }
+  buf.add(text.substr(run));
+  return buf.take();
+}
+
 void xml_escape_into(TextBuf *buf, std::string_view text) {
   size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {

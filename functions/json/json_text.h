@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "xpath/values/result.h"
@@ -37,6 +38,11 @@ struct TextBuf {
 // Appends the text with JSON string escapes (control characters as \uXXXX,
 // the solidus as \/).
 void json_escape_into(TextBuf *buf, std::string_view text);
+// JSON text with every character above `highest` (one the output encoding
+// cannot write) as a \uXXXX escape, a surrogate pair beyond U+FFFF. A
+// JSON serialization has such characters inside strings only. NULL when
+// memory runs out.
+char *json_escape_above(std::string_view text, uint32_t highest);
 // Appends the text with the XML escapes of ", &, < and >, and tab, line
 // feed and carriage return as character references.
 void xml_escape_into(TextBuf *buf, std::string_view text);

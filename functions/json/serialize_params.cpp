@@ -1,6 +1,7 @@
 // Reading serialize()'s parameters map (see serialize_params.h).
 #include "functions/json/serialize_params.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
@@ -57,6 +58,20 @@ bool check_character_map(XPathEvalContext *ctx, const char *value) {
   return ok;
 }
 
+// The highest character an encoding writes as itself: the 7-bit and
+// 8-bit sets by their usual names, every character for the others.
+uint32_t encoding_highest_char(std::string_view name) {
+  auto is = [name](std::string_view known) {
+    return name.size() == known.size() &&
+           std::equal(name.begin(), name.end(), known.begin(), [](char a, char b) {
+             return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 32) : a) == b;
+           });
+  };
+  if (is("US-ASCII") || is("ASCII")) return 0x7F;
+  if (is("ISO-8859-1") || is("LATIN1") || is("ISO_8859-1")) return 0xFF;
+  return 0x10FFFF;
+}
+
 bool read_parameter(XPathEvalContext *ctx, const char *key, const char *value, SerializeParams *out) {
   for (const char *name : kBooleanParameters)
     if (std::strcmp(key, name) == 0)
@@ -68,6 +83,10 @@ bool read_parameter(XPathEvalContext *ctx, const char *key, const char *value, S
     qv::rt_free(out->item_separator);
     out->item_separator = qv::rt_strdup(string_of(value));
     return out->item_separator != nullptr;
+  }
+  if (std::strcmp(key, "encoding") == 0) {
+    out->highest_char = encoding_highest_char(string_of(value));
+    return true;
   }
   if (std::strcmp(key, "method") != 0) return true;
   if (!is_string(value) && carrier_letter(value) != kCarrierQName)

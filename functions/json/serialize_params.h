@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "xpath/context/eval_context.h"
 
@@ -13,6 +14,9 @@ enum class OutputMethod { Xml, Xhtml, Html, Text, Json, Adaptive };
 struct SerializeParams {
   OutputMethod method = OutputMethod::Xml;
   char *item_separator = nullptr;  // owned; NULL when not given
+  // The highest character the encoding parameter can write (0x7F for
+  // US-ASCII, 0xFF for ISO-8859-1, every character otherwise).
+  uint32_t highest_char = 0x10FFFF;
   SerializeParams() = default;
   SerializeParams(const SerializeParams &) = delete;
   SerializeParams &operator=(const SerializeParams &) = delete;

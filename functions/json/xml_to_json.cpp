@@ -220,7 +220,7 @@ bool write_leaf(Writer &w, QuorvelElement *e, Kind kind, bool escaped) {
     size_t used = 0;
     char digits[64];
     std::string_view t = trimmed(text);
-    size_t length = xpath_number_format_typed(false, xpath_read_double(t, &used), digits);
+    size_t length = xpath_number_format_cast(false, xpath_read_double(t, &used), digits);
     w.out.add(std::string_view(digits, length));
   }
   qv::rt_free(text);

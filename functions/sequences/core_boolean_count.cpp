@@ -1,5 +1,6 @@
 // last, position, count, true, false, boolean and not.
 #include "core/memory/alloc.h"
+#include "xpath/context/operators.h"
 #include "xpath/values/effective_boolean.h"
 #include "functions/support/core_functions.h"
 #include "functions/support/handler_support.h"
@@ -58,6 +59,9 @@ XPATH_CORE_HANDLER(xpath_func_count) {
     xpath_context_error(ctx, "count() requires exactly 1 argument");
     return nullptr;
   }
+  // A range is counted from its bounds: `count(1 to 10000000000)` makes
+  // no item.
+  if (xpath_is_range(args[0])) return xpath_range_count(ctx, args[0]);
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
   if (!r) return nullptr;
   double count = 1;

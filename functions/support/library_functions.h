@@ -99,6 +99,8 @@ XPATH_CORE_HANDLER(fn_adjust_dttz);
 XPATH_CORE_HANDLER(fn_adjust_dtetz);
 XPATH_CORE_HANDLER(fn_adjust_ttz);
 XPATH_CORE_HANDLER(fn_format_dttz);
+XPATH_CORE_HANDLER(fn_format_date);
+XPATH_CORE_HANDLER(fn_format_time);
 XPATH_CORE_HANDLER(fn_year_from_dt);
 XPATH_CORE_HANDLER(fn_month_from_dt);
 XPATH_CORE_HANDLER(fn_day_from_dt);

@@ -24,6 +24,12 @@ QuorvelXPathResult *operator_value_compare(XPathEvalContext *ctx, XPathOperatorK
 QuorvelXPathResult *operator_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                         QuorvelXPathResult *right);
 QuorvelXPathResult *operator_range(XPathEvalContext *ctx, QuorvelXPathResult *left, QuorvelXPathResult *right);
+// Whether the node is a range `a to b`.
+bool xpath_is_range(const XPathAstNode *node);
+// The number of items of the range node (xpath_is_range) from its bounds
+// alone, whatever its size, without making them: the count() of it. NULL
+// when a bound fails, with the error in the context.
+QuorvelXPathResult *xpath_range_count(XPathEvalContext *ctx, const XPathAstNode *range);
 QuorvelXPathResult *operator_nodeset(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                      QuorvelXPathResult *right);
 // `E intersect $v` and `E except $v` where $v holds a node set in document

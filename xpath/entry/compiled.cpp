@@ -88,6 +88,13 @@ QuorvelXPathCompiled *xpath_compile_for_version(const char *expression, int vers
     report(QUORVEL_ERROR_XPATH);
     return nullptr;
   }
+  char message[160];
+  if (language == kXPathLanguageStrict && !xpath_strict_lexical_ok(expression, message, sizeof message)) {
+    qv::set_last_error_message("%s", message);
+    quorvel_xpath_compiled_free(compiled);
+    report(QUORVEL_ERROR_XPATH);
+    return nullptr;
+  }
   if (version != 3) compiled->language = language;
   return compiled;
 }

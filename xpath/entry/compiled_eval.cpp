@@ -13,7 +13,9 @@ extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval(const QuorvelXPathCom
   XPathEvalContext ctx;
   QuorvelXPathResult *result = nullptr;
   if (xpath_context_build(&ctx, doc, context)) {
-    xpath_context_set_language(&ctx, static_cast<XPathLanguage>(compiled->language));
+    const XPathLanguage language = static_cast<XPathLanguage>(compiled->language);
+    xpath_context_set_language(&ctx, language);
+    if (xpath_public_focus_absent(doc, context, language)) ctx.context_node = nullptr;
     result = xpath_context_run(&ctx, compiled->tree, &compiled->program);
   }
   xpath_context_cleanup(&ctx);

@@ -12,6 +12,16 @@ XPathLanguage language_of(const QuorvelXPathCompiled *compiled) {
   return compiled != nullptr ? static_cast<XPathLanguage>(compiled->language) : kXPathLanguage10;
 }
 
+// Evaluates a handle at position and size 1 with the bindings, by the rules
+// it was compiled for; a strict handle evaluated at no node of an empty
+// document has no context item.
+QuorvelXPathResult *eval_handle(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc, QuorvelNode *context,
+                                QuorvelXPathNamespaceSet *ns, QuorvelXPathVariableSet *vars) {
+  const XPathLanguage language = language_of(compiled);
+  return compiled_eval_context(compiled, doc, context, ns, vars, 1, 1, language, nullptr, false, true,
+                               xpath_public_focus_absent(doc, context, language));
+}
+
 // Compiles the text (a syntax error goes to the thread's last-error text),
 // evaluates it at position and size 1 with the bindings, and releases it.
 QuorvelXPathResult *eval_once(QuorvelDocument *doc, QuorvelNode *context, const char *expression,
@@ -19,7 +29,7 @@ QuorvelXPathResult *eval_once(QuorvelDocument *doc, QuorvelNode *context, const 
   if (doc == nullptr || expression == nullptr) return nullptr;
   QuorvelXPathCompiled *compiled = quorvel_xpath_compile(expression);
   if (compiled == nullptr) return nullptr;
-  QuorvelXPathResult *result = compiled_eval_context(compiled, doc, context, ns, vars, 1, 1, language_of(compiled));
+  QuorvelXPathResult *result = eval_handle(compiled, doc, context, ns, vars);
   quorvel_xpath_compiled_free(compiled);
   return result;
 }
@@ -83,20 +93,20 @@ QuorvelXPathResult *quorvel_xpath_compiled_eval_ctx(const QuorvelXPathCompiled *
 extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_ns(const QuorvelXPathCompiled *compiled,
                                                               QuorvelDocument *doc, QuorvelNode *context,
                                                               QuorvelXPathNamespaceSet *ns) {
-  return compiled_eval_context(compiled, doc, context, ns, nullptr, 1, 1, language_of(compiled));
+  return eval_handle(compiled, doc, context, ns, nullptr);
 }
 
 extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_vars(const QuorvelXPathCompiled *compiled,
                                                                 QuorvelDocument *doc, QuorvelNode *context,
                                                                 QuorvelXPathVariableSet *vars) {
-  return compiled_eval_context(compiled, doc, context, nullptr, vars, 1, 1, language_of(compiled));
+  return eval_handle(compiled, doc, context, nullptr, vars);
 }
 
 extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_ns_vars(const QuorvelXPathCompiled *compiled,
                                                                    QuorvelDocument *doc, QuorvelNode *context,
                                                                    QuorvelXPathNamespaceSet *ns,
                                                                    QuorvelXPathVariableSet *vars) {
-  return compiled_eval_context(compiled, doc, context, ns, vars, 1, 1, language_of(compiled));
+  return eval_handle(compiled, doc, context, ns, vars);
 }
 
 extern "C" QuorvelXPathResult *quorvel_xpath_eval_ns(QuorvelDocument *doc, QuorvelNode *context,
@@ -125,7 +135,7 @@ extern "C" QuorvelXPathResult *quorvel_xpath_eval_ns_versioned(QuorvelDocument *
   }
   QuorvelXPathCompiled *compiled = xpath_compile_for_version(expression, version, status);
   if (compiled == nullptr) return nullptr;
-  QuorvelXPathResult *result = compiled_eval_context(compiled, doc, context, ns, nullptr, 1, 1, language_of(compiled));
+  QuorvelXPathResult *result = eval_handle(compiled, doc, context, ns, nullptr);
   quorvel_xpath_compiled_free(compiled);
   if (result == nullptr && status != nullptr) *status = QUORVEL_ERROR_XPATH;
   return result;

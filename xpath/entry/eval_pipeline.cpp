@@ -38,6 +38,11 @@ void xpath_context_set_language(XPathEvalContext *ctx, XPathLanguage language) {
   ctx->xsd_number_text = language != kXPathLanguage10;
 }
 
+bool xpath_public_focus_absent(QuorvelDocument *doc, const QuorvelNode *context, XPathLanguage language) {
+  return language == kXPathLanguageStrict && context == nullptr && doc != nullptr &&
+         quorvel_document_first_child(doc) == nullptr;
+}
+
 XPathLanguage xpath_default_language(const XPathAstNode *tree) {
   return xpath_tree_in_xpath1_grammar(tree) ? kXPathLanguage10 : kXPathLanguageCompatible;
 }

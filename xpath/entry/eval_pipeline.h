@@ -24,6 +24,12 @@ XPathLanguage xpath_default_language(const XPathAstNode *tree);
 // default (xpath_default_language), 31 strict XPath 3.1. False for any
 // other version.
 bool xpath_language_of_version(int version, const XPathAstNode *tree, XPathLanguage *language);
+// Whether an evaluation through a public entry has no context item: under
+// strict XPath 3.1, when the caller passes no context node and the document
+// holds no node at all (one just created). Then `.`, `/`, relative paths and
+// the functions that read the focus fail with XPDY0002; a context node
+// passed explicitly, even the empty document's own node, is the focus.
+bool xpath_public_focus_absent(QuorvelDocument *doc, const QuorvelNode *context, XPathLanguage language);
 // Runs the tree's bytecode program (compiled and cached beside the tree on
 // first use) on the virtual machine; NULL when the machine did not finish.
 // With `held` (a compiled handle's slot, whose handle holds a reference on

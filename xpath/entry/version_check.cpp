@@ -2,8 +2,12 @@
 // (strict XPath 3.1).
 #include "xpath/entry/version_check.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "core/errors/last_error.h"
 #include "quorvel.h"
+#include "xpath/front/number_delimiting.h"
 #include "xpath/front/version_scan.h"
 
 int xpath_version_check(const char *expression, int version) {
@@ -17,4 +21,13 @@ int xpath_version_check(const char *expression, int version) {
     return QUORVEL_ERROR_INVALID;
   }
   return QUORVEL_OK;
+}
+
+bool xpath_strict_lexical_ok(const char *expression, char *message, size_t size) {
+  if (expression == nullptr) return true;
+  const XPathNumberMeetsName seen = xpath_number_meets_name(expression, std::strlen(expression));
+  if (!seen.found) return true;
+  std::snprintf(message, size, "XPST0003: a numeric literal runs into a name at line %d, column %d", seen.line,
+                seen.column);
+  return false;
 }

@@ -36,11 +36,18 @@ QuorvelXPathResult *evaluate_text(QuorvelDocument *doc, QuorvelNode *context, co
   if (context == nullptr && doc->pool == nullptr) return nullptr;
   XPathAstNode *tree = cached_tree(doc, expression, std::strlen(expression));
   if (tree == nullptr) return nullptr;
-  XPathEvalContext ctx;
+  XPathEvalContext ctx{};
   QuorvelXPathResult *result = nullptr;
   XPathLanguage language = kXPathLanguage10;
-  if (xpath_context_build(&ctx, doc, context) && xpath_language_of_version(version, tree, &language)) {
+  bool ready = xpath_language_of_version(version, tree, &language);
+  char message[160];
+  if (ready && language == kXPathLanguageStrict && !xpath_strict_lexical_ok(expression, message, sizeof message)) {
+    xpath_document_error(doc, message);
+    ready = false;
+  }
+  if (ready && xpath_context_build(&ctx, doc, context)) {
     xpath_context_set_language(&ctx, language);
+    if (xpath_public_focus_absent(doc, context, language)) ctx.context_node = nullptr;
     if (xpath_check_function_calls(&ctx, tree) && xpath_check_name_tests(&ctx, tree))
       result = xpath_context_run(&ctx, tree);
     else

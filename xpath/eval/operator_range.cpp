@@ -125,20 +125,47 @@ bool read_bounds(XPathEvalContext *ctx, const QuorvelXPathResult *left, const Qu
   return true;
 }
 
+// The bounds of the evaluated operands (taken over); false with the error
+// set.
+bool operand_bounds(XPathEvalContext *ctx, QuorvelXPathResult *left, QuorvelXPathResult *right, RangeInteger *first,
+                    RangeInteger *last, bool *empty) {
+  if (!xpath_atomize_comparison_operand(ctx, &left) || !xpath_atomize_comparison_operand(ctx, &right)) {
+    xpath_result_free(left);
+    xpath_result_free(right);
+    return false;
+  }
+  const bool read = read_bounds(ctx, left, right, first, last, empty);
+  xpath_result_free(left);
+  xpath_result_free(right);
+  return read;
+}
+
 }  // namespace
+
+bool xpath_is_range(const XPathAstNode *node) {
+  return node != nullptr && node->kind == XPATH_AST_OPERATOR && ast_operator(node) == XPATH_OP_RANGE &&
+         node->child_count == 2;
+}
+
+QuorvelXPathResult *xpath_range_count(XPathEvalContext *ctx, const XPathAstNode *range) {
+  QuorvelXPathResult *left = evaluate_expr(ctx, range->children[0]);
+  if (left == nullptr) return nullptr;
+  QuorvelXPathResult *right = evaluate_expr(ctx, range->children[1]);
+  if (right == nullptr) {
+    xpath_result_free(left);
+    return nullptr;
+  }
+  RangeInteger first = 0, last = 0;
+  bool empty = true;
+  if (!operand_bounds(ctx, left, right, &first, &last, &empty)) return nullptr;
+  const RangeInteger span = !empty && first <= last ? last - first + 1 : 0;
+  return xpath_number_result(static_cast<double>(span));
+}
 
 QuorvelXPathResult *operator_range(XPathEvalContext *ctx, QuorvelXPathResult *left, QuorvelXPathResult *right) {
   RangeInteger first = 0, last = 0;
   bool empty = true;
-  if (!xpath_atomize_comparison_operand(ctx, &left) || !xpath_atomize_comparison_operand(ctx, &right)) {
-    xpath_result_free(left);
-    xpath_result_free(right);
-    return nullptr;
-  }
-  const bool read = read_bounds(ctx, left, right, &first, &last, &empty);
-  xpath_result_free(left);
-  xpath_result_free(right);
-  if (!read) return nullptr;
+  if (!operand_bounds(ctx, left, right, &first, &last, &empty)) return nullptr;
   QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NODESET);
   if (result == nullptr) return nullptr;
   const RangeInteger span = !empty && first <= last ? last - first + 1 : 0;

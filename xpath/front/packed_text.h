@@ -35,6 +35,9 @@ class PackedText {
   bool append(char byte) { return append(&byte, 1); }
   bool append(const char *text) { return append(text, std::strlen(text)); }
 
+  // Marks the text failed, as running out of memory does.
+  void fail() { failed_ = true; }
+
   size_t size() const { return length_; }
   bool failed() const { return failed_; }
   const char *data() const { return bytes_ ? bytes_ : ""; }

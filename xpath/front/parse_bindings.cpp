@@ -5,6 +5,18 @@
 
 namespace {
 
+// Appends the name of the variable token, an EQName's URI normalized as
+// name_copy has it, so that a binding and its references agree.
+void append_variable_name(PackedText &list, const XPathToken &token) {
+  char *name = token_to_string(token);
+  if (name == nullptr) {
+    list.fail();
+    return;
+  }
+  list.append(name);
+  qv::rt_free(name);
+}
+
 // One `$name [at $position] in input` binding of a for expression, as a for
 // node holding its packed name and its input.
 XPathAstNode *parse_for_binding(XPathParseState *state) {
@@ -13,7 +25,7 @@ XPathAstNode *parse_for_binding(XPathParseState *state) {
     return nullptr;
   }
   PackedText name;
-  name.append(token_at(state).text, static_cast<size_t>(token_at(state).length));
+  append_variable_name(name, token_at(state));
   advance_token(state);
   if (word_at(state, 0, "at")) {
     advance_token(state);
@@ -23,7 +35,7 @@ XPathAstNode *parse_for_binding(XPathParseState *state) {
       return nullptr;
     }
     name.append('\x01');
-    name.append(token_at(state).text, static_cast<size_t>(token_at(state).length));
+    append_variable_name(name, token_at(state));
     advance_token(state);
   }
   if (!consume_word(state, "in", "Expected 'in' in for expression")) return nullptr;
@@ -151,7 +163,7 @@ XPathAstNode *parse_let_expr(XPathParseState *state) {
       break;
     }
     if (names.size()) names.append(' ');
-    names.append(token_at(state).text, static_cast<size_t>(token_at(state).length));
+    append_variable_name(names, token_at(state));
     advance_token(state);
     if (!consume_token(state, XPATH_TOKEN_ASSIGN, "Expected ':=' in let binding")) break;
     if (!ast_node_append(let, parse_expr(state))) break;

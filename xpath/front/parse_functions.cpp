@@ -5,6 +5,7 @@
 #include "xpath/front/declared_signature.h"
 #include "xpath/front/packed_text.h"
 #include "xpath/front/parser_internal.h"
+#include "xpath/front/sequence_type_match.h"
 
 namespace {
 
@@ -17,7 +18,15 @@ bool read_declared_type(XPathParseState *state, char **type) {
   if (!word_at(state, 0, "as")) return true;
   advance_token(state);
   *type = parse_sequence_type(state);
-  return *type != nullptr;
+  if (*type == nullptr) return false;
+  // A list type (xs:NMTOKENS) or an unknown name is no sequence type.
+  if (std::string_view unknown = xpath_sequence_type_unknown_name(*type, false); !unknown.empty()) {
+    set_state_error(state, "XPST0051: %.*s is not a known atomic type", int(unknown.size()), unknown.data());
+    qv::rt_free(*type);
+    *type = nullptr;
+    return false;
+  }
+  return true;
 }
 
 // The declared types of a parameter list and its result, freed unless

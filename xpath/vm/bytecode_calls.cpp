@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/memory/alloc.h"
+#include "xpath/context/operators.h"
 #include "xpath/vm/bytecode_compiler.h"
 
 namespace {
@@ -127,6 +128,8 @@ void compile_function_call(XPathCompiler *compiler, const XPathAstNode *call) {
     int arguments = static_cast<int>(call->child_count > 2 ? 2 : call->child_count);
     for (const Direct &direct : kDirect) {
       if (!named(call, direct.name)) continue;
+      // The count of a range is the handler's, from the bounds alone.
+      if (direct.op == XOP_COUNT && arguments == 1 && xpath_is_range(call->children[0])) break;
       if (direct.arity == 0 && arguments == 0) {
         emit_op(compiler, direct.op);
         return;
