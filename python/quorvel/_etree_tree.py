@@ -336,4 +336,8 @@ def HTML(text, parser=None, *, base_url=None):
     options = {}
     if parser is not None:
         options = {"remove_comments": parser.remove_comments, "remove_blank_text": parser.remove_blank_text}
-    return fromstring(xml, XMLParser(**options))
+    root = fromstring(xml, XMLParser(**options))
+    # Lines counted in the rewritten text are not the page's.
+    for element in root.iter():
+        element.sourceline = None
+    return root

@@ -1,0 +1,232 @@
+"""Small lxml programs run twice, on lxml.etree and on quorvel.etree (the
+import line changed): each gives the same answers. The programs cover
+where elements were read (sourceline from every reader), validation with
+RELAX NG, Schematron and DTDs, and compiled objects sent through pickle.
+
+Kept differences, each left out of the programs:
+- libxml2 numbers an element by the line its start tag ends on, the
+  package by the line of its '<' (they differ for a start tag that spans
+  lines);
+- a CR alone ends a line for the package (XML's line ends), not for
+  libxml2;
+- elements from etree.HTML() have no sourceline (lxml gives the lines of
+  the page);
+- validation error messages have the library's wording;
+- the DTD validator accepts attributes the DTD does not declare (lxml
+  refuses them);
+- the Schematron report (SVRL) lists the failed asserts and successful
+  reports only, without lxml's active-pattern and fired-rule entries;
+- lxml's RelaxNG and XPath objects cannot be pickled: those programs run
+  on the package only, against the answers of the unpickled original.
+"""
+
+import io
+import os
+import pickle
+import tempfile
+import unittest
+
+import support  # noqa: F401
+from lxml import etree as lxml_etree
+from lxml import isoschematron as lxml_isoschematron
+from quorvel import etree as quorvel_etree
+from quorvel import isoschematron as quorvel_isoschematron
+
+DOCUMENT = b"""<?xml version="1.0"?>
+<!-- a comment -->
+<root xmlns:p="urn:p">
+  <a x="1">text
+  more</a><b/>
+  <![CDATA[
+  ]]><p:c><d/>
+</p:c>
+  <?pi data?><e>&amp;</e>
+</root>
+"""
+
+
+def lines(elements):
+    return [(element.tag, element.sourceline) for element in elements if isinstance(element.tag, str)]
+
+
+def pull_lines(E, pieces):
+    parser = E.XMLPullParser(events=("start", "end"))
+    for at in range(0, len(DOCUMENT), pieces):
+        parser.feed(DOCUMENT[at:at + pieces])
+    parser.close()
+    return [(event, element.tag, element.sourceline) for event, element in parser.read_events()]
+
+
+SOURCELINE_PROGRAMS = {
+    "fromstring": lambda E: lines(E.fromstring(DOCUMENT).iter()),
+    "XML": lambda E: lines(E.XML(DOCUMENT.decode()[21:]).iter()),
+    "parse": lambda E: lines(E.parse(io.BytesIO(DOCUMENT)).getroot().iter()),
+    "iterparse start": lambda E: [(ev, e.tag, e.sourceline) for ev, e in E.iterparse(io.BytesIO(DOCUMENT),
+                                                                                    events=("start",))],
+    "iterparse end": lambda E: [(e.tag, e.sourceline) for _, e in E.iterparse(io.BytesIO(DOCUMENT))],
+    "pull parser, pieces of 1": lambda E: pull_lines(E, 1),
+    "pull parser, pieces of 7": lambda E: pull_lines(E, 7),
+    "latin-1": lambda E: lines(E.fromstring(b"<?xml version='1.0' encoding='iso-8859-1'?>\n<r>\xe9\n<a/></r>").iter()),
+    "utf-16": lambda E: lines(E.fromstring("<r>\n\n<a/>\n<b>\u20ac</b></r>".encode("utf-16")).iter()),
+    "byte-order mark, CR LF": lambda E: lines(E.fromstring(b"\xef\xbb\xbf<r>\r\n<a/>\r\n<b/></r>").iter()),
+    "internal subset": lambda E: lines(E.fromstring(
+        b"<!DOCTYPE r [\n<!ENTITY e 'v'>\n<!ATTLIST a k CDATA 'd'>\n]>\n<r>&e;\n<a/></r>").iter()),
+    "new elements have none": lambda E: [E.Element("x").sourceline, E.SubElement(E.fromstring(b"<r/>"), "y").sourceline],
+    "parser= on fromstring": lambda E: lines(E.fromstring(b"<r>\n  <a/>\n\n<b/></r>",
+                                                         E.XMLParser(remove_blank_text=True)).iter()),
+}
+
+RNG = b"""<element name="r" xmlns="http://relaxng.org/ns/structure/1.0">
+  <oneOrMore><element name="a"><attribute name="x"/><text/></element></oneOrMore>
+</element>"""
+
+SCHEMATRON = b"""<schema xmlns="http://purl.oclc.org/dsdl/schematron">
+  <pattern><rule context="a"><assert test="@x">an a needs x</assert>
+  <report test="@y">an a with y</report></rule></pattern>
+</schema>"""
+
+DTD_TEXT = "<!ELEMENT r (a+)><!ELEMENT a (#PCDATA)><!ATTLIST a x CDATA #REQUIRED>"
+
+INSTANCES = [b"<r><a x='1'>t</a></r>", b"<r><a>t</a></r>", b"<r/>", b"<r><a x='1'/><b/></r>", b"<r><a x='1' y='2'/></r>"]
+
+
+def verdicts(validator, E, instances=INSTANCES):
+    """validate() of each instance, whether error_log is filled as it
+    should be, and what assertValid raises."""
+    answers = []
+    for instance in instances:
+        tree = E.ElementTree(E.fromstring(instance))
+        valid = validator.validate(tree)
+        raised = None
+        try:
+            validator.assertValid(tree)
+        except E.DocumentInvalid as error:
+            raised = type(error).__name__
+        answers.append((valid, valid == (len(validator.error_log) == 0), raised, validator(tree.getroot())))
+    return answers
+
+
+def schema_file(suffix, data):
+    folder = tempfile.mkdtemp()
+    path = os.path.join(folder, "schema" + suffix)
+    with open(path, "wb") as out:
+        out.write(data)
+    return path
+
+
+def relaxng_errors(E):
+    answers = []
+    for bad in (b"<element xmlns='http://relaxng.org/ns/structure/1.0'/>", b"<grammar xmlns='http://relaxng.org/ns/structure/1.0'/>"):
+        try:
+            E.RelaxNG(E.fromstring(bad))
+            answers.append(None)
+        except E.RelaxNGParseError as error:
+            answers.append(isinstance(error, E.LxmlError))
+    return answers
+
+
+def schematron_report(E, iso):
+    schema = iso.Schematron(E.fromstring(SCHEMATRON), store_report=True)
+    answers = []
+    for instance in INSTANCES:
+        valid = schema.validate(E.fromstring(instance))
+        report = schema.validation_report
+        answers.append((valid, len(schema.error_log),
+                        [E.QName(e).localname for e in report.getroot()
+                         if isinstance(e.tag, str) and E.QName(e).localname in ("failed-assert", "successful-report")]))
+    return answers, iso.Schematron(E.fromstring(SCHEMATRON)).validation_report
+
+
+VALIDATION_PROGRAMS = {
+    "RelaxNG from a tree": lambda E, iso: verdicts(E.RelaxNG(E.fromstring(RNG)), E),
+    "RelaxNG from an ElementTree": lambda E, iso: verdicts(E.RelaxNG(E.ElementTree(E.fromstring(RNG))), E),
+    "RelaxNG from file=": lambda E, iso: verdicts(E.RelaxNG(file=schema_file(".rng", RNG)), E),
+    "RelaxNG from a parsed file": lambda E, iso: verdicts(E.RelaxNG(E.parse(schema_file(".rng", RNG))), E),
+    "RelaxNG that does not compile": lambda E, iso: relaxng_errors(E),
+    "Schematron": lambda E, iso: verdicts(iso.Schematron(E.fromstring(SCHEMATRON)), E),
+    "Schematron from file=": lambda E, iso: verdicts(iso.Schematron(file=schema_file(".sch", SCHEMATRON)), E),
+    "Schematron report": lambda E, iso: schematron_report(E, iso),
+    "DTD from StringIO": lambda E, iso: verdicts(E.DTD(io.StringIO(DTD_TEXT)), E, INSTANCES[:4]),
+    "DTD from BytesIO": lambda E, iso: verdicts(E.DTD(io.BytesIO(DTD_TEXT.encode())), E, INSTANCES[:4]),
+    "DTD from a path": lambda E, iso: verdicts(E.DTD(schema_file(".dtd", DTD_TEXT.encode())), E, INSTANCES[:4]),
+}
+
+
+class SameAnswers(unittest.TestCase):
+    def test_sourceline_from_every_reader(self):
+        for name, program in SOURCELINE_PROGRAMS.items():
+            with self.subTest(program=name):
+                self.assertEqual(program(quorvel_etree), program(lxml_etree))
+
+    def test_validators(self):
+        for name, program in VALIDATION_PROGRAMS.items():
+            with self.subTest(program=name):
+                self.assertEqual(program(quorvel_etree, quorvel_isoschematron),
+                                 program(lxml_etree, lxml_isoschematron))
+
+    def test_dtd_errors(self):
+        for E in (quorvel_etree, lxml_etree):
+            with self.subTest(module=E.__name__):
+                with self.assertRaises(E.DTDParseError):
+                    E.DTD(os.path.join(tempfile.mkdtemp(), "missing.dtd"))
+
+
+class UndeclaredEntities(unittest.TestCase):
+    """The library's option that refuses references to entities it read
+    no declaration for: the etree parser sets it (as lxml refuses them
+    when it loads no DTD), and the accelerator's parse takes it."""
+
+    def test_option_value_is_the_headers(self):
+        import re
+        from quorvel import _etree_parse
+        with open(os.path.join(support.SOURCE_DIR, "include", "quorvel.h"), encoding="utf-8") as header:
+            value = re.search(r"#define QUORVEL_PARSE_UNDECLARED_ENTITY_FATAL (0x[0-9a-f]+)u", header.read()).group(1)
+        self.assertEqual(_etree_parse._UNDECLARED_ENTITY_FATAL, int(value, 16))
+
+    def test_accelerator_parse_takes_the_flag(self):
+        from quorvel import _native, _etree_parse
+        flag = _etree_parse._UNDECLARED_ENTITY_FATAL
+        cases = [(b"<!DOCTYPE r SYSTEM 'r.dtd'><r>a&ldots;b</r>", True),
+                 (b"<!DOCTYPE r [<!ENTITY % p SYSTEM 'p.ent'> %p;]><r a='&q;'/>", True),
+                 (b"<!DOCTYPE r SYSTEM 'r.dtd' [<!ENTITY e 'x'>]><r>&e;&amp;</r>", False)]
+        for data, refused in cases:
+            with self.subTest(data=data):
+                loose = _native.accel.parse(data, False)
+                self.assertIsNotNone(loose[0])
+                _native.accel.close_document(loose[0])
+                strict = _native.accel.parse(data, False, flag)
+                self.assertEqual(strict[0] is None, refused)
+                if strict[0] is not None:
+                    _native.accel.close_document(strict[0])
+                lxml_refused = False
+                try:
+                    lxml_etree.fromstring(data)
+                except lxml_etree.XMLSyntaxError:
+                    lxml_refused = True
+                self.assertEqual(lxml_refused, refused)
+
+
+class Pickled(unittest.TestCase):
+    """Compiled objects travel by their source and answer as before."""
+
+    def test_compiled_objects_answer_as_the_original(self):
+        E = quorvel_etree
+        documents = [E.fromstring(instance) for instance in INSTANCES]
+        objects = {
+            "RelaxNG from a tree": E.RelaxNG(E.fromstring(RNG)),
+            "RelaxNG from a file": E.RelaxNG(file=schema_file(".rng", RNG)),
+            "Schematron": quorvel_isoschematron.Schematron(E.fromstring(SCHEMATRON)),
+            "DTD": E.DTD(io.StringIO(DTD_TEXT)),
+            "XPath": E.XPath("count(a[@x]) + count(//b)"),
+            "XPath with namespaces": E.XPath("count(p:a)", namespaces={"p": "urn:p"}),
+            "ETXPath": E.ETXPath("count({urn:p}a)"),
+        }
+        for name, original in objects.items():
+            with self.subTest(object=name):
+                copy = pickle.loads(pickle.dumps(original))
+                self.assertIsNot(copy, original)
+                self.assertEqual([copy(d) for d in documents], [original(d) for d in documents])
+
+
+if __name__ == "__main__":
+    unittest.main()
