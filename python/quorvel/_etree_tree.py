@@ -2,6 +2,7 @@
 and writing functions of quorvel.etree."""
 
 import io
+import os
 import sys
 import warnings
 
@@ -18,7 +19,7 @@ class DocInfo:
 
     def __init__(self, tree):
         self._tree = tree
-        self.URL = getattr(tree, "_url", None)
+        self.URL = getattr(tree, "_url", None) or getattr(tree.getroot(), "_base_url", None)
         root = tree.getroot()
         facts = getattr(root, "_docinfo", None) or {}
         self.encoding = facts.get("encoding") or "UTF-8"
@@ -182,7 +183,12 @@ def fromstring(text, parser=None, *, base_url=None):
     if parser is None:
         parser = XMLParser()
     parser.feed(text)
-    return parser.close()
+    root = parser.close()
+    if base_url is not None and isinstance(root, Element):
+        # Where relative references of the document resolve from (XSLT's
+        # xsl:include and xsl:import), as docinfo.URL tells.
+        root._base_url = os.fsdecode(base_url) if isinstance(base_url, (bytes, os.PathLike)) else base_url
+    return root
 
 
 XML = fromstring

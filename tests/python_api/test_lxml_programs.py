@@ -1,7 +1,9 @@
-"""Small lxml programs run twice, on lxml.etree and on quorvel.etree (the
-import line changed): each gives the same answers. The programs cover
-where elements were read (sourceline from every reader), validation with
-RELAX NG, Schematron and DTDs, and compiled objects sent through pickle.
+"""Small lxml programs run twice, on lxml.etree and on quorvel.etree (and
+lxml.html and quorvel.html; the import line changed): each gives the same
+answers. The programs cover where elements were read (sourceline from
+every reader), validation with RELAX NG, Schematron and DTDs, stylesheets
+read from a string with base_url=, HTML output, and compiled objects sent
+through pickle.
 
 Kept differences, each left out of the programs:
 - libxml2 numbers an element by the line its start tag ends on, the
@@ -14,6 +16,8 @@ Kept differences, each left out of the programs:
 - validation error messages have the library's wording;
 - the DTD validator accepts attributes the DTD does not declare (lxml
   refuses them);
+- HTML output writes a boolean attribute as disabled="" (HTML5's
+  serialization), lxml as disabled;
 - the Schematron report (SVRL) lists the failed asserts and successful
   reports only, without lxml's active-pattern and fired-rule entries;
 - lxml's RelaxNG and XPath objects cannot be pickled: those programs run
@@ -27,9 +31,11 @@ import tempfile
 import unittest
 
 import support  # noqa: F401
+import lxml.html as lxml_html
 from lxml import etree as lxml_etree
 from lxml import isoschematron as lxml_isoschematron
 from quorvel import etree as quorvel_etree
+from quorvel import html as quorvel_html
 from quorvel import isoschematron as quorvel_isoschematron
 
 DOCUMENT = b"""<?xml version="1.0"?>
@@ -152,6 +158,69 @@ VALIDATION_PROGRAMS = {
 }
 
 
+def stylesheet_folder():
+    folder = tempfile.mkdtemp()
+    os.makedirs(os.path.join(folder, "sub"))
+    with open(os.path.join(folder, "sub", "inc.xsl"), "w", encoding="utf-8") as out:
+        out.write('<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">'
+                  '<xsl:template match="a">A<xsl:value-of select="."/></xsl:template></xsl:stylesheet>')
+    return folder
+
+
+MAIN_XSL = ('<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">'
+            '<xsl:import href="sub/inc.xsl"/><xsl:output method="text"/>'
+            '<xsl:template match="/"><xsl:apply-templates select="r/a"/></xsl:template></xsl:stylesheet>')
+
+
+def transform_from_string(E, edit=False):
+    folder = stylesheet_folder()
+    stylesheet = E.fromstring(MAIN_XSL.replace("import", "include"), base_url=os.path.join(folder, "main.xsl"))
+    if edit:  # the tree as edited, not the file, is compiled
+        stylesheet[0].set("href", "./sub/inc.xsl")
+    return str(E.XSLT(stylesheet)(E.fromstring("<r><a>1</a><a>2</a></r>")))
+
+
+def transform_from_file(E):
+    folder = stylesheet_folder()
+    with open(os.path.join(folder, "main.xsl"), "w", encoding="utf-8") as out:
+        out.write(MAIN_XSL)
+    tree = E.parse(os.path.join(folder, "main.xsl"))
+    return str(E.XSLT(tree)(E.fromstring("<r><a>3</a></r>"))), tree.docinfo.URL == os.path.join(folder, "main.xsl")
+
+
+XSLT_PROGRAMS = {
+    "include, base_url=": lambda E: transform_from_string(E),
+    "include, edited tree": lambda E: transform_from_string(E, edit=True),
+    "import, parsed file": transform_from_file,
+    "docinfo.URL": lambda E: E.fromstring("<r/>", base_url="http://example.org/d.xml").getroottree().docinfo.URL,
+}
+
+FRAGMENT = '<div class="c">one<br>two <b>bold</b>t<img src="a.png"><script>if (a<b) x()</script><p>x &amp; y\u20ac</div>'
+PAGE = "<!DOCTYPE html><title>t</title><p>x<br>\u20ac<input type=text>"
+
+def text_refused(H):
+    try:
+        return H.tostring(H.fragment_fromstring(FRAGMENT), method="text")
+    except UnicodeEncodeError as error:
+        return error.reason
+
+
+HTML_PROGRAMS = {
+    "element": lambda H: H.tostring(H.fragment_fromstring(FRAGMENT)),
+    "element as str": lambda H: H.tostring(H.fragment_fromstring(FRAGMENT), encoding="unicode"),
+    "void child with its tail": lambda H: H.tostring(H.fragment_fromstring(FRAGMENT)[0]),
+    "without the tail": lambda H: [H.tostring(e, with_tail=False) for e in H.fragment_fromstring(FRAGMENT)],
+    "method xml": lambda H: H.tostring(H.fragment_fromstring(FRAGMENT), method="xml"),
+    "method text": lambda H: [H.tostring(e, method="text", encoding="unicode") for e in H.fragment_fromstring(FRAGMENT)],
+    "method text, a character ascii lacks": lambda H: text_refused(H),
+    "page": lambda H: H.tostring(H.document_fromstring(PAGE)),
+    "page with a doctype": lambda H: H.tostring(H.document_fromstring(PAGE), doctype="<!DOCTYPE html>"),
+    "page as utf-8": lambda H: H.tostring(H.document_fromstring(PAGE), encoding="utf-8"),
+    "text_content": lambda H: [e.text_content() for e in H.fragment_fromstring(FRAGMENT).iter()],
+    "text_content of fromstring": lambda H: H.fromstring("<p>a <i>b</i> c</p>tail").text_content(),
+}
+
+
 class SameAnswers(unittest.TestCase):
     def test_sourceline_from_every_reader(self):
         for name, program in SOURCELINE_PROGRAMS.items():
@@ -163,6 +232,16 @@ class SameAnswers(unittest.TestCase):
             with self.subTest(program=name):
                 self.assertEqual(program(quorvel_etree, quorvel_isoschematron),
                                  program(lxml_etree, lxml_isoschematron))
+
+    def test_stylesheets_resolve_against_their_url(self):
+        for name, program in XSLT_PROGRAMS.items():
+            with self.subTest(program=name):
+                self.assertEqual(program(quorvel_etree), program(lxml_etree))
+
+    def test_html_output(self):
+        for name, program in HTML_PROGRAMS.items():
+            with self.subTest(program=name):
+                self.assertEqual(program(quorvel_html), program(lxml_html))
 
     def test_dtd_errors(self):
         for E in (quorvel_etree, lxml_etree):
