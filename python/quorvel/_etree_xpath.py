@@ -5,7 +5,13 @@ The tree is written out and read by the library, the expression runs
 there, and the elements found are mapped back to the tree's own elements
 by their position (the n-th element child at each level)."""
 
+import ctypes
 import re
+
+from . import _native
+
+_native.lib.quorvel_exslt_enable.restype = ctypes.c_int
+_native.lib.quorvel_exslt_enable.argtypes = [ctypes.c_void_p]
 
 __all__ = ["evaluate", "XPath", "XPathEvaluator", "XPathElementEvaluator", "ETXPath"]
 
@@ -52,6 +58,9 @@ def evaluate(element, expression, namespaces=None, variables=None):
     from ._etree_tree import tostring
     root = _top(element)
     document = quorvel.fromstring(tostring(root, encoding="utf-8"))
+    # lxml's XPath knows the EXSLT functions (regexp:, str:, math:, set:, ...).
+    with document._lock:
+        _native.lib.quorvel_exslt_enable(document.address)
     library_root = document.getroot()
     context = library_root
     for step in _steps_from_root(element):

@@ -20,6 +20,7 @@ Kept differences, each left out of the programs:
   serialization), lxml as disabled;
 - the Schematron report (SVRL) lists the failed asserts and successful
   reports only, without lxml's active-pattern and fired-rule entries;
+- the EXSLT regular expression functions (regexp:) are not there;
 - lxml's RelaxNG and XPath objects cannot be pickled: those programs run
   on the package only, against the answers of the unpickled original.
 """
@@ -221,6 +222,29 @@ HTML_PROGRAMS = {
 }
 
 
+EXSLT = {"str": "http://exslt.org/strings", "math": "http://exslt.org/math", "set": "http://exslt.org/sets",
+         "date": "http://exslt.org/dates-and-times"}
+EXSLT_DOCUMENT = b"<r><a>b c d</a><n>3</n><n>1</n><n>3</n></r>"
+
+# EXSLT in XPath expressions; numbers are compared as floats (XPath 1.0's
+# numbers are lxml's, the library's integers stay integers).
+EXSLT_PROGRAMS = {
+    "math:max": "math:max(n)",
+    "math:min": "math:min(n)",
+    "set:distinct": "count(set:distinct(n))",
+    "str:padding": "str:padding(3, '-')",
+    "str:concat": "str:concat(n)",
+    "in a predicate": "n[. = math:max(../n)]",
+}
+
+
+def exslt_answer(E, expression):
+    answer = E.fromstring(EXSLT_DOCUMENT).xpath(expression, namespaces=EXSLT)
+    if isinstance(answer, list):
+        return [(e.tag, e.text) if hasattr(e, "tag") else str(e) for e in answer]
+    return float(answer) if isinstance(answer, (int, float)) else answer
+
+
 class SameAnswers(unittest.TestCase):
     def test_sourceline_from_every_reader(self):
         for name, program in SOURCELINE_PROGRAMS.items():
@@ -242,6 +266,11 @@ class SameAnswers(unittest.TestCase):
         for name, program in HTML_PROGRAMS.items():
             with self.subTest(program=name):
                 self.assertEqual(program(quorvel_html), program(lxml_html))
+
+    def test_exslt_functions(self):
+        for name, expression in EXSLT_PROGRAMS.items():
+            with self.subTest(program=name):
+                self.assertEqual(exslt_answer(quorvel_etree, expression), exslt_answer(lxml_etree, expression))
 
     def test_dtd_errors(self):
         for E in (quorvel_etree, lxml_etree):
