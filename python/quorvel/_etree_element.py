@@ -439,9 +439,9 @@ class Element:
         from . import _etree_path
         return _etree_path.iterfind(self, path, namespaces)
 
-    def xpath(self, _path, namespaces=None, **variables):
+    def xpath(self, _path, namespaces=None, extensions=None, smart_strings=True, **variables):
         from . import _etree_xpath
-        return _etree_xpath.evaluate(self, _path, namespaces, variables)
+        return _etree_xpath.evaluate(self, _path, namespaces, variables, smart_strings)
 
 
 class _TailOnly:

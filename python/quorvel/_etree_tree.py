@@ -161,8 +161,8 @@ class ElementTree:
         self.write(file, method="c14n", exclusive=exclusive, with_comments=with_comments,
                    inclusive_ns_prefixes=inclusive_ns_prefixes)
 
-    def xpath(self, _path, namespaces=None, **variables):
-        return self._root.xpath(_path, namespaces, **variables)
+    def xpath(self, _path, namespaces=None, extensions=None, smart_strings=True, **variables):
+        return self._root.xpath(_path, namespaces, extensions, smart_strings, **variables)
 
     def xinclude(self):
         from . import _etree_include

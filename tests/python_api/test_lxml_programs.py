@@ -2,8 +2,8 @@
 lxml.html and quorvel.html; the import line changed): each gives the same
 answers. The programs cover where elements were read (sourceline from
 every reader), validation with RELAX NG, Schematron and DTDs, stylesheets
-read from a string with base_url=, HTML output, and compiled objects sent
-through pickle.
+read from a string with base_url=, HTML output, XPath's string results and EXSLT, and compiled objects
+sent through pickle.
 
 Kept differences, each left out of the programs:
 - libxml2 numbers an element by the line its start tag ends on, the
@@ -21,6 +21,8 @@ Kept differences, each left out of the programs:
 - the Schematron report (SVRL) lists the failed asserts and successful
   reports only, without lxml's active-pattern and fired-rule entries;
 - the EXSLT regular expression functions (regexp:) are not there;
+- a tail text after a comment or processing instruction has the element
+  around it as getparent() (lxml: the comment);
 - lxml's RelaxNG and XPath objects cannot be pickled: those programs run
   on the package only, against the answers of the unpickled original.
 """
@@ -245,6 +247,36 @@ def exslt_answer(E, expression):
     return float(answer) if isinstance(answer, (int, float)) else answer
 
 
+SMART_DOCUMENT = b'<r xmlns:p="urn:p"><a x="1" p:y="2">t<b/>tail<c>in</c></a><d>4</d></r>'
+
+
+def smart(value):
+    """What a string result of XPath tells of where it came from."""
+    if not isinstance(value, str):
+        return getattr(value, "tag", value)
+    parent = value.getparent() if hasattr(value, "getparent") else "plain"
+    return (str(value), getattr(value, "is_attribute", None), getattr(value, "is_text", None),
+            getattr(value, "is_tail", None), getattr(value, "attrname", None), getattr(parent, "tag", parent))
+
+
+def smart_results(E, expression, **options):
+    answer = E.fromstring(SMART_DOCUMENT).xpath(expression, namespaces={"p": "urn:p"}, v="1", **options)
+    return [smart(v) for v in answer] if isinstance(answer, list) else smart(answer)
+
+
+SMART_STRING_PROGRAMS = {
+    "attribute": lambda E: smart_results(E, "//@x"),
+    "attribute in a namespace": lambda E: smart_results(E, "//@p:y"),
+    "texts and tails": lambda E: smart_results(E, "//text()"),
+    "string()": lambda E: smart_results(E, "string(//a)"),
+    "nodes of mixed kinds": lambda E: smart_results(E, "//a/@x | //b | //c/text()"),
+    "with a variable": lambda E: smart_results(E, "//a[@x=$v]/text()"),
+    "smart_strings=False": lambda E: smart_results(E, "//text()", smart_strings=False),
+    "XPath object": lambda E: [smart(v) for v in E.XPath("//@*")(E.fromstring(SMART_DOCUMENT))],
+    "XPathEvaluator": lambda E: [smart(v) for v in E.XPathEvaluator(E.fromstring(SMART_DOCUMENT))("//d/text()")],
+}
+
+
 class SameAnswers(unittest.TestCase):
     def test_sourceline_from_every_reader(self):
         for name, program in SOURCELINE_PROGRAMS.items():
@@ -271,6 +303,11 @@ class SameAnswers(unittest.TestCase):
         for name, expression in EXSLT_PROGRAMS.items():
             with self.subTest(program=name):
                 self.assertEqual(exslt_answer(quorvel_etree, expression), exslt_answer(lxml_etree, expression))
+
+    def test_smart_strings(self):
+        for name, program in SMART_STRING_PROGRAMS.items():
+            with self.subTest(program=name):
+                self.assertEqual(program(quorvel_etree), program(lxml_etree))
 
     def test_dtd_errors(self):
         for E in (quorvel_etree, lxml_etree):
