@@ -75,7 +75,7 @@ const char *const kDocuments[] = {
     "<r/>",
     "<?xml version='1.0'?>\n<!-- c -->\n<root>\n  <a\n     x='1'>text\n  more</a><b/>\n  <![CDATA[\n  ]]><c><d/>\n</c>\n</root>\n",
     "\xEF\xBB\xBF<r>\r\n<a/>\r\n<?p data?><b>x</b></r>",
-    "<!DOCTYPE r [\n<!ENTITY e '<i>in</i>'>\n]>\n<r>\n<s>&e;</s>\n<t/></r>",
+    "<!DOCTYPE r [\n<!ENTITY e 'in'>\n]>\n<r>\n<s>&e;</s>\n<t/></r>",
     "<r xmlns='urn:x'\n   xmlns:p='urn:p'><p:a\n/>\n\n\n<p:b>t&amp;t</p:b>\n<!---->\n</r>",
     "<r>\xC3\xA9\xC3\xA9<a/>\xE2\x82\xAC<b>\n\xF0\x9F\x98\x80</b></r>",
 };
@@ -90,6 +90,7 @@ TEST(SaxEventPositions, PlacedAsThePullReaderPlacesThemInAnyPieces) {
   }
 }
 
+// (The pull reader gives no place to elements from an entity's text.)
 TEST(SaxEventPositions, ElementsFromAnEntityKeepTheReferencesPlace) {
   const Places places = push_places("<!DOCTYPE r [<!ENTITY e '<i/>'>]>\n<r>\n  ab&e;</r>", 3);
   ASSERT_GE(places.size(), 2u);

@@ -67,12 +67,16 @@ TEST(UndeclaredEntityOption, EveryReaderGivesTheSameVerdict) {
       const bool refused = flags ? c.refused_with_option : c.refused_without;
       std::string message;
       EXPECT_EQ(tree_refuses(c.text, flags, &message), refused) << c.text << " flags " << flags;
-      if (refused) EXPECT_NE(message.find("not defined"), std::string::npos) << c.text << ": " << message;
+      if (refused) {
+        EXPECT_NE(message.find("not defined"), std::string::npos) << c.text << ": " << message;
+      }
       const std::string whole = push_error(c.text, std::strlen(c.text), flags);
       const std::string bytewise = push_error(c.text, 1, flags);
       EXPECT_EQ(!whole.empty(), refused) << c.text << " flags " << flags << ": " << whole;
       EXPECT_EQ(whole, bytewise) << c.text;
-      if (refused) EXPECT_NE(whole.find("not defined"), std::string::npos) << whole;
+      if (refused) {
+        EXPECT_NE(whole.find("not defined"), std::string::npos) << whole;
+      }
     }
   }
 }
@@ -96,7 +100,8 @@ TEST(UndeclaredEntityOption, WithoutItTheReferenceStaysAsWritten) {
   ASSERT_NE(doc, nullptr);
   char *out = quorvel_serialize_document(doc);
   ASSERT_NE(out, nullptr);
-  EXPECT_NE(std::string(out).find("a&ldots;b"), std::string::npos) << out;
+  // The reference becomes text as written (its '&' escaped on output).
+  EXPECT_NE(std::string(out).find("<r>a&amp;ldots;b</r>"), std::string::npos) << out;
   quorvel_free_string(out);
   quorvel_document_free(doc);
 }
