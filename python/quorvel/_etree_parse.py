@@ -12,7 +12,7 @@ import re
 
 from . import _native
 from ._etree_dtd import attribute_defaults as _attribute_defaults
-from ._etree_element import Comment, Element, ProcessingInstruction
+from ._etree_element import Comment, Element, ProcessingInstruction, _SectionedText
 from ._etree_prolog import Prelude, declared_elsewhere
 from ._etree_errors import expat_place
 
@@ -242,6 +242,22 @@ class _Transcoder:
         return b""
 
 
+class _CDataPiece(str):
+    """The text of a CDATA section, kept as one (strip_cdata=False)."""
+
+
+def _sections(pieces):
+    """Text pieces, some of them CDATA sections, as one _SectionedText."""
+    sections = []
+    for piece in pieces:
+        cdata = isinstance(piece, _CDataPiece)
+        if sections and sections[-1][1] == cdata:  # adjacent sections join, as libxml2 joins them
+            sections[-1] = (sections[-1][0] + piece, cdata)
+        else:
+            sections.append((str(piece), cdata))
+    return _SectionedText(sections)
+
+
 class TreeBuilder:
     """Builds a tree from start/end/data/comment/pi calls."""
 
@@ -269,7 +285,8 @@ class TreeBuilder:
     def _flush(self):
         if self._data:
             if self._last is not None:
-                text = "".join(self._data)
+                # One piece is kept as it is (a text with CDATA sections).
+                text = self._data[0] if len(self._data) == 1 else "".join(self._data)
                 if self._tail:
                     if self._last.tail is not None:
                         raise AssertionError("internal error (tail)")
@@ -366,6 +383,7 @@ class XMLParser:
         self.remove_pis = remove_pis
         self.recover = recover
         self.resolve_entities = resolve_entities
+        self.strip_cdata = strip_cdata
         # Defaults of the internal subset fill in attributes unless asked
         # not to (ElementTree fills them; lxml when attribute_defaults=True).
         self._fill_defaults = attribute_defaults is not False
@@ -459,7 +477,10 @@ class XMLParser:
     # -- callbacks
     def _flush_text(self):
         if self._text:
-            text = "".join(self._text)
+            if any(isinstance(part, _CDataPiece) for part in self._text):
+                text = _sections(self._text)
+            else:
+                text = "".join(self._text)
             self._text = []
             if self.remove_blank_text and not text.strip():
                 return
@@ -540,7 +561,8 @@ class XMLParser:
         self._text.append(ctypes.string_at(text, length).decode("utf-8", "surrogatepass"))
 
     def _on_cdata(self, _, text):
-        self._text.append(text.decode("utf-8", "surrogatepass"))
+        text = text.decode("utf-8", "surrogatepass")
+        self._text.append(text if self.strip_cdata else _CDataPiece(text))
 
     def _on_comment(self, _, text):
         if self._comment is not None:

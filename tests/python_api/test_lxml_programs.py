@@ -2,7 +2,8 @@
 lxml.html and quorvel.html; the import line changed): each gives the same
 answers. The programs cover where elements were read (sourceline from
 every reader), validation with RELAX NG, Schematron and DTDs, stylesheets
-read from a string with base_url=, HTML output, XPath's string results and EXSLT, and compiled objects
+read from a string with base_url=, HTML output, XPath's string results and EXSLT, CDATA sections kept by
+strip_cdata=False, and compiled objects
 sent through pickle.
 
 Kept differences, each left out of the programs:
@@ -277,6 +278,25 @@ SMART_STRING_PROGRAMS = {
 }
 
 
+CDATA_DOCUMENT = b"<r><a><![CDATA[x<y]]></a><b>p&amp;<![CDATA[q]]><![CDATA[&]]>s</b><c>plain</c></r>"
+
+
+def cdata_kept(E, edit=None):
+    root = E.fromstring(CDATA_DOCUMENT, E.XMLParser(strip_cdata=False))
+    if edit:
+        edit(root)
+    return E.tostring(root), [e.text for e in root], [e.text == "x<y" for e in root]
+
+
+CDATA_PROGRAMS = {
+    "kept": lambda E: cdata_kept(E),
+    "stripped by default": lambda E: E.tostring(E.fromstring(CDATA_DOCUMENT)),
+    "text replaced": lambda E: cdata_kept(E, lambda r: setattr(r[0], "text", "new")),
+    "deep copy": lambda E: cdata_kept(E, lambda r: r.append(__import__("copy").deepcopy(r[1]))),
+    "pull parser": lambda E: [E.tostring(e) for _, e in E.iterparse(io.BytesIO(CDATA_DOCUMENT), strip_cdata=False)],
+}
+
+
 class SameAnswers(unittest.TestCase):
     def test_sourceline_from_every_reader(self):
         for name, program in SOURCELINE_PROGRAMS.items():
@@ -306,6 +326,11 @@ class SameAnswers(unittest.TestCase):
 
     def test_smart_strings(self):
         for name, program in SMART_STRING_PROGRAMS.items():
+            with self.subTest(program=name):
+                self.assertEqual(program(quorvel_etree), program(lxml_etree))
+
+    def test_cdata_sections_kept(self):
+        for name, program in CDATA_PROGRAMS.items():
             with self.subTest(program=name):
                 self.assertEqual(program(quorvel_etree), program(lxml_etree))
 
