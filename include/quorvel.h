@@ -263,6 +263,7 @@ QUORVEL_API int quorvel_str_has_nonstandard_entity(const char *text, size_t len)
 #define QUORVEL_PARSE_NO_POSITIONS 0x10u      /* no element position records */
 #define QUORVEL_PARSE_RECOVER 0x20u           /* repair structural errors, report diagnostics */
 #define QUORVEL_PARSE_EXTERNAL_ENTITIES 0x40u /* read external entities and the external DTD subset from local files */
+#define QUORVEL_PARSE_UNDECLARED_ENTITY_FATAL 0x80u /* a reference to an entity not declared or not read is an error */
 /* Without QUORVEL_PARSE_RECOVER a parse refuses every text that is not
  * well-formed XML 1.0 with namespaces (the errors that need no external
  * entity), leaving the message, line and column of the first error in the
@@ -272,7 +273,14 @@ QUORVEL_API int quorvel_str_has_nonstandard_entity(const char *text, size_t len)
  * With QUORVEL_PARSE_EXTERNAL_ENTITIES, an external DTD subset or parameter
  * entity that cannot be read leaves a warning in the diagnostics, placed at
  * the document type declaration (code 14), and the document is read without
- * its declarations. */
+ * its declarations.
+ * XML 1.0 §4.1 lets a reference to an undeclared entity pass when an
+ * external subset or a parameter entity reference was not read (the
+ * declaration may be there); by default such a reference is kept as
+ * written. With QUORVEL_PARSE_UNDECLARED_ENTITY_FATAL it is refused, as
+ * when no declaration could have been out of reach ("Entity 'name' not
+ * defined"), and so is a reference to an external parsed entity the parse
+ * does not read (every one, without QUORVEL_PARSE_EXTERNAL_ENTITIES). */
 
 /* Options of quorvel_parse_string_ex; 16 bytes, four 32-bit fields. */
 typedef struct QuorvelParseOptions {
@@ -1542,8 +1550,23 @@ QUORVEL_API int quorvel_sax_parser_set_streaming(QuorvelSaxParser *p, int on);
 QUORVEL_API void quorvel_sax_parser_set_one_shot(QuorvelSaxParser *p, int on);
 /* Replaces the skip flags (QUORVEL_PARSE_NO_DUP_ATTR_CHECK,
  * QUORVEL_PARSE_NO_POSITIONS; other bits are ignored) for later feeds;
- * NULL is ignored. */
+ * NULL is ignored. QUORVEL_PARSE_UNDECLARED_ENTITY_FATAL is read too when
+ * set before the first feed: a reference to an entity the document does
+ * not declare is then a fatal error even under an external subset. */
 QUORVEL_API void quorvel_sax_parser_set_skip_flags(QuorvelSaxParser *p, unsigned flags);
+/* Turns on (on != 0) or off the places of events for
+ * quorvel_sax_parser_event_position; only before the first feed (later
+ * calls, and NULL, are ignored). Off, the parser counts no more than before. */
+QUORVEL_API void quorvel_sax_parser_set_event_positions(QuorvelSaxParser *p, int on);
+/* Called from a handler: the line and column (1-based, the column in
+ * bytes of the UTF-8 text) where the construct being reported starts: the
+ * '<' of a start tag (start_element and the prefix mappings before it), of
+ * an end tag, comment, CDATA section or processing instruction, the first
+ * character of a run of text. Events read from an entity's replacement
+ * text are placed at the '&' of the reference. 0, or -1
+ * with 0 and 0 when p is NULL or event positions are off; line and column
+ * may be NULL. */
+QUORVEL_API int quorvel_sax_parser_event_position(const QuorvelSaxParser *p, int32_t *line, int32_t *column);
 
 /* Kinds of pull events (QuorvelPullEvent.kind, QuorvelPullBatchItem.kind).
  * name and value per kind: */

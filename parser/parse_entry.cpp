@@ -39,6 +39,8 @@ QuorvelDocument *refuse_memory(int *status) {
 // before it reads it, and declines by returning NULL. The single-pass
 // parser then reads the same text, checking it as it goes (recovery lists
 // the errors instead, after its lenient parse).
+// With QUORVEL_PARSE_UNDECLARED_ENTITY_FATAL (and no external reading) the
+// text is checked first, refusing references to entities it does not declare.
 // With QUORVEL_PARSE_EXTERNAL_ENTITIES only the single-pass parser runs,
 // on text checked beforehand: it reads the entities' files, the external
 // DTD subset and the external parameter entities, relative to `base`.
@@ -46,7 +48,9 @@ QuorvelDocument *dispatch(const char *text, size_t len, unsigned flags, const ch
   if (flags & QUORVEL_PARSE_EXTERNAL_ENTITIES) {
     unsigned checked = 0;
     if (!(flags & QUORVEL_PARSE_RECOVER)) {
-      if (!qv::wf_check_document(text, len, flags)) return nullptr;
+      // The declarations the check cannot see are read here: the parse
+      // itself refuses references to entities none declares.
+      if (!qv::wf_check_document(text, len, flags & ~QUORVEL_PARSE_UNDECLARED_ENTITY_FATAL)) return nullptr;
       checked = kDpTextChecked;
     }
     DpExternalReading external;
@@ -59,6 +63,9 @@ QuorvelDocument *dispatch(const char *text, size_t len, unsigned flags, const ch
     return direct_parse_external(text, len, flags | checked, external);
   }
   if (!(flags & QUORVEL_PARSE_RECOVER)) {
+    // Declarations out of reach declare nothing: the check refuses a
+    // reference no declaration read covers before either parser runs.
+    if ((flags & QUORVEL_PARSE_UNDECLARED_ENTITY_FATAL) && !qv::wf_check_document(text, len, flags)) return nullptr;
     if (QuorvelDocument *doc = dp_il_try(text, len, flags & QUORVEL_PARSE_DROP_BLANK_TEXT,
                                          flags & QUORVEL_PARSE_KEEP_ENTITY_REFS, flags & QUORVEL_PARSE_DTD_DEFAULTS,
                                          flags & QUORVEL_PARSE_NO_POSITIONS, false,

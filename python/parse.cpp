@@ -53,12 +53,13 @@ PyObject *parse_bytes(PyObject *args, bool with_encoding) {
   const char *data = nullptr;
   Py_ssize_t length = 0;
   int recover = 0;
-  if (!PyArg_ParseTuple(args, "y#p", &data, &length, &recover)) return nullptr;
+  unsigned int flags = 0;  // QUORVEL_PARSE_* bits
+  if (!PyArg_ParseTuple(args, "y#p|I", &data, &length, &recover, &flags)) return nullptr;
   if (!state.bound) return raise_module_error(kNotBound);
   int status = 0;
   QuorvelDocument *document = nullptr;
-  if (recover) {
-    QuorvelParseOptions options = recover_options(0, true);
+  if (recover || flags) {
+    QuorvelParseOptions options = recover_options(flags, recover != 0);
     document = fns.quorvel_parse_string_ex(data, static_cast<size_t>(length), &options, &status);
   } else {
     auto parse = with_encoding ? fns.quorvel_parse_string_with_encoding : fns.quorvel_parse_string;

@@ -21,6 +21,7 @@ bool sxs_check_piece(QuorvelSaxParser *p, uint64_t offset, const char *data, siz
     }
     p->wf = new (block) qv::WfChecker();
     p->wf->skip_duplicates(p->skip_flags & kSxsSkipDupCheck);
+    p->wf->refuse_undeclared(p->skip_flags & QUORVEL_PARSE_UNDECLARED_ENTITY_FATAL);
     p->wf->limit_depth(p->max_depth);
   }
   qv::WfChecker &wf = *p->wf;

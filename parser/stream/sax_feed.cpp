@@ -162,8 +162,11 @@ int sxs_dispatch(QuorvelSaxParser *p, int is_final) {
     if (p->state == SXS_ERROR) return -1;
     const char *before = p->cursor;
     const uint32_t state = p->state;
+    const uint32_t entity_depth = p->entity_depth;
     p->scan_resume_set = 0;
+    if (p->track_events) sxs_mark_event(p);
     const SxsStep step = run_step(p);
+    if (p->track_events) sxs_track_step(p, before, entity_depth);
     if (step == SxsStep::kFail) {
       if (p->state == SXS_HELD) return 0;
       if (p->state != SXS_ERROR) sxs_set_error(p, "out of memory");

@@ -134,6 +134,15 @@ struct QuorvelSaxParser {
   SxsEntityFrame entity_frames[kSxsMaxEntityNesting];
   uint32_t entity_depth;
   uint64_t entity_bytes;
+  // Event positions (quorvel_sax_parser_event_position), off until asked
+  // for: the line and column of the cursor between steps, counted over the
+  // input (not over an entity's replacement text), and where the construct
+  // being reported starts.
+  uint32_t track_events;
+  uint32_t track_line;
+  uint32_t track_column;
+  uint32_t event_line;
+  uint32_t event_column;
 };
 
 // Result of one step of the state machine.
@@ -231,6 +240,13 @@ inline SxsFrame &sxs_frame(QuorvelSaxParser *p, size_t index) {
   index -= kSxsInlineFrames;
   return p->frame_blocks[index / kSxsFrameBlock][index % kSxsFrameBlock];
 }
+
+// Event positions around one step of the dispatcher: where the construct
+// the step starts lies (before it), and the count over the bytes it read
+// (after it; `before` is where the cursor stood, `entity_depth` the nesting
+// of entities then).
+void sxs_mark_event(QuorvelSaxParser *p);
+void sxs_track_step(QuorvelSaxParser *p, const char *before, uint32_t entity_depth);
 
 // Position counting over consumed bytes (nothing with skip flag 0x10).
 void sxs_count_positions(QuorvelSaxParser *p, const char *bytes, size_t length);

@@ -63,4 +63,18 @@ void quorvel_sax_parser_set_skip_flags(QuorvelSaxParser *p, unsigned flags) {
   if (p) p->skip_flags = flags;
 }
 
+void quorvel_sax_parser_set_event_positions(QuorvelSaxParser *p, int on) {
+  if (!p || p->started) return;
+  p->track_events = on ? 1 : 0;
+  p->track_line = p->track_column = 1;
+  p->event_line = p->event_column = 1;
+}
+
+int quorvel_sax_parser_event_position(const QuorvelSaxParser *p, int32_t *line, int32_t *column) {
+  const bool known = p && p->track_events;
+  if (line) *line = known ? static_cast<int32_t>(p->event_line) : 0;
+  if (column) *column = known ? static_cast<int32_t>(p->event_column) : 0;
+  return known ? 0 : -1;
+}
+
 }  // extern "C"

@@ -75,6 +75,9 @@ class WfChecker {
   // Leaves repeated attribute names undetected (the caller's choice, as
   // QUORVEL_PARSE_NO_DUP_ATTR_CHECK asks).
   void skip_duplicates(bool skip) { skip_duplicates_ = skip; }
+  // Refuses a reference to an entity the document does not declare even
+  // where an unread external subset or parameter entity might declare it.
+  void refuse_undeclared(bool refuse) { refuse_undeclared_ = refuse; }
   // Refuses a start tag with `depth` elements open around it ("Element
   // nesting too deep" at its '<', and no reading past it); 0: no limit.
   void limit_depth(size_t depth) { max_depth_ = depth; }
@@ -231,7 +234,7 @@ class WfChecker {
   // Entities and bindings (the outermost checker holds the entities).
   WfChecker &root() { return parent_ ? parent_->root() : *this; }
   Entity *find_entity(const char *name, size_t length, bool parameter);
-  bool undeclared_allowed() { return root().relaxed_entities_; }
+  bool undeclared_allowed() { return root().relaxed_entities_ && !root().refuse_undeclared_; }
   bool check_entity_in_content(const char *at, Entity &e);
   bool check_entity_in_attribute(const char *at, Entity &e, int nesting);
   bool check_entity_reference(const char *at, const char *name, size_t length, bool in_attribute, int nesting);
@@ -244,6 +247,7 @@ class WfChecker {
   int nesting_ = 0;
 
   bool skip_duplicates_ = false;
+  bool refuse_undeclared_ = false;
   size_t max_depth_ = 0;
   WfSink sink_ = nullptr;
   void *sink_context_ = nullptr;

@@ -77,6 +77,8 @@ bool WfChecker::check_entity_reference(const char *at, const char *name, size_t 
   if (e->external) {
     if (in_attribute)
       return report(at, "Attribute references external entity '%.*s'", static_cast<int>(length), name);
+    // Refusing what cannot be read: the check reads no external entity.
+    if (root().refuse_undeclared_) return report(at, "Entity '%.*s' not defined", static_cast<int>(length), name);
     return true;
   }
   return in_attribute ? check_entity_in_attribute(at, *e, nesting) : check_entity_in_content(at, *e);

@@ -261,6 +261,7 @@ bool WfChecker::check_entity_content(const char *text, size_t length, DeclaredEn
 bool wf_check_document(const char *text, size_t length, unsigned flags) {
   WfChecker checker;
   checker.skip_duplicates(flags & QUORVEL_PARSE_NO_DUP_ATTR_CHECK);
+  checker.refuse_undeclared(flags & QUORVEL_PARSE_UNDECLARED_ENTITY_FATAL);
   if (checker.feed(text, length, true)) return true;
   set_last_error(static_cast<int>(checker.error_line()), static_cast<int>(checker.error_column()),
                  "XML parse error at byte %llu: %s", static_cast<unsigned long long>(checker.error_offset()),

@@ -618,6 +618,12 @@ def _repr(self):
     return f"<Element {self.tag} at {id(self):#x}>"
 
 
+def text_content(element):
+    """The text of the element and of everything in it, its tail apart
+    (lxml.html's HtmlElement.text_content())."""
+    return "".join(element.itertext())
+
+
 def install():
     """Adds the methods to the Element type."""
     methods = {
@@ -628,6 +634,7 @@ def install():
         "__delitem__": delete_item, "__setitem__": set_item,
         "tail": property(_get_tail, set_tail, doc="The text that follows the element (writable)."),
         "attrib": property(Attrib, doc="The attributes as a live mapping."), "__repr__": _repr,
+        "text_content": text_content,
     }
     for name, method in methods.items():
         setattr(Element, name, method)

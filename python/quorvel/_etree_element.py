@@ -9,7 +9,7 @@ element that sits under another parent moves it there, as lxml does.
 import copy as _copy
 import warnings
 
-__all__ = ["Element", "SubElement", "Comment", "ProcessingInstruction", "PI", "CDATA", "Entity",
+__all__ = ["Element", "SubElement", "Comment", "ProcessingInstruction", "PI", "CDATA", "Entity", "_SectionedText",
            "QName", "iselement"]
 
 
@@ -439,9 +439,9 @@ class Element:
         from . import _etree_path
         return _etree_path.iterfind(self, path, namespaces)
 
-    def xpath(self, _path, namespaces=None, **variables):
+    def xpath(self, _path, namespaces=None, extensions=None, smart_strings=True, **variables):
         from . import _etree_xpath
-        return _etree_xpath.evaluate(self, _path, namespaces, variables)
+        return _etree_xpath.evaluate(self, _path, namespaces, variables, smart_strings)
 
 
 class _TailOnly:
@@ -564,6 +564,22 @@ class CDATA:
 
     def __str__(self):
         return self._text
+
+
+class _SectionedText(str):
+    """Text read with CDATA sections kept (XMLParser(strip_cdata=False)):
+    the characters as a str, and `sections`, (text, is_cdata) pairs, so
+    that writing it gives the sections back."""
+
+    sections = ()
+
+    def __new__(cls, sections):
+        text = super().__new__(cls, "".join(part for part, _ in sections))
+        text.sections = tuple(sections)
+        return text
+
+    def __reduce__(self):
+        return _SectionedText, (self.sections,)
 
 
 class QName:

@@ -12,7 +12,7 @@ import re
 
 from . import _native
 from ._etree_dtd import attribute_defaults as _attribute_defaults
-from ._etree_element import Comment, Element, ProcessingInstruction
+from ._etree_element import Comment, Element, ProcessingInstruction, _SectionedText
 from ._etree_prolog import Prelude, declared_elsewhere
 from ._etree_errors import expat_place
 
@@ -88,6 +88,16 @@ _lib.quorvel_sax_parser_feed.restype = ctypes.c_int
 _lib.quorvel_sax_parser_feed.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_int]
 _lib.quorvel_sax_parser_free.restype = None
 _lib.quorvel_sax_parser_free.argtypes = [ctypes.c_void_p]
+_lib.quorvel_sax_parser_set_skip_flags.restype = None
+_lib.quorvel_sax_parser_set_skip_flags.argtypes = [ctypes.c_void_p, ctypes.c_uint]
+_lib.quorvel_sax_parser_set_event_positions.restype = None
+_lib.quorvel_sax_parser_set_event_positions.argtypes = [ctypes.c_void_p, ctypes.c_int]
+_lib.quorvel_sax_parser_event_position.restype = ctypes.c_int
+_lib.quorvel_sax_parser_event_position.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int32),
+                                                   ctypes.POINTER(ctypes.c_int32)]
+# A reference to an entity the parser reads no declaration or text for is an
+# error, external subset or not (QUORVEL_PARSE_UNDECLARED_ENTITY_FATAL).
+_UNDECLARED_ENTITY_FATAL = 0x80
 
 _DOCTYPE = re.compile(
     r"""<!DOCTYPE\s+([^\s\[>]+)(?:\s+(?:PUBLIC\s+("[^"]*"|'[^']*')\s+("[^"]*"|'[^']*')|"""
@@ -181,7 +191,8 @@ class _Transcoder:
         if not self.decided:
             self.head = (self.head or b"") + data
             head = self.head
-            if not final and len(head) < 4:
+            # Five bytes tell a declaration ("<?xml") from anything else.
+            if not final and len(head) < 5:
                 return b""
             encoding = self.forced
             if encoding is None:
@@ -231,6 +242,22 @@ class _Transcoder:
         return b""
 
 
+class _CDataPiece(str):
+    """The text of a CDATA section, kept as one (strip_cdata=False)."""
+
+
+def _sections(pieces):
+    """Text pieces, some of them CDATA sections, as one _SectionedText."""
+    sections = []
+    for piece in pieces:
+        cdata = isinstance(piece, _CDataPiece)
+        if sections and sections[-1][1] == cdata:  # adjacent sections join, as libxml2 joins them
+            sections[-1] = (sections[-1][0] + piece, cdata)
+        else:
+            sections.append((str(piece), cdata))
+    return _SectionedText(sections)
+
+
 class TreeBuilder:
     """Builds a tree from start/end/data/comment/pi calls."""
 
@@ -258,7 +285,8 @@ class TreeBuilder:
     def _flush(self):
         if self._data:
             if self._last is not None:
-                text = "".join(self._data)
+                # One piece is kept as it is (a text with CDATA sections).
+                text = self._data[0] if len(self._data) == 1 else "".join(self._data)
                 if self._tail:
                     if self._last.tail is not None:
                         raise AssertionError("internal error (tail)")
@@ -354,6 +382,8 @@ class XMLParser:
         self.remove_comments = remove_comments
         self.remove_pis = remove_pis
         self.recover = recover
+        self.resolve_entities = resolve_entities
+        self.strip_cdata = strip_cdata
         # Defaults of the internal subset fill in attributes unless asked
         # not to (ElementTree fills them; lxml when attribute_defaults=True).
         self._fill_defaults = attribute_defaults is not False
@@ -407,6 +437,11 @@ class XMLParser:
         self._parser = _lib.quorvel_sax_parser_create(ctypes.byref(handlers), None)
         if not self._parser:
             raise MemoryError("no memory for a parser")
+        if self.resolve_entities:
+            _lib.quorvel_sax_parser_set_skip_flags(self._parser, _UNDECLARED_ENTITY_FATAL)
+        _lib.quorvel_sax_parser_set_event_positions(self._parser, 1)
+        self._line = ctypes.c_int32(0)
+        self._line_ref = ctypes.byref(self._line)
         self._prelude = None
 
     def __del__(self):
@@ -442,7 +477,10 @@ class XMLParser:
     # -- callbacks
     def _flush_text(self):
         if self._text:
-            text = "".join(self._text)
+            if any(isinstance(part, _CDataPiece) for part in self._text):
+                text = _sections(self._text)
+            else:
+                text = "".join(self._text)
             self._text = []
             if self.remove_blank_text and not text.strip():
                 return
@@ -502,7 +540,10 @@ class XMLParser:
         if self._start is not None:
             if declared and isinstance(self.target, TreeBuilder):
                 self.target._pending_nsmap = {(p or None): u for p, u in declared}
-            self._start(tag, attrib)
+            element = self._start(tag, attrib)
+            if isinstance(element, Element):
+                _lib.quorvel_sax_parser_event_position(self._parser, self._line_ref, None)
+                element.sourceline = self._line.value or None
 
     def _on_end(self, _, name):
         self._flush_text()
@@ -520,7 +561,8 @@ class XMLParser:
         self._text.append(ctypes.string_at(text, length).decode("utf-8", "surrogatepass"))
 
     def _on_cdata(self, _, text):
-        self._text.append(text.decode("utf-8", "surrogatepass"))
+        text = text.decode("utf-8", "surrogatepass")
+        self._text.append(text if self.strip_cdata else _CDataPiece(text))
 
     def _on_comment(self, _, text):
         if self._comment is not None:
@@ -669,7 +711,9 @@ class XMLParser:
         for event in events:
             if event == "start":
                 def on_start(tag, attrib, start=start):
-                    queue.append(("start", start(tag, attrib)))
+                    element = start(tag, attrib)
+                    queue.append(("start", element))
+                    return element
                 self._start = on_start
             elif event == "end":
                 def on_end(tag, end=end):

@@ -3,14 +3,11 @@ library's push parser.
 
 The parser reads no DTD: neither the external subset, nor parameter
 entities, nor external general entities. XML 1.0 lets a reference to an
-entity that only those could declare pass as no error, and the push parser
-would report it as the text of the reference. The etree parser answers as
-lxml does without load_dtd and as ElementTree does without its `entity`
-table: such a reference is an error that names the entity. So the parts
-that are never read are made inert (blanked, byte for byte, line ends
-kept, so that every position stays where it is in the input): the external
-identifier, parameter entity references of the internal subset and the
-declarations of external general entities.
+entity that only those could declare pass as no error; the etree parser
+answers as lxml does without load_dtd and as ElementTree does without its
+`entity` table: such a reference is an error that names the entity. The
+library's push parser does that itself when asked
+(QUORVEL_PARSE_UNDECLARED_ENTITY_FATAL); the prolog goes to it unchanged.
 
 ElementTree's XMLParser.entity then supplies names such a document leaves
 undeclared: the table becomes declarations at the end of the internal
@@ -40,11 +37,6 @@ _UNREAD_DECLARATION = re.compile(
 _DOCTYPE = b"<!DOCTYPE"
 # Past this many bytes of prolog the declaration is passed on as it is.
 _LIMIT = 1 << 20
-
-
-def _blank(text):
-    """Spaces for every byte of text, its line ends kept."""
-    return re.sub(rb"[^\r\n]", b" ", text)
 
 
 def internal_subset(prolog):
@@ -135,15 +127,7 @@ class Prelude:
             if end is None:
                 return held if final or len(held) > _LIMIT else None
         elsewhere = declared_elsewhere(held)
-        out = bytearray(held)
-        out[doctype.start(1):doctype.end(1)] = _blank(doctype.group(1))
-        if end is not None:
-            subset = held[doctype.end():end.start()]
-            inert = _PE_REFERENCE.sub(lambda m: _blank(m.group(0)), subset)
-            inert = _UNREAD_DECLARATION.sub(
-                lambda m: m.group(0) if m.group(0).startswith(b"<!--") else _blank(m.group(0)), inert)
-            out[doctype.end():end.start()] = inert
-        out = bytes(out)
+        out = held
         if not self._entities or not elsewhere:
             return out
         if end is None:

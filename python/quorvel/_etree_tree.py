@@ -2,6 +2,7 @@
 and writing functions of quorvel.etree."""
 
 import io
+import os
 import sys
 import warnings
 
@@ -18,7 +19,7 @@ class DocInfo:
 
     def __init__(self, tree):
         self._tree = tree
-        self.URL = getattr(tree, "_url", None)
+        self.URL = getattr(tree, "_url", None) or getattr(tree.getroot(), "_base_url", None)
         root = tree.getroot()
         facts = getattr(root, "_docinfo", None) or {}
         self.encoding = facts.get("encoding") or "UTF-8"
@@ -160,8 +161,8 @@ class ElementTree:
         self.write(file, method="c14n", exclusive=exclusive, with_comments=with_comments,
                    inclusive_ns_prefixes=inclusive_ns_prefixes)
 
-    def xpath(self, _path, namespaces=None, **variables):
-        return self._root.xpath(_path, namespaces, **variables)
+    def xpath(self, _path, namespaces=None, extensions=None, smart_strings=True, **variables):
+        return self._root.xpath(_path, namespaces, extensions, smart_strings, **variables)
 
     def xinclude(self):
         from . import _etree_include
@@ -182,7 +183,12 @@ def fromstring(text, parser=None, *, base_url=None):
     if parser is None:
         parser = XMLParser()
     parser.feed(text)
-    return parser.close()
+    root = parser.close()
+    if base_url is not None and isinstance(root, Element):
+        # Where relative references of the document resolve from (XSLT's
+        # xsl:include and xsl:import), as docinfo.URL tells.
+        root._base_url = os.fsdecode(base_url) if isinstance(base_url, (bytes, os.PathLike)) else base_url
+    return root
 
 
 XML = fromstring
@@ -336,4 +342,8 @@ def HTML(text, parser=None, *, base_url=None):
     options = {}
     if parser is not None:
         options = {"remove_comments": parser.remove_comments, "remove_blank_text": parser.remove_blank_text}
-    return fromstring(xml, XMLParser(**options))
+    root = fromstring(xml, XMLParser(**options))
+    # Lines counted in the rewritten text are not the page's.
+    for element in root.iter():
+        element.sourceline = None
+    return root

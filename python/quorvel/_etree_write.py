@@ -4,7 +4,7 @@ namespace prefixes, encodings and the XML declaration; indent()."""
 import io
 import re
 
-from ._etree_element import CDATA, Comment, Entity, ProcessingInstruction, QName
+from ._etree_element import CDATA, Comment, Entity, ProcessingInstruction, QName, _SectionedText
 
 __all__ = ["serialize_pieces", "register_namespace", "write_to", "indent", "encode_output",
            "namespace_map"]
@@ -41,6 +41,8 @@ def _cannot(value):
 def escape_text(text):
     if isinstance(text, CDATA):
         return f"<![CDATA[{text}]]>"
+    if isinstance(text, _SectionedText):
+        return "".join(f"<![CDATA[{part}]]>" if cdata else escape_text(str(part)) for part, cdata in text.sections)
     if not isinstance(text, str):
         _cannot(text)
     if "&" in text:

@@ -5,7 +5,13 @@ The tree is written out and read by the library, the expression runs
 there, and the elements found are mapped back to the tree's own elements
 by their position (the n-th element child at each level)."""
 
+import ctypes
 import re
+
+from . import _native
+
+_native.lib.quorvel_exslt_enable.restype = ctypes.c_int
+_native.lib.quorvel_exslt_enable.argtypes = [ctypes.c_void_p]
 
 __all__ = ["evaluate", "XPath", "XPathEvaluator", "XPathElementEvaluator", "ETXPath"]
 
@@ -47,22 +53,93 @@ def _follow(root, steps):
     return node
 
 
-def evaluate(element, expression, namespaces=None, variables=None):
+def evaluate(element, expression, namespaces=None, variables=None, smart_strings=True):
     import quorvel
     from ._etree_tree import tostring
     root = _top(element)
     document = quorvel.fromstring(tostring(root, encoding="utf-8"))
+    # lxml's XPath knows the EXSLT functions (str:, math:, set:, ...).
+    with document._lock:
+        _native.lib.quorvel_exslt_enable(document.address)
     library_root = document.getroot()
     context = library_root
     for step in _steps_from_root(element):
         context = list(context)[step]
     result = document.xpath(expression, context=context, namespaces=namespaces, **(variables or {}))
     if isinstance(result, list):
+        if smart_strings and any(isinstance(item, str) for item in result):
+            origins = _origins(document, expression, context, namespaces, variables, root)
+            if origins is not None and len(origins) == len(result):
+                return [_follow(root, _library_steps(item)) if isinstance(item, quorvel.Element)
+                        else _smart(item, *origin) if isinstance(item, str) else item
+                        for item, origin in zip(result, origins)]
         return [_follow(root, _library_steps(item)) if isinstance(item, quorvel.Element) else item
                 for item in result]
     if isinstance(result, quorvel.Element):
         return _follow(root, _library_steps(result))
+    if smart_strings and isinstance(result, str):
+        return _smart(result, None, None)
     return result
+
+
+class _ElementUnicodeResult(str):
+    """A string XPath gave (lxml's "smart string"): for the value of an
+    attribute or a text node, getparent() is the element holding it (for
+    a tail, the element it follows), with is_attribute, attrname, is_text
+    and is_tail telling which."""
+
+    _parent = None
+    attrname = None
+    is_attribute = False
+    is_text = False
+    is_tail = False
+
+    def getparent(self):
+        return self._parent
+
+
+def _smart(value, code, parent):
+    smart = _ElementUnicodeResult(value)
+    smart._parent = parent
+    if code:
+        smart.is_attribute = code[0] == "a"
+        smart.attrname = code[1:] if smart.is_attribute else None
+        smart.is_text = code == "x"
+        smart.is_tail = code == "t"
+    return smart
+
+
+# Per item of the expression's result: "a" and the attribute's name ({uri}local), "x" a
+# text node that opens its parent's content (its text), "t" one after a
+# sibling (a tail), "-" anything else; and the elements that hold them.
+_CODES = ("({}) ! (if (. instance of attribute()) then 'a' || (if (namespace-uri()) then '{{' || namespace-uri() || '}}' "
+          "else '') || local-name() else if (. instance of text()) "
+          "then (if (preceding-sibling::node()) then 't' else 'x') else '-')")
+_HOLDERS = ("({}) ! (if (. instance of attribute() or (. instance of text() and not(preceding-sibling::node()))) "
+            "then .. else if (. instance of text()) then (preceding-sibling::node()[1][self::*], ..)[1] else ())")
+
+
+def _origins(document, expression, context, namespaces, variables, root):
+    """[(code, element of the tree)] per item of the result, or None when
+    the expression cannot be asked again this way."""
+    import quorvel
+    try:
+        codes = document.xpath(_CODES.format(expression), context=context, namespaces=namespaces,
+                               **(variables or {}))
+        holders = document.xpath(_HOLDERS.format(expression), context=context, namespaces=namespaces,
+                                 **(variables or {}))
+    except quorvel.QuorvelError:
+        return None
+    codes = codes if isinstance(codes, list) else [codes]
+    holders = iter(holders if isinstance(holders, list) else [holders])
+    origins = []
+    for code in codes:
+        if code == "-":
+            origins.append((None, None))
+            continue
+        holder = next(holders, None)
+        origins.append((code, _follow(root, _library_steps(holder)) if isinstance(holder, quorvel.Element) else None))
+    return origins
 
 
 class XPath:
@@ -71,12 +148,13 @@ class XPath:
     def __init__(self, path, *, namespaces=None, extensions=None, regexp=True, smart_strings=True):
         self.path = path
         self._namespaces = namespaces
+        self._smart_strings = smart_strings
 
     def __call__(self, _etree_or_element, **variables):
         element = _etree_or_element
         if hasattr(element, "getroot"):
             element = element.getroot()
-        return evaluate(element, self.path, self._namespaces, variables)
+        return evaluate(element, self.path, self._namespaces, variables, getattr(self, "_smart_strings", True))
 
     def __repr__(self):
         return self.path
@@ -88,6 +166,7 @@ class XPathElementEvaluator:
     def __init__(self, element, *, namespaces=None, extensions=None, regexp=True, smart_strings=True):
         self._element = element
         self._namespaces = dict(namespaces or {})
+        self._smart_strings = smart_strings
 
     def register_namespace(self, prefix, uri):
         self._namespaces[prefix] = uri
@@ -96,12 +175,12 @@ class XPathElementEvaluator:
         self._namespaces.update(namespaces)
 
     def __call__(self, _path, **variables):
-        return evaluate(self._element, _path, self._namespaces, variables)
+        return evaluate(self._element, _path, self._namespaces, variables, self._smart_strings)
 
 
 def XPathEvaluator(etree_or_element, *, namespaces=None, extensions=None, regexp=True, smart_strings=True):
     element = etree_or_element.getroot() if hasattr(etree_or_element, "getroot") else etree_or_element
-    return XPathElementEvaluator(element, namespaces=namespaces)
+    return XPathElementEvaluator(element, namespaces=namespaces, smart_strings=smart_strings)
 
 
 _CLARK = re.compile(r"\{([^}]*)\}")

@@ -67,6 +67,43 @@ def _source_of(tree_or_element):
     return tostring(root, encoding="utf-8")
 
 
+_XSL = "http://www.w3.org/1999/XSL/Transform"
+
+
+def _base_of(tree_or_element):
+    """The URL a tree was read from (parse) or given (base_url=), or None."""
+    url = getattr(tree_or_element, "_url", None)
+    if url:
+        return url
+    root = tree_or_element.getroot() if hasattr(tree_or_element, "getroot") else tree_or_element
+    return getattr(root, "_base_url", None)
+
+
+def _stylesheet_source(tree_or_element):
+    """The stylesheet tree as text, its relative xsl:include and xsl:import
+    made absolute against the tree's URL (the library reads the text with
+    no URL of its own), so that they resolve as lxml resolves them."""
+    import copy
+    import os
+    from urllib.parse import urljoin, urlsplit
+    from ._etree_tree import tostring
+    root = tree_or_element.getroot() if hasattr(tree_or_element, "getroot") else tree_or_element
+    base = _base_of(tree_or_element)
+    if base:
+        references = [child for child in root
+                      if child.tag in (f"{{{_XSL}}}include", f"{{{_XSL}}}import") and child.get("href")]
+        if references:
+            root = copy.deepcopy(root)
+            local = not urlsplit(base).scheme or urlsplit(base).scheme == "file"
+            folder = os.path.dirname(os.path.abspath(base[7:] if base.startswith("file://") else base))
+            for child in root:
+                href = child.get("href") if child.tag in (f"{{{_XSL}}}include", f"{{{_XSL}}}import") else None
+                if href is None or urlsplit(href).scheme or href.startswith("/"):
+                    continue
+                child.set("href", os.path.join(folder, href) if local else urljoin(base, href))
+    return tostring(root, encoding="utf-8")
+
+
 class _StringParameter(str):
     """A parameter value passed as a string (XSLT.strparam)."""
 
@@ -132,7 +169,7 @@ class XSLT:
     def __init__(self, xslt_input, *, extensions=None, regexp=True, access_control=None):
         import quorvel
         try:
-            self._compiled = quorvel.XSLT(_source_of(xslt_input))
+            self._compiled = quorvel.XSLT(_stylesheet_source(xslt_input))
         except quorvel.XSLTError as error:
             raise XSLTError(str(error)) from None
         self.error_log = ErrorLog([])

@@ -23,6 +23,9 @@ from ._etree_write import indent, register_namespace
 from ._etree_xslt import DocumentInvalid, XMLSchema, XMLSchemaParseError, XSLT, XSLTError
 from ._etree_xpath import ETXPath, XPath, XPathElementEvaluator, XPathEvaluator
 from ._etree_include import XIncludeError
+from ._etree_validators import (DTD, DTDError, DTDParseError, DTDValidateError, LxmlError, RelaxNG, RelaxNGError,
+                                RelaxNGParseError, RelaxNGValidateError, Schematron, SchematronError,
+                                SchematronParseError, SchematronValidateError)
 from ._etree_extras import (C14NWriterTarget, canonicalize, cleanup_namespaces, iterwalk, strip_attributes,
                             strip_elements, strip_tags)
 
@@ -34,7 +37,9 @@ __all__ = [
     # lxml's names
     "CDATA", "Entity", "XMLSyntaxError", "iterwalk", "strip_tags", "strip_elements", "strip_attributes",
     "cleanup_namespaces", "HTML", "HTMLParser", "XPath", "XPathEvaluator", "ETXPath", "XSLT", "XSLTError", "XMLSchema",
-    "XMLSchemaParseError", "DocumentInvalid", "XIncludeError",
+    "XMLSchemaParseError", "DocumentInvalid", "XIncludeError", "RelaxNG", "RelaxNGError", "RelaxNGParseError",
+    "RelaxNGValidateError", "Schematron", "SchematronError", "SchematronParseError", "SchematronValidateError", "DTD",
+    "DTDError", "DTDParseError", "DTDValidateError", "LxmlError",
 ]
 
 VERSION = "1.3.0"

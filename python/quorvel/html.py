@@ -18,7 +18,7 @@ from . import Document, QuorvelError, _native
 from ._native import accel, lib
 
 __all__ = ["ParserError", "fragment_fromstring", "fragments_fromstring", "fromstring", "document_fromstring",
-           "tostring"]
+           "tostring", "text_content"]
 
 _P, _S = ctypes.c_void_p, ctypes.c_char_p
 for _handle in (lib, _native.unlocked):
@@ -160,19 +160,62 @@ def fromstring(html, scripting=False):
     return body
 
 
-def tostring(node, encoding=None, with_tail=True):
-    """The HTML serialization of an element (its tail too, unless
-    with_tail=False) or of a Document: bytes, or str for
-    encoding="unicode"."""
+def _escape_text(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+def _element_html(node):
+    """An element (without its tail) under the HTML output method."""
+    from . import fromstring as _fromstring, tostring as _tostring
+    xml = _tostring(node)
+    # The tail is text after the element's last '>' (a '>' in text is written &gt;).
+    document = _fromstring(xml[:xml.rindex(b">") + 1])
+    try:
+        with document._lock:
+            return _native.take_string(lib.quorvel_document_serialize_html(document.address, None)) or ""
+    finally:
+        document.close()
+
+
+def tostring(node, encoding=None, with_tail=True, method="html", pretty_print=False, doctype=None,
+             include_meta_content_type=False):
+    """The serialization of an element (its tail too, unless
+    with_tail=False) or of a Document, as lxml.html writes it: HTML (void
+    elements without an end tag, script and style text as it is), or XML
+    for method="xml", the text alone for method="text". Bytes, or str for
+    encoding="unicode"; other encodings write characters they lack as
+    character references."""
     from . import tostring as _tostring
-    if isinstance(node, Document):
+    if method not in ("html", "xml", "text"):
+        raise ValueError(f"unknown method {method!r}")
+    tail = None if isinstance(node, Document) else node.tail
+    if method == "text":
+        text = text_content(node.getroot() if isinstance(node, Document) else node)
+        if with_tail and tail:
+            text += tail
+    elif isinstance(node, Document):
         with node._lock:
             node._check_open()
             text = _native.take_string(lib.quorvel_document_serialize_html(node.address, None)) or ""
-    else:
+        if method == "xml":
+            text = _tostring(node.getroot()).decode("utf-8")
+    elif method == "xml":
         text = _tostring(node).decode("utf-8")
-        if not with_tail and node.tail:
-            text = text[:len(text) - len(node.tail)]
+        if not with_tail and tail:
+            text = text[:text.rindex(">") + 1]
+    else:
+        text = _element_html(node)
+        if with_tail and tail:
+            text += _escape_text(tail)
+    if doctype:
+        text = doctype + "\n" + text
     if encoding in ("unicode", str):
         return text
-    return text.encode(encoding or "us-ascii", "xmlcharrefreplace")
+    # Text has no character references: a character the encoding lacks is an error.
+    return text.encode(encoding or "us-ascii", "strict" if method == "text" else "xmlcharrefreplace")
+
+
+def text_content(node):
+    """The text of the element and of everything in it (its tail apart),
+    as lxml.html's HtmlElement.text_content() gives it."""
+    return node.text_content()
