@@ -122,6 +122,9 @@ constexpr FileCase kCases[] = {
     // An abstract Schematron pattern expanded by a template that finds
     // each parameter by its position, by xsl:iterate, by recursion over
     // following siblings and by a recursive function.
+    // Documents read by document() and doc() get the attributes their DTD
+    // defaults, from the external subset too.
+    {"DtdDefaultsInReadDocuments", "defaults", "read.xsl", "start.xml", "expected.out", nullptr},
     {"AbstractPatternExpansion", "expansion", "expand.xsl", "abstract.sch", "expected.out", nullptr},
 };
 
