@@ -119,6 +119,13 @@ constexpr FileCase kCases[] = {
     // A namespace declaration and an attribute in it, both defaulted by the
     // DTD (as DITA topics have them).
     {"DefaultedNamespaceBindsDefaultedAttribute", "output", "copy.xsl", "dita_topic.xml", "copy.out", nullptr},
+    // An abstract Schematron pattern expanded by a template that finds
+    // each parameter by its position, by xsl:iterate, by recursion over
+    // following siblings and by a recursive function.
+    // Documents read by document() and doc() get the attributes their DTD
+    // defaults, from the external subset too.
+    {"DtdDefaultsInReadDocuments", "defaults", "read.xsl", "start.xml", "expected.out", nullptr},
+    {"AbstractPatternExpansion", "expansion", "expand.xsl", "abstract.sch", "expected.out", nullptr},
 };
 
 void PrintTo(const FileCase &c, std::ostream *out) { *out << c.name; }

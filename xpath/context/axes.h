@@ -31,9 +31,15 @@ XPathNodeArray *apply_axis(XPathEvalContext *ctx, QuorvelNode *node, const char 
 // once for all its context nodes).
 XPathNodeArray *apply_axis_number(XPathEvalContext *ctx, QuorvelNode *node, XPathAxis axis,
                                   const XPathAstNode *test);
+// The same, where the walk may stop once `limit` nodes passed (the child,
+// sibling, ancestor and following axes stop; the others give every node):
+// the first `limit` nodes in axis order are always there.
+XPathNodeArray *apply_axis_up_to(XPathEvalContext *ctx, QuorvelNode *node, XPathAxis axis, const XPathAstNode *test,
+                                 uint64_t limit);
 // The following axis (document order) and the preceding axis (nearest
 // first) of a tree node of any kind.
-XPathNodeArray *axis_following(XPathEvalContext *ctx, QuorvelNode *node, const XPathAstNode *test);
+XPathNodeArray *axis_following(XPathEvalContext *ctx, QuorvelNode *node, const XPathAstNode *test,
+                               uint64_t limit = UINT64_MAX);
 XPathNodeArray *axis_preceding(XPathEvalContext *ctx, QuorvelNode *node, const XPathAstNode *test);
 // Appends the descendants of `node` that pass, in preorder (iteratively).
 // These collectors return false when the set cannot grow: the caller then
@@ -56,6 +62,15 @@ bool namespace_axis(XPathEvalContext *ctx, QuorvelElement *element, XPathNodeArr
 // Filters the set in place with each predicate in turn; returns the set,
 // or NULL when memory ran out while a predicate was evaluated (the set is
 // then still the caller's to release).
+// A predicate whose value is the same for every item of the step (a number
+// literal, or a variable holding a number): true with the wanted position
+// in *wanted. False for any other predicate, and when the variable's value
+// is no number (the caller then applies the predicate item by item).
+bool xpath_fixed_position(XPathEvalContext *ctx, const XPathAstNode *predicate, double *wanted);
+// Keeps only the item at the 1-based position `wanted` (none when there is
+// no such whole position), freeing the dropped items the set owns.
+void xpath_keep_position(XPathNodeArray *set, double wanted);
+
 XPathNodeArray *apply_predicates(XPathEvalContext *ctx, XPathNodeArray *set,
                                  XPathAstNode *const *predicates, size_t count);
 // Applies the step's predicates to one node's axis result, moves the

@@ -48,12 +48,16 @@ QuorvelNode *sibling_list_head(const QuorvelNode *node, bool *top) {
   return xpath_document_first_child(doc);
 }
 
-bool following_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
-                        const XPathAstNode *test) {
+// The walkers below stop once `limit` nodes passed: a step that keeps
+// only the node at a fixed position needs none beyond it.
+bool full(const XPathNodeArray *set, uint64_t limit) { return set->count >= limit; }
+
+bool following_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set, const XPathAstNode *test,
+                        uint64_t limit) {
   bool top;
   if (sibling_list_head(node, &top) == nullptr) return true;
   NamePrefilter names(test);
-  for (QuorvelNode *s = next_child(node, top); s != nullptr; s = next_child(s, top))
+  for (QuorvelNode *s = next_child(node, top); s != nullptr && !full(set, limit); s = next_child(s, top))
     if (names.may_pass(s) && !add_if_passes(ctx, set, s, test)) return false;
   return true;
 }
@@ -69,22 +73,23 @@ bool preceding_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray
   return true;
 }
 
-bool child_axis(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set, const XPathAstNode *test) {
+bool child_axis(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set, const XPathAstNode *test,
+                uint64_t limit) {
   NamePrefilter names(test);
   bool top = is_document(node);
-  for (QuorvelNode *c = first_child(node); c != nullptr; c = next_child(c, top))
+  for (QuorvelNode *c = first_child(node); c != nullptr && !full(set, limit); c = next_child(c, top))
     if (names.may_pass(c) && !add_if_passes(ctx, set, c, test)) return false;
   return true;
 }
 
 bool ancestor_axis(XPathEvalContext *ctx, QuorvelNode *node, bool or_self, XPathNodeArray *set,
-                   const XPathAstNode *test) {
+                   const XPathAstNode *test, uint64_t limit) {
   NamePrefilter names(test);
   // Nearest first, so that positions in the step's predicates count along
   // the axis; the step puts its survivors back into document order. The
   // document node ends the climb.
   if (or_self && !add_if_passes(ctx, set, node, test)) return false;
-  for (QuorvelNode *a = xpath_parent_node(node); a != nullptr; a = xpath_parent_node(a))
+  for (QuorvelNode *a = xpath_parent_node(node); a != nullptr && !full(set, limit); a = xpath_parent_node(a))
     if (names.may_pass(a) && !add_if_passes(ctx, set, a, test)) return false;
   return true;
 }
@@ -146,6 +151,11 @@ XPathNodeArray *apply_axis(XPathEvalContext *ctx, QuorvelNode *node, const char 
 
 XPathNodeArray *apply_axis_number(XPathEvalContext *ctx, QuorvelNode *node, XPathAxis axis,
                                   const XPathAstNode *test) {
+  return apply_axis_up_to(ctx, node, axis, test, UINT64_MAX);
+}
+
+XPathNodeArray *apply_axis_up_to(XPathEvalContext *ctx, QuorvelNode *node, XPathAxis axis, const XPathAstNode *test,
+                                 uint64_t limit) {
   XPathNodeArray *set = xpath_nodeset_new();
   if (set == nullptr || node == nullptr) return set;
   bool element = node->kind == QUORVEL_NODE_ELEMENT;
@@ -154,7 +164,7 @@ XPathNodeArray *apply_axis_number(XPathEvalContext *ctx, QuorvelNode *node, XPat
   bool ok = true;
   switch (axis) {
     case XPATH_AXIS_CHILD:
-      ok = !parent_kind || child_axis(ctx, node, set, test);
+      ok = !parent_kind || child_axis(ctx, node, set, test, limit);
       break;
     case XPATH_AXIS_DESCENDANT:
       ok = !parent_kind || collect_descendants(ctx, node, set, test);
@@ -167,10 +177,10 @@ XPathNodeArray *apply_axis_number(XPathEvalContext *ctx, QuorvelNode *node, XPat
       break;
     case XPATH_AXIS_ANCESTOR:
     case XPATH_AXIS_ANCESTOR_OR_SELF:
-      ok = ancestor_axis(ctx, node, axis == XPATH_AXIS_ANCESTOR_OR_SELF, set, test);
+      ok = ancestor_axis(ctx, node, axis == XPATH_AXIS_ANCESTOR_OR_SELF, set, test, limit);
       break;
     case XPATH_AXIS_FOLLOWING_SIBLING:
-      ok = following_siblings(ctx, node, set, test);
+      ok = following_siblings(ctx, node, set, test, limit);
       break;
     case XPATH_AXIS_PRECEDING_SIBLING:
       ok = preceding_siblings(ctx, node, set, test);
@@ -178,7 +188,7 @@ XPathNodeArray *apply_axis_number(XPathEvalContext *ctx, QuorvelNode *node, XPat
     case XPATH_AXIS_FOLLOWING:
     case XPATH_AXIS_PRECEDING:
       xpath_nodeset_free(set);
-      return axis == XPATH_AXIS_FOLLOWING ? axis_following(ctx, node, test) : axis_preceding(ctx, node, test);
+      return axis == XPATH_AXIS_FOLLOWING ? axis_following(ctx, node, test, limit) : axis_preceding(ctx, node, test);
     case XPATH_AXIS_ATTRIBUTE:
       ok = !element || attribute_axis(ctx, as_element, set, test);
       break;
@@ -196,16 +206,18 @@ XPathNodeArray *apply_axis_number(XPathEvalContext *ctx, QuorvelNode *node, XPat
   return set;
 }
 
-XPathNodeArray *axis_following(XPathEvalContext *ctx, QuorvelNode *node, const XPathAstNode *test) {
+XPathNodeArray *axis_following(XPathEvalContext *ctx, QuorvelNode *node, const XPathAstNode *test, uint64_t limit) {
   XPathNodeArray *set = xpath_nodeset_new();
   if (set == nullptr) return nullptr;
   // Level by level upward: the siblings after the node, each with its
   // subtree, then those after its parent, up to the top-level nodes. The
-  // document node has no following nodes.
-  for (QuorvelNode *level = node; level != nullptr && !is_document(level); level = xpath_parent_node(level)) {
+  // document node has no following nodes. A limit ends the walk after the
+  // subtree that reached it (the caller counts positions from the start).
+  for (QuorvelNode *level = node; level != nullptr && !is_document(level) && !full(set, limit);
+       level = xpath_parent_node(level)) {
     bool top;
     if (sibling_list_head(level, &top) == nullptr) break;
-    for (QuorvelNode *s = next_child(level, top); s != nullptr; s = next_child(s, top))
+    for (QuorvelNode *s = next_child(level, top); s != nullptr && !full(set, limit); s = next_child(s, top))
       if (!collect_descendants_or_self(ctx, s, set, test)) {
         xpath_nodeset_free(set);
         return nullptr;

@@ -96,6 +96,27 @@ void keep_position(XPathNodeArray *set, double wanted) {
 
 }  // namespace
 
+void xpath_keep_position(XPathNodeArray *set, double wanted) { keep_position(set, wanted); }
+
+bool xpath_fixed_position(XPathEvalContext *ctx, const XPathAstNode *predicate, double *wanted) {
+  if (predicate == nullptr) return false;
+  if (predicate->kind == XPATH_AST_NUMBER) {
+    *wanted = predicate->number;
+    return true;
+  }
+  if (predicate->kind != XPATH_AST_VARIABLE) return false;
+  bool hard = false;
+  QuorvelXPathResult *value = xpath_evaluate_operand(ctx, predicate, &hard);
+  if (value == nullptr) return false;
+  bool numeric = value->kind == QUORVEL_XPATH_NUMBER;
+  if (numeric)
+    *wanted = value->value.number;
+  else
+    numeric = carrier_number(value, wanted);
+  xpath_result_free(value);
+  return numeric;
+}
+
 bool xpath_predicate_accepts(const QuorvelXPathResult *value, uint64_t position) {
   double number;
   if (value->kind == QUORVEL_XPATH_NUMBER) return value->value.number == static_cast<double>(position);

@@ -78,12 +78,13 @@ bool pseudo_node_axis(XPathEvalContext *ctx, QuorvelNode *item, XPathAxis axis, 
   }
 }
 
-// The axis result of one context node; NULL when memory runs out.
+// The axis result of one context node, where the walk may stop after
+// `limit` nodes; NULL when memory runs out.
 XPathNodeArray *axis_from_item(XPathEvalContext *ctx, QuorvelNode *item, XPathAxis axis,
-                               const XPathAstNode *test) {
+                               const XPathAstNode *test, uint64_t limit) {
   if (item->kind != QUORVEL_NODE_ATTRIBUTE && item->kind != QUORVEL_NODE_NAMESPACE &&
       item->kind != QUORVEL_NODE_ITEM)
-    return apply_axis_number(ctx, item, axis, test);
+    return apply_axis_up_to(ctx, item, axis, test, limit);
   XPathNodeArray *out = xpath_nodeset_new();
   if (out == nullptr) return nullptr;
   bool ok = true;
@@ -110,6 +111,26 @@ StepAxis step_axis_facts(const char *axis_name, const XPathAstNode *step) {
   return StepAxis{is_reverse_axis(step_axis(axis_name != nullptr ? axis_name : "child", test)),
                   axis_name != nullptr && std::strcmp(axis_name, "attribute") == 0,
                   axis_name != nullptr && std::strcmp(axis_name, "namespace") == 0};
+}
+
+// A first predicate that picks one position for every context node (`[1]`,
+// `[$n]`) lets each axis walk stop at that position, instead of gathering
+// the whole axis to keep one node of it.
+struct FixedPosition {
+  bool known = false;
+  double wanted = 0;
+  uint64_t limit = UINT64_MAX;  // 0: no whole position, nothing passes
+};
+
+FixedPosition step_fixed_position(XPathEvalContext *ctx, const XPathAstNode *step) {
+  FixedPosition fixed;
+  if (step->child_count < 2 || !xpath_fixed_position(ctx, step->children[1], &fixed.wanted)) return fixed;
+  fixed.known = true;
+  const double wanted = fixed.wanted;
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  bool whole = wanted >= 1 && wanted < kLimit && wanted == static_cast<double>(static_cast<uint64_t>(wanted));
+  fixed.limit = whole ? static_cast<uint64_t>(wanted) : 0;
+  return fixed;
 }
 
 // merge_step_axis_result with the predicates from the 0-based `first` on.
@@ -148,6 +169,7 @@ QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *ste
   XPathAxis axis = step_axis(axis_name, test);
   const bool join = xpath_join_step(step, axis);
   const StepAxis facts = step_axis_facts(axis_name, step);
+  const FixedPosition fixed = join || input->count == 0 ? FixedPosition{} : step_fixed_position(ctx, step);
   for (uint64_t i = 0; i < input->count; ++i) {
     auto *item = static_cast<QuorvelNode *>(input->items[i]);
     if (reinterpret_cast<uintptr_t>(item) <= 4095) continue;
@@ -157,12 +179,17 @@ QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *ste
     XPathJoinOutcome answered = join && xpath_join_repeated(ctx, step, axis, item)
                                     ? xpath_join_answer(ctx, step, axis, axis_name, item, &per_item)
                                     : XPathJoinOutcome::kNotAnswered;
-    if (answered == XPathJoinOutcome::kNotAnswered) per_item = axis_from_item(ctx, item, axis, test);
+    if (answered == XPathJoinOutcome::kNotAnswered)
+      per_item = fixed.known && fixed.limit == 0 ? xpath_nodeset_new() : axis_from_item(ctx, item, axis, test, fixed.limit);
     if (per_item == nullptr) {
       xpath_nodeset_free(output);
       return nullptr;
     }
     uint64_t first = answered == XPathJoinOutcome::kAnswered ? 1 : 0;
+    if (fixed.known) {
+      xpath_keep_position(per_item, fixed.wanted);
+      first = 1;
+    }
     if (!merge_from_predicate(ctx, output, per_item, facts, step, first)) {
       xpath_nodeset_free(output);
       return nullptr;

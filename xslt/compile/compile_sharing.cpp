@@ -62,8 +62,23 @@ size_t scope_slot(const XsltScopeNamespaces &entry, size_t size) { return pointe
 // carries an xpath-default-namespace.
 // NULL when no element on the way up declares one. Siblings are asked one
 // after another, so the answer for the last parent is kept.
+//
+// A declaration that repeats the binding its parent has already (generated
+// stylesheets repeat theirs on every literal result element) changes no
+// prefix of the set: such an element shares its parent's scope. Default
+// namespace declarations do not reach the set at all.
 bool declares(QuorvelElement *element) {
-  return quorvel_element_namespace_count(element) > 0 || xslt_own_xpath_default_namespace(element);
+  if (xslt_own_xpath_default_namespace(element)) return true;
+  size_t count = quorvel_element_namespace_count(element);
+  QuorvelElement *parent = count > 0 ? quorvel_element_parent(element) : nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    const char *prefix = quorvel_element_namespace_decl_prefix(element, i);
+    if (!prefix || !*prefix) continue;
+    const char *uri = quorvel_element_namespace_decl_uri(element, i);
+    const char *inherited = parent ? quorvel_element_namespace_for_prefix(parent, prefix) : nullptr;
+    if (!uri || !*uri || !inherited || std::strcmp(inherited, uri) != 0) return true;
+  }
+  return false;
 }
 
 QuorvelElement *declaring_scope(XsltCompileContext *ctx, QuorvelElement *element) {

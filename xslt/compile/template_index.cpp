@@ -25,11 +25,84 @@ size_t power_of_two_at_least(size_t minimum, size_t wanted) {
   return size;
 }
 
+// The modes found so far, by name: place + 1 in sheet->modes of each named
+// mode, open-addressed and grown at half full, so that finding a template's
+// mode takes the same time however many modes a generated stylesheet has.
+// Without its table (no memory for it) the lookup scans the modes.
+struct ModeTable {
+  uint32_t *slots = nullptr;
+  size_t size = 0;  // a power of two, or 0
+  size_t used = 0;
+  size_t capacity = 0;  // room of sheet->modes
+
+  ModeTable() = default;
+  ModeTable(const ModeTable &) = delete;
+  ModeTable &operator=(const ModeTable &) = delete;
+  ~ModeTable() { qv::rt_free(slots); }
+};
+
 struct IndexBuild {
   XsltCompiledStylesheet *sheet;
   size_t key_table_size;
   bool fill;  // second pass: the lists exist and are filled
+  ModeTable *modes;
 };
+
+uint64_t name_hash_of(const char *text, size_t length) {
+  uint64_t hash = kHashBasis;
+  for (size_t i = 0; i < length; ++i) {
+    hash ^= static_cast<unsigned char>(text[i]);
+    hash *= kHashPrime;
+  }
+  return hash;
+}
+
+bool same_name(const char *name, const char *mode, size_t length) {
+  return !name || !mode ? name == mode : std::strncmp(name, mode, length) == 0 && name[length] == '\0';
+}
+
+void table_place(ModeTable &table, const XsltCompiledStylesheet *sheet, size_t index) {
+  const char *name = sheet->modes[index].mode;
+  size_t slot = xslt_hash_slot(name_hash_of(name, std::strlen(name)), table.size);
+  while (table.slots[slot]) slot = (slot + 1) & (table.size - 1);
+  table.slots[slot] = static_cast<uint32_t>(index + 1);
+  ++table.used;
+}
+
+// Files the named mode at `index`, doubling the table at half full; a
+// table that cannot grow is dropped, and lookups scan from then on.
+void table_add(ModeTable &table, const XsltCompiledStylesheet *sheet, size_t index) {
+  if (!sheet->modes[index].mode || index >= UINT32_MAX / 2) return;
+  if ((table.used + 1) * 2 > table.size) {
+    size_t size = power_of_two_at_least(64, (table.used + 1) * 4);
+    auto *slots = static_cast<uint32_t *>(qv::rt_calloc(size, sizeof(uint32_t)));
+    qv::rt_free(table.slots);
+    table.slots = slots;
+    table.size = slots ? size : 0;
+    table.used = 0;
+    if (!slots) return;
+    for (size_t i = 0; i < index; ++i)
+      if (sheet->modes[i].mode) table_place(table, sheet, i);
+  }
+  table_place(table, sheet, index);
+}
+
+// The mode already made of that name, through the table or by a scan.
+XsltModeIndex *known_mode(IndexBuild &build, const char *mode, size_t length) {
+  XsltCompiledStylesheet *sheet = build.sheet;
+  const ModeTable &table = *build.modes;
+  if (mode && table.size) {
+    for (size_t slot = xslt_hash_slot(name_hash_of(mode, length), table.size); table.slots[slot];
+         slot = (slot + 1) & (table.size - 1)) {
+      XsltModeIndex *index = &sheet->modes[table.slots[slot] - 1];
+      if (same_name(index->mode, mode, length)) return index;
+    }
+    return nullptr;
+  }
+  for (size_t i = 0; i < sheet->mode_count; ++i)
+    if (same_name(sheet->modes[i].mode, mode, length)) return &sheet->modes[i];
+  return nullptr;
+}
 
 void add_entry(XsltTemplate **array, size_t *count, XsltTemplate *tmpl, bool fill) {
   if (!fill) {
@@ -42,25 +115,29 @@ void add_entry(XsltTemplate **array, size_t *count, XsltTemplate *tmpl, bool fil
 // The index of a mode named by `length` bytes at `mode` (NULL: the
 // unnamed mode), made on the first pass.
 XsltModeIndex *find_mode(IndexBuild &build, const char *mode, size_t length) {
+  if (XsltModeIndex *known = known_mode(build, mode, length)) return known;
   XsltCompiledStylesheet *sheet = build.sheet;
-  for (size_t i = 0; i < sheet->mode_count; ++i) {
-    const char *name = sheet->modes[i].mode;
-    if (!name || !mode ? name == mode : std::strlen(name) == length && std::strncmp(name, mode, length) == 0)
-      return &sheet->modes[i];
-  }
   if (build.fill) return nullptr;
   char *owned = nullptr;
   if (mode && !(owned = qv::rt_strndup(mode, length))) return nullptr;
-  auto *modes = static_cast<XsltModeIndex *>(qv::rt_realloc(sheet->modes, (sheet->mode_count + 1) * sizeof(XsltModeIndex)));
-  if (!modes) {
-    qv::rt_free(owned);
-    return nullptr;
+  ModeTable &table = *build.modes;
+  if (sheet->mode_count == table.capacity) {
+    // The array grows by half again, not by one: a stylesheet may name
+    // thousands of modes.
+    size_t capacity = sheet->mode_count + sheet->mode_count / 2 + 4;
+    auto *modes = static_cast<XsltModeIndex *>(qv::rt_realloc(sheet->modes, capacity * sizeof(XsltModeIndex)));
+    if (!modes) {
+      qv::rt_free(owned);
+      return nullptr;
+    }
+    sheet->modes = modes;
+    table.capacity = capacity;
   }
-  sheet->modes = modes;
-  XsltModeIndex *index = &modes[sheet->mode_count++];
+  XsltModeIndex *index = &sheet->modes[sheet->mode_count++];
   *index = {};
   index->mode = owned;
   index->owned_mode = owned;
+  table_add(table, sheet, sheet->mode_count - 1);
   return index;
 }
 
@@ -347,7 +424,10 @@ void xslt_build_template_indexes(XsltCompiledStylesheet *sheet) {
   size_t keyed = 0;
   for (XsltTemplate *t = sheet->templates; t; t = t->next)
     for (XsltMatchPattern *p = t->patterns; p; p = p->next) keyed += p->has_attribute_key ? 1 : 0;
-  IndexBuild build{sheet, power_of_two_at_least(16, keyed * 2), false};
+  ModeTable modes;
+  modes.capacity = sheet->mode_count;
+  for (size_t i = 0; i < sheet->mode_count; ++i) table_add(modes, sheet, i);
+  IndexBuild build{sheet, power_of_two_at_least(16, keyed * 2), false, &modes};
   make_mode_indexes(build);
   count_named_alternatives(build);
   for (XsltTemplate *t = sheet->templates; t; t = t->next)

@@ -14,6 +14,7 @@
 #include "functions/support/handler_support.h"
 #include "functions/text/uri_reference.h"
 #include "parser/catalog/local_uri.h"
+#include "parser/dtd/dtd.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/pseudo_node.h"
@@ -35,6 +36,9 @@ QuorvelDocument *loaded_document(XsltTransformState *state, const char *uri, boo
   for (XsltLoadedDocument *d = state->loaded_documents; d != nullptr; d = d->next)
     if (std::strcmp(d->uri, uri) == 0) return d->document;
   QuorvelDocument *document = xslt_read_module(uri, true);
+  // The attributes its DTD (internal and external subsets) defaults are
+  // there, as on the principal source.
+  if (document != nullptr) quorvel_dtd_apply_attribute_defaults(document);
   if (document == nullptr && warn) {
     const char *reason = quorvel_last_error();
     xslt_warn(state, "warning: document('%s') gives no node: %s", uri,
