@@ -140,6 +140,22 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"addB104.xsd", "addB104.xml", 1},
       {"attO011.xsd", "attO011.xml", 1},
       {"isdefault079.xsd", "isdefault079.xml", 1},
+      // a value constraint on a declaration of type xs:ID or one derived
+      // from it (XML Schema 1.0 refuses it)
+      {"valueConstraint01001m5.xsd", nullptr, 0},
+      {"valueConstraint01001m3.xsd", nullptr, 0},
+      {"attZ013a.xsd", nullptr, 0},
+      // a reference into a namespace the document does not import, though
+      // an imported document imports it; a keyref's refer in no namespace
+      // from a document with a target namespace
+      {"elemZ006.xsd", nullptr, 0},
+      {"idC019.xsd", nullptr, 0},
+      // imports of the document's own namespace, of no namespace from a
+      // document without one, of a document whose namespace differs
+      {"schZ010.xsd", nullptr, 0},
+      {"schZ014_a.xsd", nullptr, 0},
+      {"test65472.xsd", nullptr, 0},
+      {"schG13.xsd", nullptr, 0},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.
@@ -327,6 +343,77 @@ TEST(XsdIdentityPaths, PrefixesReadAsTheSchemaBindsThem) {
       {"<list xmlns='urn:x'><item id='1'/><item id='2'/></list>", 1},
   };
   for (const Case &c : cases) EXPECT_EQ(xsdtest::validate(text, c.document).result, c.valid) << c.document;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XsdSuiteCases, IdTypedDeclarationsTakeNoValueConstraintIn10) {
+  const std::string id_types =
+      "<xs:simpleType name='myId'><xs:restriction base='xs:ID'><xs:maxLength value='9'/></xs:restriction>"
+      "</xs:simpleType><xs:simpleType name='ids'><xs:list itemType='xs:ID'/></xs:simpleType>"
+      "<xs:complexType name='idText'><xs:simpleContent><xs:extension base='myId'/></xs:simpleContent>"
+      "</xs:complexType>";
+  struct Case {
+    const char *declaration;
+    bool refused_in_10;
+  } cases[] = {
+      {"<xs:element name='e' type='xs:ID' fixed='a'/>", true},
+      {"<xs:element name='e' type='myId' default='a'/>", true},
+      {"<xs:element name='e' type='idText' fixed='a'/>", true},
+      {"<xs:element name='e' fixed='a'><xs:simpleType><xs:restriction base='myId'/></xs:simpleType></xs:element>",
+       true},
+      {"<xs:attribute name='a' type='xs:ID' default='a'/>", true},
+      {"<xs:complexType name='c'><xs:attribute name='a' type='myId' fixed='a'/></xs:complexType>", true},
+      // a list of IDs and an ID without a value constraint are fine
+      {"<xs:element name='e' type='ids' fixed='a b'/>", false},
+      {"<xs:element name='e' type='xs:NCName' fixed='a'/>", false},
+      {"<xs:attribute name='a' type='myId'/>", false},
+  };
+  for (const Case &c : cases) {
+    const std::string text = schema(id_types + c.declaration);
+    EXPECT_EQ(compile(text).status != QUORVEL_OK, c.refused_in_10) << c.declaration;
+    // XML Schema 1.1 lifts the rule
+    EXPECT_EQ(compile(text, 11).status, QUORVEL_OK) << c.declaration << ": " << compile(text, 11).error();
+  }
+}
+
+TEST(XsdSuiteCases, ReferencesReachOnlyImportedNamespaces) {
+  const std::string xs = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:b='urn:b' ";
+  struct Case {
+    std::string text;
+    bool accepted;
+  } cases[] = {
+      // a type of another namespace, of the document's own, and an attribute
+      // group of another
+      {xs + "targetNamespace='urn:a'><xs:element name='e' type='b:t'/></xs:schema>", false},
+      {xs + "targetNamespace='urn:a' xmlns:a='urn:a'><xs:element name='e' type='a:t'/><xs:simpleType name='t'>"
+            "<xs:restriction base='xs:int'/></xs:simpleType></xs:schema>",
+       true},
+      {xs + "targetNamespace='urn:a'><xs:complexType name='c'><xs:attributeGroup ref='b:g'/></xs:complexType>"
+            "</xs:schema>",
+       false},
+      // no namespace from a document that has one, without an import
+      {xs + "targetNamespace='urn:a'><xs:element name='e' type='t'/><xs:simpleType name='t'>"
+            "<xs:restriction base='xs:int'/></xs:simpleType></xs:schema>",
+       false},
+      // the XML namespace needs no import for its attributes
+      {xs + "xmlns:xml='http://www.w3.org/XML/1998/namespace'><xs:complexType name='c'>"
+            "<xs:attribute ref='xml:lang'/></xs:complexType></xs:schema>",
+       true},
+      // imports of the document's own namespace, of no namespace without a
+      // target namespace of its own, and of no namespace with one
+      {xs + "targetNamespace='urn:a'><xs:import namespace='urn:a'/></xs:schema>", false},
+      {xs + "><xs:import namespace=''/></xs:schema>", false},
+      {xs + "><xs:import/></xs:schema>", false},
+      {xs + "targetNamespace='urn:a'><xs:import/></xs:schema>", true},
+      {xs + "><xs:import namespace='urn:b'/></xs:schema>", true},
+  };
+  for (const Case &c : cases) {
+    auto r = compile(c.text);
+    EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.text << ": " << r.error();
+  }
 }
 
 }  // namespace

@@ -46,6 +46,40 @@ int judge(const QuorvelXsd *xsd, QuorvelElement *declaration, const char *type, 
   return xsd_valid_chain(xsd, t, normalized.value(), 0);
 }
 
+// Whether a type named by its QName in the schema document is xs:ID or an
+// atomic restriction of it; a complex type counts by its simple content.
+bool id_named(const QuorvelXsd *xsd, QuorvelElement *where, const char *type) {
+  char ns[kXsdNsSize], local[kXsdLocalSize];
+  ns[0] = local[0] = '\0';
+  xsd_resolve_qname(where, type, ns, local);
+  if (!local[0]) return false;
+  if (std::strcmp(ns, kXsdNamespace) == 0) return std::strcmp(local, "ID") == 0;
+  const char *name = nullptr;
+  const XsdSimpleType *t = nullptr;
+  if (const XsdComplexType *complex = xsd_ladder_complex(xsd, local, ns, false)) {
+    name = complex->simple_content_type;
+    if (!name) return false;
+    if (xsd_builtin_row(name) >= 0) return std::strcmp(name, "xs:ID") == 0;
+    t = xsd_find_simple(xsd, name);
+  } else {
+    t = xsd_find_simple_ns_pub(xsd, local, ns);
+  }
+  if (!t || t->variety != 0) return false;
+  const char *root = xsd_builtin_root(xsd, t);
+  return root && std::strcmp(root, "xs:ID") == 0;
+}
+
+// XML Schema 1.0 gives no value constraint to a declaration whose type is
+// or derives from xs:ID (e-props-correct.5, a-props-correct.3); 1.1 lifts
+// the rule.
+bool id_typed(const QuorvelXsd *xsd, QuorvelElement *declaration) {
+  if (const char *type = xsd_attr(declaration, "type")) return id_named(xsd, declaration, type);
+  QuorvelElement *simple = xsd_find_child(declaration, "simpleType");
+  QuorvelElement *restriction = simple ? xsd_find_child(simple, "restriction") : nullptr;
+  const char *base = restriction ? xsd_attr(restriction, "base") : nullptr;
+  return base && id_named(xsd, restriction, base);
+}
+
 }  // namespace
 
 // A value against a type by its captured name (a built-in "xs:" name, a
@@ -80,6 +114,13 @@ int xsd_check_value_constraints(QuorvelXsd *xsd, QuorvelElement *root) {
     const char *kind = xsd_local(e);
     bool element = std::strcmp(kind, "element") == 0;
     if (!element && std::strcmp(kind, "attribute") != 0) continue;
+    const char *constraint = xsd_attr(e, "fixed") ? "fixed" : xsd_attr(e, "default") ? "default" : nullptr;
+    if (constraint && !xsd->version_11 && id_typed(xsd, e)) {
+      xsd_set_error_at(xsd, e, kMessageSize, "%s: %s '%s' has type xs:ID or one derived from it, so it takes no %s value",
+                       element ? "e-props-correct.5" : "a-props-correct.3", kind,
+                       xsd_attr(e, "name") ? xsd_attr(e, "name") : "?", constraint);
+      return -1;
+    }
     const char *type = xsd_attr(e, "type");
     if (!type) continue;
     for (const char *which : {"default", "fixed"}) {
