@@ -156,6 +156,12 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"schZ014_a.xsd", nullptr, 0},
       {"test65472.xsd", nullptr, 0},
       {"schG13.xsd", nullptr, 0},
+      // a member of a substitution group whose head blocks it; a member
+      // standing for a local declaration of the head's name; a member whose
+      // type does not derive from the head's
+      {"elemT059.xsd", "elemT059.xml", 0},
+      {"test115044_1.xsd", "test115044_b.xml", 0},
+      {"particlesZ014.xsd", nullptr, 0},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.
@@ -413,6 +419,67 @@ TEST(XsdSuiteCases, ReferencesReachOnlyImportedNamespaces) {
   for (const Case &c : cases) {
     auto r = compile(c.text);
     EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.text << ": " << r.error();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XsdSuiteCases, SubstitutionGroupMembersTheHeadBlocks) {
+  // Expectations agree with python3-xmlschema (XSD 1.0). The head's type is `base`; members have it, an extension of it, or a
+  // restriction of it; `sealed` blocks extension on the type itself.
+  const std::string types =
+      "<xs:complexType name='base'><xs:sequence><xs:element name='a' minOccurs='0'/></xs:sequence>"
+      "</xs:complexType><xs:complexType name='ext'><xs:complexContent><xs:extension base='base'>"
+      "<xs:sequence><xs:element name='b' minOccurs='0'/></xs:sequence></xs:extension></xs:complexContent>"
+      "</xs:complexType><xs:complexType name='res'><xs:complexContent><xs:restriction base='base'/>"
+      "</xs:complexContent></xs:complexType><xs:complexType name='sealed' block='extension'>"
+      "<xs:complexContent><xs:extension base='base'/></xs:complexContent></xs:complexType>"
+      "<xs:complexType name='sealedExt'><xs:complexContent><xs:extension base='sealed'/></xs:complexContent>"
+      "</xs:complexType>";
+  struct Case {
+    const char *head_type;
+    const char *head_block;  // NULL: none written
+    const char *member_type;  // NULL: the head's
+    const char *block_default;
+    int valid;
+  } cases[] = {
+      {"base", nullptr, nullptr, nullptr, 1},
+      {"base", nullptr, "ext", nullptr, 1},
+      {"base", "substitution", nullptr, nullptr, 0},
+      {"base", "#all", "res", nullptr, 0},
+      {"base", "extension", "ext", nullptr, 0},
+      {"base", "extension", "res", nullptr, 1},
+      {"base", "restriction", "res", nullptr, 0},
+      {"base", "restriction", "ext", nullptr, 1},
+      {"base", nullptr, "ext", "extension", 0},
+      // blockDefault reaches the type `base` too; the head's own empty
+      // block list overrides it
+      {"base", "", "ext", "extension", 0},
+      {"base", "", nullptr, "substitution", 1},
+      {"base", nullptr, nullptr, "substitution", 0},
+      // the head's type blocks extension: an extension two steps down too
+      {"sealed", nullptr, "sealedExt", nullptr, 0},
+      {"sealed", nullptr, nullptr, nullptr, 1},
+  };
+  for (const Case &c : cases) {
+    std::string head = std::string("<xs:element name='head' type='") + c.head_type + "'";
+    if (c.head_block) head += std::string(" block='") + c.head_block + "'";
+    head += "/>";
+    std::string member = "<xs:element name='member' substitutionGroup='head'";
+    if (c.member_type) member += std::string(" type='") + c.member_type + "'";
+    member += "/>";
+    const std::string root =
+        "<xs:element name='root'><xs:complexType><xs:sequence><xs:element ref='head' maxOccurs='2'/>"
+        "</xs:sequence></xs:complexType></xs:element>";
+    const std::string attributes = c.block_default ? std::string("blockDefault='") + c.block_default + "'" : "";
+    const std::string text = schema(types + head + member + root, attributes);
+    EXPECT_EQ(validate(text, "<root><head/><member/></root>").result, c.valid)
+        << c.head_type << " " << (c.head_block ? c.head_block : "-") << " " << (c.member_type ? c.member_type : "-")
+        << " " << (c.block_default ? c.block_default : "-");
+    // the head itself is always fine
+    EXPECT_EQ(validate(text, "<root><head/></root>").result, 1);
   }
 }
 

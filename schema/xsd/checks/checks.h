@@ -18,6 +18,10 @@ int xsd_check_refs(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_redefine(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_upa(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_facets(QuorvelXsd *xsd, QuorvelElement *root);
+// Over the captured element declarations: members whose types do not
+// derive from their heads' are refused (-1, error set); each member records
+// the heads it may not substitute for.
+int xsd_check_substitution_groups(QuorvelXsd *xsd);
 // Over the captured simple types (run after capture).
 int xsd_check_simple_facets(QuorvelXsd *xsd);
 // Facets a simple type's variety or primitive type does not take, and
