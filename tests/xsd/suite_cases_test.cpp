@@ -162,6 +162,10 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"elemT059.xsd", "elemT059.xml", 0},
       {"test115044_1.xsd", "test115044_b.xml", 0},
       {"particlesZ014.xsd", nullptr, 0},
+      // attribute groups referring to themselves, directly and through
+      // another
+      {"attgC010.xsd", nullptr, 0},
+      {"attgD015.xsd", nullptr, 0},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.
@@ -427,8 +431,9 @@ TEST(XsdSuiteCases, ReferencesReachOnlyImportedNamespaces) {
 namespace {
 
 TEST(XsdSuiteCases, SubstitutionGroupMembersTheHeadBlocks) {
-  // Expectations agree with python3-xmlschema (XSD 1.0). The head's type is `base`; members have it, an extension of it, or a
-  // restriction of it; `sealed` blocks extension on the type itself.
+  // Expectations agree with python3-xmlschema (XSD 1.0). The head's type
+  // is `base`; members have it, an extension of it, or a restriction of
+  // it; `sealed` blocks extension on the type itself.
   const std::string types =
       "<xs:complexType name='base'><xs:sequence><xs:element name='a' minOccurs='0'/></xs:sequence>"
       "</xs:complexType><xs:complexType name='ext'><xs:complexContent><xs:extension base='base'>"
@@ -481,6 +486,40 @@ TEST(XsdSuiteCases, SubstitutionGroupMembersTheHeadBlocks) {
     // the head itself is always fine
     EXPECT_EQ(validate(text, "<root><head/></root>").result, 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XsdSuiteCases, CircularAttributeGroupsIn10) {
+  struct Case {
+    const char *groups;
+    bool circular;
+  } cases[] = {
+      {"<xs:attributeGroup name='a'><xs:attributeGroup ref='a'/></xs:attributeGroup>", true},
+      {"<xs:attributeGroup name='a'><xs:attribute name='x'/><xs:attributeGroup ref='b'/></xs:attributeGroup>"
+       "<xs:attributeGroup name='b'><xs:attributeGroup ref='c'/></xs:attributeGroup>"
+       "<xs:attributeGroup name='c'><xs:attributeGroup ref='a'/></xs:attributeGroup>",
+       true},
+      // a diamond is no cycle
+      {"<xs:attributeGroup name='a'><xs:attributeGroup ref='b'/><xs:attributeGroup ref='c'/></xs:attributeGroup>"
+       "<xs:attributeGroup name='b'><xs:attributeGroup ref='d'/></xs:attributeGroup>"
+       "<xs:attributeGroup name='c'><xs:attributeGroup ref='d'/></xs:attributeGroup>"
+       "<xs:attributeGroup name='d'><xs:attribute name='x'/></xs:attributeGroup>",
+       false},
+  };
+  for (const Case &c : cases) {
+    const std::string text =
+        schema(std::string(c.groups) + "<xs:complexType name='t'><xs:attributeGroup ref='a'/></xs:complexType>");
+    EXPECT_EQ(compile(text).status != QUORVEL_OK, c.circular) << c.groups;
+  }
+  // a long chain closed at its end, read without recursion
+  std::string chain;
+  for (int i = 0; i < 5000; ++i)
+    chain += "<xs:attributeGroup name='g" + std::to_string(i) + "'><xs:attributeGroup ref='g" +
+             std::to_string((i + 1) % 5000) + "'/></xs:attributeGroup>";
+  EXPECT_NE(compile(schema(chain)).status, QUORVEL_OK);
 }
 
 }  // namespace

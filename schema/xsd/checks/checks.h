@@ -18,6 +18,10 @@ int xsd_check_refs(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_redefine(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_upa(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_facets(QuorvelXsd *xsd, QuorvelElement *root);
+// Attribute groups of the document that reach themselves through their
+// references, refused when the document is read as XML Schema 1.0: -1
+// (error set) or 0.
+int xsd_check_attribute_group_cycles(QuorvelXsd *xsd, QuorvelElement *root);
 // Over the captured element declarations: members whose types do not
 // derive from their heads' are refused (-1, error set); each member records
 // the heads it may not substitute for.

@@ -72,6 +72,7 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
       xsd_check_final(xsd, root) != 0 || xsd_check_redefine(xsd, root) != 0 ||
       (doc && !xsd->version_11 && xsd_check_particle_restriction(xsd, root) != 0) ||
       xsd_check_refs(xsd, root) != 0 || xsd_check_upa(xsd, root) != 0 || xsd_check_facets(xsd, root) != 0 ||
+      xsd_check_attribute_group_cycles(xsd, root) != 0 ||
       xsd_check_identity_paths(xsd, root) != 0)
     return false;
   if (doc && !schema_document_valid(xsd, doc)) return false;
