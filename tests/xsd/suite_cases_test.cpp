@@ -166,6 +166,14 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       // another
       {"attgC010.xsd", nullptr, 0},
       {"attgD015.xsd", nullptr, 0},
+      // a list of a complex type, a list of a list, a simple restriction of
+      // xs:anyType
+      {"stJ003.xsd", nullptr, 0},
+      {"stJ019.xsd", nullptr, 0},
+      {"stC003.xsd", nullptr, 0},
+      // references to a head and to members of its substitution group in
+      // one xs:all
+      {"elemZ028c.xsd", nullptr, 0},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.
@@ -520,6 +528,73 @@ TEST(XsdSuiteCases, CircularAttributeGroupsIn10) {
     chain += "<xs:attributeGroup name='g" + std::to_string(i) + "'><xs:attributeGroup ref='g" +
              std::to_string((i + 1) % 5000) + "'/></xs:attributeGroup>";
   EXPECT_NE(compile(schema(chain)).status, QUORVEL_OK);
+}
+
+}  // namespace
+
+namespace {
+
+// libxml2 gives each verdict below; python3-xmlschema accepts a list of
+// xs:NMTOKENS (a list: XML Schema 1.0 §3.14.6 wants an atomic or union item
+// type) and counts only direct members of a substitution group, not
+// members of members (§3.3.6 makes the group transitive).
+TEST(XsdSuiteCases, SimpleTypesBuildOnSimpleTypes) {
+  const std::string types =
+      "<xs:complexType name='c'><xs:simpleContent><xs:extension base='xs:int'/></xs:simpleContent>"
+      "</xs:complexType><xs:simpleType name='ints'><xs:list itemType='xs:int'/></xs:simpleType>"
+      "<xs:simpleType name='u'><xs:union memberTypes='xs:int xs:date'/></xs:simpleType>";
+  struct Case {
+    const char *definition;
+    bool accepted;
+  } cases[] = {
+      {"<xs:simpleType name='t'><xs:restriction base='c'/></xs:simpleType>", false},
+      {"<xs:simpleType name='t'><xs:restriction base='xs:anyType'/></xs:simpleType>", false},
+      {"<xs:simpleType name='t'><xs:list itemType='c'/></xs:simpleType>", false},
+      {"<xs:simpleType name='t'><xs:list itemType='ints'/></xs:simpleType>", false},
+      {"<xs:simpleType name='t'><xs:list itemType='xs:NMTOKENS'/></xs:simpleType>", false},
+      {"<xs:simpleType name='t'><xs:union memberTypes='xs:int c'/></xs:simpleType>", false},
+      {"<xs:simpleType name='t'><xs:list itemType='u'/></xs:simpleType>", true},
+      {"<xs:simpleType name='t'><xs:list itemType='xs:NMTOKEN'/></xs:simpleType>", true},
+      {"<xs:simpleType name='t'><xs:union memberTypes='ints u'/></xs:simpleType>", true},
+      {"<xs:simpleType name='t'><xs:restriction base='ints'><xs:maxLength value='2'/></xs:restriction>"
+       "</xs:simpleType>",
+       true},
+      // a complex type restricting one with simple content names it as base
+      {"<xs:complexType name='t'><xs:simpleContent><xs:restriction base='c'/></xs:simpleContent>"
+       "</xs:complexType>",
+       true},
+  };
+  for (const Case &c : cases) {
+    auto r = compile(schema(types + c.definition));
+    EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.definition << ": " << r.error();
+  }
+}
+
+TEST(XsdSuiteCases, ParticleAttributionCountsSubstitutionGroups) {
+  // `m` stands in for `h` unless `h` blocks it; `n` for `m` and so for `h`.
+  const std::string members = "<xs:element name='m' substitutionGroup='h'/><xs:element name='n' substitutionGroup='m'/>"
+                              "<xs:element name='x'/>";
+  struct Case {
+    const char *head;
+    const char *content;
+    bool deterministic;
+  } cases[] = {
+      {"<xs:element name='h'/>", "<xs:choice><xs:element ref='h'/><xs:element ref='m'/></xs:choice>", false},
+      {"<xs:element name='h'/>", "<xs:choice><xs:element ref='h'/><xs:element ref='n'/></xs:choice>", false},
+      {"<xs:element name='h'/>",
+       "<xs:sequence><xs:element ref='h' minOccurs='0'/><xs:element ref='n'/></xs:sequence>", false},
+      {"<xs:element name='h' block='substitution'/>",
+       "<xs:choice><xs:element ref='h'/><xs:element ref='m'/></xs:choice>", true},
+      {"<xs:element name='h'/>", "<xs:choice><xs:element ref='h'/><xs:element ref='x'/></xs:choice>", true},
+      // a local declaration named like a member is another element
+      {"<xs:element name='h'/>", "<xs:choice><xs:element name='y'/><xs:element ref='x'/></xs:choice>", true},
+  };
+  for (const Case &c : cases) {
+    const std::string text =
+        schema(members + c.head + "<xs:complexType name='t'>" + c.content + "</xs:complexType>");
+    auto r = compile(text);
+    EXPECT_EQ(r.status == QUORVEL_OK, c.deterministic) << c.head << c.content << ": " << r.error();
+  }
 }
 
 }  // namespace

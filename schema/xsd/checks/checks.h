@@ -37,6 +37,10 @@ int xsd_check_facet_restriction(QuorvelXsd *xsd);
 // Default and fixed values valid for their simple types (read from the
 // schema document `root` once its types are captured): -1 (error set) or 0.
 int xsd_check_value_constraints(QuorvelXsd *xsd, QuorvelElement *root);
+// Bases, item types and member types of the document's simple types that
+// name complex types, and list item types that are lists (run after
+// capture): -1 (error set) or 0.
+int xsd_check_simple_references(QuorvelXsd *xsd, QuorvelElement *root);
 // A value against a type by its captured name (a built-in "xs:" name, a
 // simple type, or a complex type with simple content, followed to the
 // simple type of its content): 1 valid, 0 invalid, -1 no verdict here.

@@ -88,7 +88,7 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
          xsd_check_attribute_uses_distinct(xsd) == 0 &&
          xsd_check_facet_applicability(xsd) == 0 &&
          xsd_check_simple_facets(xsd) == 0 && xsd_check_facet_restriction(xsd) == 0 &&
-         xsd_check_value_constraints(xsd, root) == 0;
+         xsd_check_simple_references(xsd, root) == 0 && xsd_check_value_constraints(xsd, root) == 0;
 }
 
 QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_directory, int *status,
