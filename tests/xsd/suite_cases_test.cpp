@@ -174,6 +174,8 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       // references to a head and to members of its substitution group in
       // one xs:all
       {"elemZ028c.xsd", nullptr, 0},
+      // a reference to an attribute with a fixed value giving another
+      {"addB108.xsd", nullptr, 0},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.
@@ -594,6 +596,39 @@ TEST(XsdSuiteCases, ParticleAttributionCountsSubstitutionGroups) {
         schema(members + c.head + "<xs:complexType name='t'>" + c.content + "</xs:complexType>");
     auto r = compile(text);
     EXPECT_EQ(r.status == QUORVEL_OK, c.deterministic) << c.head << c.content << ": " << r.error();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// XML Schema 1.0 §3.5.6 au-props-correct.2: a use of a declaration with a
+// fixed value is fixed to the same value. Kept differences: libxml2 accepts
+// another fixed value on the use (it checks only that a default is
+// refused); python3-xmlschema compares the lexical forms, so it refuses
+// ' 01' for 1 of xs:int and ' x y' for 'x  y' of xs:token, equal values.
+TEST(XsdSuiteCases, AttributeReferencesKeepTheFixedValue) {
+  struct Case {
+    const char *declaration;
+    const char *use;
+    bool accepted;
+  } cases[] = {
+      {"<xs:attribute name='a' fixed='x'/>", "<xs:attribute ref='a' fixed='y'/>", false},
+      {"<xs:attribute name='a' fixed='x'/>", "<xs:attribute ref='a' default='x'/>", false},
+      {"<xs:attribute name='a' fixed='x'/>", "<xs:attribute ref='a' fixed='x'/>", true},
+      {"<xs:attribute name='a' fixed='x'/>", "<xs:attribute ref='a'/>", true},
+      // compared as values of the declaration's type
+      {"<xs:attribute name='a' type='xs:int' fixed='1'/>", "<xs:attribute ref='a' fixed=' 01'/>", true},
+      {"<xs:attribute name='a' type='xs:int' fixed='1'/>", "<xs:attribute ref='a' fixed='2'/>", false},
+      {"<xs:attribute name='a' type='xs:string' fixed='1'/>", "<xs:attribute ref='a' fixed='01'/>", false},
+      {"<xs:attribute name='a' type='xs:token' fixed='x  y'/>", "<xs:attribute ref='a' fixed=' x y'/>", true},
+      // without a fixed value on the declaration the use may fix its own
+      {"<xs:attribute name='a' default='x'/>", "<xs:attribute ref='a' fixed='y'/>", true},
+  };
+  for (const Case &c : cases) {
+    auto r = compile(schema(std::string(c.declaration) + "<xs:complexType name='t'>" + c.use + "</xs:complexType>"));
+    EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.declaration << c.use << ": " << r.error();
   }
 }
 
