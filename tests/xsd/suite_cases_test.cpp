@@ -176,6 +176,10 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"elemZ028c.xsd", nullptr, 0},
       // a reference to an attribute with a fixed value giving another
       {"addB108.xsd", nullptr, 0},
+      // a restriction giving a default, or nothing, for an attribute the
+      // base fixes
+      {"attZ008_f.xsd", nullptr, 0},
+      {"attZ008_h.xsd", nullptr, 0},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.
@@ -629,6 +633,31 @@ TEST(XsdSuiteCases, AttributeReferencesKeepTheFixedValue) {
   for (const Case &c : cases) {
     auto r = compile(schema(std::string(c.declaration) + "<xs:complexType name='t'>" + c.use + "</xs:complexType>"));
     EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.declaration << c.use << ": " << r.error();
+  }
+  // A restriction keeps the fixed value of the base's use
+  // (derivation-ok-restriction.2.1.3), compared as a value of its type.
+  // Kept differences: libxml2 accepts every row; python3-xmlschema compares
+  // lexical forms and refuses 1 for 1.0 of xs:decimal.
+  struct Restriction {
+    const char *base_use;
+    const char *restricted_use;
+    bool accepted;
+  } restrictions[] = {
+      {"<xs:attribute name='a' type='xs:decimal' fixed='1.0'/>", "<xs:attribute name='a' type='xs:decimal' fixed='1'/>",
+       true},
+      {"<xs:attribute name='a' type='xs:decimal' fixed='1.0'/>", "<xs:attribute name='a' type='xs:decimal' fixed='2'/>",
+       false},
+      {"<xs:attribute name='a' fixed='x'/>", "<xs:attribute name='a' default='x'/>", false},
+      {"<xs:attribute name='a' fixed='x'/>", "<xs:attribute name='a'/>", false},
+      {"<xs:attribute name='a' default='x'/>", "<xs:attribute name='a' fixed='y'/>", true},
+      // not written again: the base's use is kept as it is
+      {"<xs:attribute name='a' fixed='x'/>", "", true},
+  };
+  for (const Restriction &c : restrictions) {
+    auto r = compile(schema(std::string("<xs:complexType name='b'>") + c.base_use +
+                            "</xs:complexType><xs:complexType name='t'><xs:complexContent><xs:restriction base='b'>" +
+                            c.restricted_use + "</xs:restriction></xs:complexContent></xs:complexType>"));
+    EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.base_use << c.restricted_use << ": " << r.error();
   }
 }
 

@@ -37,6 +37,9 @@ int xsd_check_facet_restriction(QuorvelXsd *xsd);
 // Default and fixed values valid for their simple types (read from the
 // schema document `root` once its types are captured): -1 (error set) or 0.
 int xsd_check_value_constraints(QuorvelXsd *xsd, QuorvelElement *root);
+// Attribute uses of restrictions that drop or change a fixed value of the
+// base's (run after capture): -1 (error set) or 0.
+int xsd_check_attribute_restriction(QuorvelXsd *xsd);
 // Bases, item types and member types of the document's simple types that
 // name complex types, and list item types that are lists (run after
 // capture): -1 (error set) or 0.

@@ -84,7 +84,7 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
   xsd_capture_root(xsd, root);
   xsd_resolve_extension_bases(xsd);
   return xsd_check_group_cycles(xsd) == 0 && xsd_check_element_consistency(xsd) == 0 &&
-         xsd_check_substitution_groups(xsd) == 0 &&
+         xsd_check_substitution_groups(xsd) == 0 && xsd_check_attribute_restriction(xsd) == 0 &&
          xsd_check_attribute_uses_distinct(xsd) == 0 &&
          xsd_check_facet_applicability(xsd) == 0 &&
          xsd_check_simple_facets(xsd) == 0 && xsd_check_facet_restriction(xsd) == 0 &&
