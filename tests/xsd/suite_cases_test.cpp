@@ -180,6 +180,8 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       // base fixes
       {"attZ008_f.xsd", nullptr, 0},
       {"attZ008_h.xsd", nullptr, 0},
+      // a notation with neither a public nor a system identifier
+      {"notatB001.xsd", nullptr, 0},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.
@@ -650,15 +652,41 @@ TEST(XsdSuiteCases, AttributeReferencesKeepTheFixedValue) {
       {"<xs:attribute name='a' fixed='x'/>", "<xs:attribute name='a' default='x'/>", false},
       {"<xs:attribute name='a' fixed='x'/>", "<xs:attribute name='a'/>", false},
       {"<xs:attribute name='a' default='x'/>", "<xs:attribute name='a' fixed='y'/>", true},
+      // lists compare item by item, as values of the item type
+      {"<xs:attribute name='a' type='ints' fixed='1  2 3'/>", "<xs:attribute name='a' type='ints' fixed=' 01 2 3 '/>",
+       true},
+      {"<xs:attribute name='a' type='ints' fixed='1 2 3'/>", "<xs:attribute name='a' type='ints' fixed='1 2'/>", false},
       // not written again: the base's use is kept as it is
       {"<xs:attribute name='a' fixed='x'/>", "", true},
   };
   for (const Restriction &c : restrictions) {
-    auto r = compile(schema(std::string("<xs:complexType name='b'>") + c.base_use +
+    auto r = compile(schema(std::string("<xs:simpleType name='ints'><xs:list itemType='xs:int'/></xs:simpleType>"
+                                        "<xs:complexType name='b'>") +
+                            c.base_use +
                             "</xs:complexType><xs:complexType name='t'><xs:complexContent><xs:restriction base='b'>" +
                             c.restricted_use + "</xs:restriction></xs:complexContent></xs:complexType>"));
     EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.base_use << c.restricted_use << ": " << r.error();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// python3-xmlschema gives each verdict; kept difference: libxml2 accepts a
+// notation without either identifier, which the suite's cases refuse.
+TEST(XsdSuiteCases, NotationsNameAnIdentifier) {
+  struct Case {
+    const char *notation;
+    bool accepted;
+  } cases[] = {
+      {"<xs:notation name='n'/>", false},
+      {"<xs:notation name='n' public=''/>", true},
+      {"<xs:notation name='n' public='-//A//B'/>", true},
+      {"<xs:notation name='n' system='n.txt'/>", true},
+      {"<xs:notation name='n' public='p' system='n.txt'/>", true},
+  };
+  for (const Case &c : cases) EXPECT_EQ(compile(schema(c.notation)).status == QUORVEL_OK, c.accepted) << c.notation;
 }
 
 }  // namespace

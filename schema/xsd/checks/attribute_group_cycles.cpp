@@ -19,7 +19,7 @@ struct AttributeGroupGraph : XsdGraphEdges {
 
 // The references a group makes, by position, to groups of the document's
 // own namespace; nested attribute groups stand only at its top level.
-bool collect_edges(AttributeGroupGraph *graph, QuorvelElement *group, const char *tns) {
+bool collect_attribute_group_edges(AttributeGroupGraph *graph, QuorvelElement *group, const char *tns) {
   for (QuorvelElement *c = xsd_first(group); c; c = xsd_next(c)) {
     if (!xsd_in_xs(c) || !xsd_is(c, "attributeGroup")) continue;
     const char *ref = xsd_attr(c, "ref");
@@ -34,7 +34,7 @@ bool collect_edges(AttributeGroupGraph *graph, QuorvelElement *group, const char
   return true;
 }
 
-bool build(AttributeGroupGraph *graph, QuorvelElement *root) {
+bool build_attribute_group_graph(AttributeGroupGraph *graph, QuorvelElement *root) {
   for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c)) {
     const char *name = xsd_attr(c, "name");
     if (!xsd_in_xs(c) || !xsd_is(c, "attributeGroup") || !name || graph->index.contains("", name)) continue;
@@ -44,7 +44,7 @@ bool build(AttributeGroupGraph *graph, QuorvelElement *root) {
   const char *tns = xsd_attr(root, "targetNamespace");
   for (size_t i = 0; i < graph->groups.size(); ++i) {
     if (!graph->edge_start.push(graph->edges.size())) return false;
-    if (!collect_edges(graph, graph->groups[i], tns ? tns : "")) return false;
+    if (!collect_attribute_group_edges(graph, graph->groups[i], tns ? tns : "")) return false;
   }
   return graph->edge_start.push(graph->edges.size());
 }
@@ -54,7 +54,7 @@ bool build(AttributeGroupGraph *graph, QuorvelElement *root) {
 int xsd_check_attribute_group_cycles(QuorvelXsd *xsd, QuorvelElement *root) {
   if (xsd->version_11) return 0;
   AttributeGroupGraph graph;
-  long target = build(&graph, root) ? xsd_node_on_cycle(graph, graph.groups.size()) : -2;
+  long target = build_attribute_group_graph(&graph, root) ? xsd_node_on_cycle(graph, graph.groups.size()) : -2;
   if (target == -2) {
     xsd->alloc_failed = true;
     return -1;

@@ -50,7 +50,7 @@ int judge(const QuorvelXsd *xsd, QuorvelElement *declaration, const char *type, 
 
 // Whether a type named by its QName in the schema document is xs:ID or an
 // atomic restriction of it; a complex type counts by its simple content.
-bool id_named(const QuorvelXsd *xsd, QuorvelElement *where, const char *type) {
+bool named_type_is_id(const QuorvelXsd *xsd, QuorvelElement *where, const char *type) {
   char ns[kXsdNsSize], local[kXsdLocalSize];
   ns[0] = local[0] = '\0';
   xsd_resolve_qname(where, type, ns, local);
@@ -74,18 +74,18 @@ bool id_named(const QuorvelXsd *xsd, QuorvelElement *where, const char *type) {
 // XML Schema 1.0 gives no value constraint to a declaration whose type is
 // or derives from xs:ID (e-props-correct.5, a-props-correct.3); 1.1 lifts
 // the rule.
-bool id_typed(const QuorvelXsd *xsd, QuorvelElement *declaration) {
-  if (const char *type = xsd_attr(declaration, "type")) return id_named(xsd, declaration, type);
+bool declaration_is_id_typed(const QuorvelXsd *xsd, QuorvelElement *declaration) {
+  if (const char *type = xsd_attr(declaration, "type")) return named_type_is_id(xsd, declaration, type);
   QuorvelElement *simple = xsd_find_child(declaration, "simpleType");
   QuorvelElement *restriction = simple ? xsd_find_child(simple, "restriction") : nullptr;
   const char *base = restriction ? xsd_attr(restriction, "base") : nullptr;
-  return base && id_named(xsd, restriction, base);
+  return base && named_type_is_id(xsd, restriction, base);
 }
 
 // The value in a form equal for equal values of the type the QName names:
 // white space normalized as the type says, numbers in one canonical form.
 // NULL when memory runs out.
-char *comparable(const QuorvelXsd *xsd, QuorvelElement *where, const char *type, const char *value) {
+char *comparable_value(const QuorvelXsd *xsd, QuorvelElement *where, const char *type, const char *value) {
   const char *root = nullptr;
   XsdWhiteSpace mode = xsd_builtin_white_space("xs:string");
   char ns[kXsdNsSize], local[kXsdLocalSize];
@@ -108,7 +108,7 @@ char *comparable(const QuorvelXsd *xsd, QuorvelElement *where, const char *type,
 
 // The top-level attribute declaration of the document a reference names,
 // when it is of the document's own namespace.
-QuorvelElement *referred_attribute(QuorvelElement *root, QuorvelElement *reference) {
+QuorvelElement *referred_global_attribute(QuorvelElement *root, QuorvelElement *reference) {
   const char *ref = xsd_attr(reference, "ref");
   const char *tns = xsd_attr(root, "targetNamespace");
   char ns[kXsdNsSize], local[kXsdLocalSize];
@@ -123,17 +123,17 @@ QuorvelElement *referred_attribute(QuorvelElement *root, QuorvelElement *referen
 // An attribute use referring to a declaration with a fixed value gives no
 // default and no other fixed value (au-props-correct.2): 0, or -1 with the
 // error set.
-int check_reference(QuorvelXsd *xsd, QuorvelElement *root, QuorvelElement *use) {
+int check_attribute_reference(QuorvelXsd *xsd, QuorvelElement *root, QuorvelElement *use) {
   const char *own_fixed = xsd_attr(use, "fixed");
   if (!own_fixed && !xsd_attr(use, "default")) return 0;
-  QuorvelElement *declaration = referred_attribute(root, use);
+  QuorvelElement *declaration = referred_global_attribute(root, use);
   const char *fixed = declaration ? xsd_attr(declaration, "fixed") : nullptr;
   if (!fixed) return 0;
   bool differs = !own_fixed;
   if (own_fixed) {
     const char *type = xsd_attr(declaration, "type");
-    char *a = comparable(xsd, declaration, type, fixed);
-    char *b = comparable(xsd, declaration, type, own_fixed);
+    char *a = comparable_value(xsd, declaration, type, fixed);
+    char *b = comparable_value(xsd, declaration, type, own_fixed);
     differs = a && b && std::strcmp(a, b) != 0;
     qv::rt_free(a);
     qv::rt_free(b);
@@ -181,9 +181,9 @@ int xsd_check_value_constraints(QuorvelXsd *xsd, QuorvelElement *root) {
     const char *kind = xsd_local(e);
     bool element = std::strcmp(kind, "element") == 0;
     if (!element && std::strcmp(kind, "attribute") != 0) continue;
-    if (!element && xsd_attr(e, "ref") && check_reference(xsd, root, e) != 0) return -1;
+    if (!element && xsd_attr(e, "ref") && check_attribute_reference(xsd, root, e) != 0) return -1;
     const char *constraint = xsd_attr(e, "fixed") ? "fixed" : xsd_attr(e, "default") ? "default" : nullptr;
-    if (constraint && !xsd->version_11 && id_typed(xsd, e)) {
+    if (constraint && !xsd->version_11 && declaration_is_id_typed(xsd, e)) {
       xsd_set_error_at(xsd, e, kMessageSize, "%s: %s '%s' has type xs:ID or one derived from it, so it takes no %s value",
                        element ? "e-props-correct.5" : "a-props-correct.3", kind,
                        xsd_attr(e, "name") ? xsd_attr(e, "name") : "?", constraint);
