@@ -140,6 +140,48 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"addB104.xsd", "addB104.xml", 1},
       {"attO011.xsd", "attO011.xml", 1},
       {"isdefault079.xsd", "isdefault079.xml", 1},
+      // a value constraint on a declaration of type xs:ID or one derived
+      // from it (XML Schema 1.0 refuses it)
+      {"valueConstraint01001m5.xsd", nullptr, 0},
+      {"valueConstraint01001m3.xsd", nullptr, 0},
+      {"attZ013a.xsd", nullptr, 0},
+      // a reference into a namespace the document does not import, though
+      // an imported document imports it; a keyref's refer in no namespace
+      // from a document with a target namespace
+      {"elemZ006.xsd", nullptr, 0},
+      {"idC019.xsd", nullptr, 0},
+      // imports of the document's own namespace, of no namespace from a
+      // document without one, of a document whose namespace differs
+      {"schZ010.xsd", nullptr, 0},
+      {"schZ014_a.xsd", nullptr, 0},
+      {"test65472.xsd", nullptr, 0},
+      {"schG13.xsd", nullptr, 0},
+      // a member of a substitution group whose head blocks it; a member
+      // standing for a local declaration of the head's name; a member whose
+      // type does not derive from the head's
+      {"elemT059.xsd", "elemT059.xml", 0},
+      {"test115044_1.xsd", "test115044_b.xml", 0},
+      {"particlesZ014.xsd", nullptr, 0},
+      // attribute groups referring to themselves, directly and through
+      // another
+      {"attgC010.xsd", nullptr, 0},
+      {"attgD015.xsd", nullptr, 0},
+      // a list of a complex type, a list of a list, a simple restriction of
+      // xs:anyType
+      {"stJ003.xsd", nullptr, 0},
+      {"stJ019.xsd", nullptr, 0},
+      {"stC003.xsd", nullptr, 0},
+      // references to a head and to members of its substitution group in
+      // one xs:all
+      {"elemZ028c.xsd", nullptr, 0},
+      // a reference to an attribute with a fixed value giving another
+      {"addB108.xsd", nullptr, 0},
+      // a restriction giving a default, or nothing, for an attribute the
+      // base fixes
+      {"attZ008_f.xsd", nullptr, 0},
+      {"attZ008_h.xsd", nullptr, 0},
+      // a notation with neither a public nor a system identifier
+      {"notatB001.xsd", nullptr, 0},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.
@@ -327,6 +369,324 @@ TEST(XsdIdentityPaths, PrefixesReadAsTheSchemaBindsThem) {
       {"<list xmlns='urn:x'><item id='1'/><item id='2'/></list>", 1},
   };
   for (const Case &c : cases) EXPECT_EQ(xsdtest::validate(text, c.document).result, c.valid) << c.document;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XsdSuiteCases, IdTypedDeclarationsTakeNoValueConstraintIn10) {
+  const std::string id_types =
+      "<xs:simpleType name='myId'><xs:restriction base='xs:ID'><xs:maxLength value='9'/></xs:restriction>"
+      "</xs:simpleType><xs:simpleType name='ids'><xs:list itemType='xs:ID'/></xs:simpleType>"
+      "<xs:complexType name='idText'><xs:simpleContent><xs:extension base='myId'/></xs:simpleContent>"
+      "</xs:complexType>";
+  struct Case {
+    const char *declaration;
+    bool refused_in_10;
+  } cases[] = {
+      {"<xs:element name='e' type='xs:ID' fixed='a'/>", true},
+      {"<xs:element name='e' type='myId' default='a'/>", true},
+      {"<xs:element name='e' type='idText' fixed='a'/>", true},
+      {"<xs:element name='e' fixed='a'><xs:simpleType><xs:restriction base='myId'/></xs:simpleType></xs:element>",
+       true},
+      {"<xs:attribute name='a' type='xs:ID' default='a'/>", true},
+      {"<xs:complexType name='c'><xs:attribute name='a' type='myId' fixed='a'/></xs:complexType>", true},
+      // a list of IDs and an ID without a value constraint are fine
+      {"<xs:element name='e' type='ids' fixed='a b'/>", false},
+      {"<xs:element name='e' type='xs:NCName' fixed='a'/>", false},
+      {"<xs:attribute name='a' type='myId'/>", false},
+  };
+  for (const Case &c : cases) {
+    const std::string text = schema(id_types + c.declaration);
+    EXPECT_EQ(compile(text).status != QUORVEL_OK, c.refused_in_10) << c.declaration;
+    // XML Schema 1.1 lifts the rule
+    EXPECT_EQ(compile(text, 11).status, QUORVEL_OK) << c.declaration << ": " << compile(text, 11).error();
+  }
+}
+
+TEST(XsdSuiteCases, ReferencesReachOnlyImportedNamespaces) {
+  const std::string xs = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:b='urn:b' ";
+  struct Case {
+    std::string text;
+    bool accepted;
+  } cases[] = {
+      // a type of another namespace, of the document's own, and an attribute
+      // group of another
+      {xs + "targetNamespace='urn:a'><xs:element name='e' type='b:t'/></xs:schema>", false},
+      {xs + "targetNamespace='urn:a' xmlns:a='urn:a'><xs:element name='e' type='a:t'/><xs:simpleType name='t'>"
+            "<xs:restriction base='xs:int'/></xs:simpleType></xs:schema>",
+       true},
+      {xs + "targetNamespace='urn:a'><xs:complexType name='c'><xs:attributeGroup ref='b:g'/></xs:complexType>"
+            "</xs:schema>",
+       false},
+      // no namespace from a document that has one, without an import
+      {xs + "targetNamespace='urn:a'><xs:element name='e' type='t'/><xs:simpleType name='t'>"
+            "<xs:restriction base='xs:int'/></xs:simpleType></xs:schema>",
+       false},
+      // the XML namespace needs no import for its attributes
+      {xs + "xmlns:xml='http://www.w3.org/XML/1998/namespace'><xs:complexType name='c'>"
+            "<xs:attribute ref='xml:lang'/></xs:complexType></xs:schema>",
+       true},
+      // imports of the document's own namespace, of no namespace without a
+      // target namespace of its own, and of no namespace with one
+      {xs + "targetNamespace='urn:a'><xs:import namespace='urn:a'/></xs:schema>", false},
+      {xs + "><xs:import namespace=''/></xs:schema>", false},
+      {xs + "><xs:import/></xs:schema>", false},
+      {xs + "targetNamespace='urn:a'><xs:import/></xs:schema>", true},
+      {xs + "><xs:import namespace='urn:b'/></xs:schema>", true},
+  };
+  for (const Case &c : cases) {
+    auto r = compile(c.text);
+    EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.text << ": " << r.error();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XsdSuiteCases, SubstitutionGroupMembersTheHeadBlocks) {
+  // Expectations agree with python3-xmlschema (XSD 1.0). The head's type
+  // is `base`; members have it, an extension of it, or a restriction of
+  // it; `sealed` blocks extension on the type itself.
+  const std::string types =
+      "<xs:complexType name='base'><xs:sequence><xs:element name='a' minOccurs='0'/></xs:sequence>"
+      "</xs:complexType><xs:complexType name='ext'><xs:complexContent><xs:extension base='base'>"
+      "<xs:sequence><xs:element name='b' minOccurs='0'/></xs:sequence></xs:extension></xs:complexContent>"
+      "</xs:complexType><xs:complexType name='res'><xs:complexContent><xs:restriction base='base'/>"
+      "</xs:complexContent></xs:complexType><xs:complexType name='sealed' block='extension'>"
+      "<xs:complexContent><xs:extension base='base'/></xs:complexContent></xs:complexType>"
+      "<xs:complexType name='sealedExt'><xs:complexContent><xs:extension base='sealed'/></xs:complexContent>"
+      "</xs:complexType>";
+  struct Case {
+    const char *head_type;
+    const char *head_block;  // NULL: none written
+    const char *member_type;  // NULL: the head's
+    const char *block_default;
+    int valid;
+  } cases[] = {
+      {"base", nullptr, nullptr, nullptr, 1},
+      {"base", nullptr, "ext", nullptr, 1},
+      {"base", "substitution", nullptr, nullptr, 0},
+      {"base", "#all", "res", nullptr, 0},
+      {"base", "extension", "ext", nullptr, 0},
+      {"base", "extension", "res", nullptr, 1},
+      {"base", "restriction", "res", nullptr, 0},
+      {"base", "restriction", "ext", nullptr, 1},
+      {"base", nullptr, "ext", "extension", 0},
+      // blockDefault reaches the type `base` too; the head's own empty
+      // block list overrides it
+      {"base", "", "ext", "extension", 0},
+      {"base", "", nullptr, "substitution", 1},
+      {"base", nullptr, nullptr, "substitution", 0},
+      // the head's type blocks extension: an extension two steps down too
+      {"sealed", nullptr, "sealedExt", nullptr, 0},
+      {"sealed", nullptr, nullptr, nullptr, 1},
+  };
+  for (const Case &c : cases) {
+    std::string head = std::string("<xs:element name='head' type='") + c.head_type + "'";
+    if (c.head_block) head += std::string(" block='") + c.head_block + "'";
+    head += "/>";
+    std::string member = "<xs:element name='member' substitutionGroup='head'";
+    if (c.member_type) member += std::string(" type='") + c.member_type + "'";
+    member += "/>";
+    const std::string root =
+        "<xs:element name='root'><xs:complexType><xs:sequence><xs:element ref='head' maxOccurs='2'/>"
+        "</xs:sequence></xs:complexType></xs:element>";
+    const std::string attributes = c.block_default ? std::string("blockDefault='") + c.block_default + "'" : "";
+    const std::string text = schema(types + head + member + root, attributes);
+    EXPECT_EQ(validate(text, "<root><head/><member/></root>").result, c.valid)
+        << c.head_type << " " << (c.head_block ? c.head_block : "-") << " " << (c.member_type ? c.member_type : "-")
+        << " " << (c.block_default ? c.block_default : "-");
+    // the head itself is always fine
+    EXPECT_EQ(validate(text, "<root><head/></root>").result, 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XsdSuiteCases, CircularAttributeGroupsIn10) {
+  struct Case {
+    const char *groups;
+    bool circular;
+  } cases[] = {
+      {"<xs:attributeGroup name='a'><xs:attributeGroup ref='a'/></xs:attributeGroup>", true},
+      {"<xs:attributeGroup name='a'><xs:attribute name='x'/><xs:attributeGroup ref='b'/></xs:attributeGroup>"
+       "<xs:attributeGroup name='b'><xs:attributeGroup ref='c'/></xs:attributeGroup>"
+       "<xs:attributeGroup name='c'><xs:attributeGroup ref='a'/></xs:attributeGroup>",
+       true},
+      // a diamond is no cycle
+      {"<xs:attributeGroup name='a'><xs:attributeGroup ref='b'/><xs:attributeGroup ref='c'/></xs:attributeGroup>"
+       "<xs:attributeGroup name='b'><xs:attributeGroup ref='d'/></xs:attributeGroup>"
+       "<xs:attributeGroup name='c'><xs:attributeGroup ref='d'/></xs:attributeGroup>"
+       "<xs:attributeGroup name='d'><xs:attribute name='x'/></xs:attributeGroup>",
+       false},
+  };
+  for (const Case &c : cases) {
+    const std::string text =
+        schema(std::string(c.groups) + "<xs:complexType name='t'><xs:attributeGroup ref='a'/></xs:complexType>");
+    EXPECT_EQ(compile(text).status != QUORVEL_OK, c.circular) << c.groups;
+  }
+  // a long chain closed at its end, read without recursion
+  std::string chain;
+  for (int i = 0; i < 5000; ++i)
+    chain += "<xs:attributeGroup name='g" + std::to_string(i) + "'><xs:attributeGroup ref='g" +
+             std::to_string((i + 1) % 5000) + "'/></xs:attributeGroup>";
+  EXPECT_NE(compile(schema(chain)).status, QUORVEL_OK);
+}
+
+}  // namespace
+
+namespace {
+
+// libxml2 gives each verdict below; python3-xmlschema accepts a list of
+// xs:NMTOKENS (a list: XML Schema 1.0 §3.14.6 wants an atomic or union item
+// type) and counts only direct members of a substitution group, not
+// members of members (§3.3.6 makes the group transitive).
+TEST(XsdSuiteCases, SimpleTypesBuildOnSimpleTypes) {
+  const std::string types =
+      "<xs:complexType name='c'><xs:simpleContent><xs:extension base='xs:int'/></xs:simpleContent>"
+      "</xs:complexType><xs:simpleType name='ints'><xs:list itemType='xs:int'/></xs:simpleType>"
+      "<xs:simpleType name='u'><xs:union memberTypes='xs:int xs:date'/></xs:simpleType>";
+  struct Case {
+    const char *definition;
+    bool accepted;
+  } cases[] = {
+      {"<xs:simpleType name='t'><xs:restriction base='c'/></xs:simpleType>", false},
+      {"<xs:simpleType name='t'><xs:restriction base='xs:anyType'/></xs:simpleType>", false},
+      {"<xs:simpleType name='t'><xs:list itemType='c'/></xs:simpleType>", false},
+      {"<xs:simpleType name='t'><xs:list itemType='ints'/></xs:simpleType>", false},
+      {"<xs:simpleType name='t'><xs:list itemType='xs:NMTOKENS'/></xs:simpleType>", false},
+      {"<xs:simpleType name='t'><xs:union memberTypes='xs:int c'/></xs:simpleType>", false},
+      {"<xs:simpleType name='t'><xs:list itemType='u'/></xs:simpleType>", true},
+      {"<xs:simpleType name='t'><xs:list itemType='xs:NMTOKEN'/></xs:simpleType>", true},
+      {"<xs:simpleType name='t'><xs:union memberTypes='ints u'/></xs:simpleType>", true},
+      {"<xs:simpleType name='t'><xs:restriction base='ints'><xs:maxLength value='2'/></xs:restriction>"
+       "</xs:simpleType>",
+       true},
+      // a complex type restricting one with simple content names it as base
+      {"<xs:complexType name='t'><xs:simpleContent><xs:restriction base='c'/></xs:simpleContent>"
+       "</xs:complexType>",
+       true},
+  };
+  for (const Case &c : cases) {
+    auto r = compile(schema(types + c.definition));
+    EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.definition << ": " << r.error();
+  }
+}
+
+TEST(XsdSuiteCases, ParticleAttributionCountsSubstitutionGroups) {
+  // `m` stands in for `h` unless `h` blocks it; `n` for `m` and so for `h`.
+  const std::string members = "<xs:element name='m' substitutionGroup='h'/><xs:element name='n' substitutionGroup='m'/>"
+                              "<xs:element name='x'/>";
+  struct Case {
+    const char *head;
+    const char *content;
+    bool deterministic;
+  } cases[] = {
+      {"<xs:element name='h'/>", "<xs:choice><xs:element ref='h'/><xs:element ref='m'/></xs:choice>", false},
+      {"<xs:element name='h'/>", "<xs:choice><xs:element ref='h'/><xs:element ref='n'/></xs:choice>", false},
+      {"<xs:element name='h'/>",
+       "<xs:sequence><xs:element ref='h' minOccurs='0'/><xs:element ref='n'/></xs:sequence>", false},
+      {"<xs:element name='h' block='substitution'/>",
+       "<xs:choice><xs:element ref='h'/><xs:element ref='m'/></xs:choice>", true},
+      {"<xs:element name='h'/>", "<xs:choice><xs:element ref='h'/><xs:element ref='x'/></xs:choice>", true},
+      // a local declaration named like a member is another element
+      {"<xs:element name='h'/>", "<xs:choice><xs:element name='y'/><xs:element ref='x'/></xs:choice>", true},
+  };
+  for (const Case &c : cases) {
+    const std::string text =
+        schema(members + c.head + "<xs:complexType name='t'>" + c.content + "</xs:complexType>");
+    auto r = compile(text);
+    EXPECT_EQ(r.status == QUORVEL_OK, c.deterministic) << c.head << c.content << ": " << r.error();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// XML Schema 1.0 §3.5.6 au-props-correct.2: a use of a declaration with a
+// fixed value is fixed to the same value. Kept differences: libxml2 accepts
+// another fixed value on the use (it checks only that a default is
+// refused); python3-xmlschema compares the lexical forms, so it refuses
+// ' 01' for 1 of xs:int and ' x y' for 'x  y' of xs:token, equal values.
+TEST(XsdSuiteCases, AttributeReferencesKeepTheFixedValue) {
+  struct Case {
+    const char *declaration;
+    const char *use;
+    bool accepted;
+  } cases[] = {
+      {"<xs:attribute name='a' fixed='x'/>", "<xs:attribute ref='a' fixed='y'/>", false},
+      {"<xs:attribute name='a' fixed='x'/>", "<xs:attribute ref='a' default='x'/>", false},
+      {"<xs:attribute name='a' fixed='x'/>", "<xs:attribute ref='a' fixed='x'/>", true},
+      {"<xs:attribute name='a' fixed='x'/>", "<xs:attribute ref='a'/>", true},
+      // compared as values of the declaration's type
+      {"<xs:attribute name='a' type='xs:int' fixed='1'/>", "<xs:attribute ref='a' fixed=' 01'/>", true},
+      {"<xs:attribute name='a' type='xs:int' fixed='1'/>", "<xs:attribute ref='a' fixed='2'/>", false},
+      {"<xs:attribute name='a' type='xs:string' fixed='1'/>", "<xs:attribute ref='a' fixed='01'/>", false},
+      {"<xs:attribute name='a' type='xs:token' fixed='x  y'/>", "<xs:attribute ref='a' fixed=' x y'/>", true},
+      // without a fixed value on the declaration the use may fix its own
+      {"<xs:attribute name='a' default='x'/>", "<xs:attribute ref='a' fixed='y'/>", true},
+  };
+  for (const Case &c : cases) {
+    auto r = compile(schema(std::string(c.declaration) + "<xs:complexType name='t'>" + c.use + "</xs:complexType>"));
+    EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.declaration << c.use << ": " << r.error();
+  }
+  // A restriction keeps the fixed value of the base's use
+  // (derivation-ok-restriction.2.1.3), compared as a value of its type.
+  // Kept differences: libxml2 accepts every row; python3-xmlschema compares
+  // lexical forms and refuses 1 for 1.0 of xs:decimal.
+  struct Restriction {
+    const char *base_use;
+    const char *restricted_use;
+    bool accepted;
+  } restrictions[] = {
+      {"<xs:attribute name='a' type='xs:decimal' fixed='1.0'/>", "<xs:attribute name='a' type='xs:decimal' fixed='1'/>",
+       true},
+      {"<xs:attribute name='a' type='xs:decimal' fixed='1.0'/>", "<xs:attribute name='a' type='xs:decimal' fixed='2'/>",
+       false},
+      {"<xs:attribute name='a' fixed='x'/>", "<xs:attribute name='a' default='x'/>", false},
+      {"<xs:attribute name='a' fixed='x'/>", "<xs:attribute name='a'/>", false},
+      {"<xs:attribute name='a' default='x'/>", "<xs:attribute name='a' fixed='y'/>", true},
+      // lists compare item by item, as values of the item type
+      {"<xs:attribute name='a' type='ints' fixed='1  2 3'/>", "<xs:attribute name='a' type='ints' fixed=' 01 2 3 '/>",
+       true},
+      {"<xs:attribute name='a' type='ints' fixed='1 2 3'/>", "<xs:attribute name='a' type='ints' fixed='1 2'/>", false},
+      // not written again: the base's use is kept as it is
+      {"<xs:attribute name='a' fixed='x'/>", "", true},
+  };
+  for (const Restriction &c : restrictions) {
+    auto r = compile(schema(std::string("<xs:simpleType name='ints'><xs:list itemType='xs:int'/></xs:simpleType>"
+                                        "<xs:complexType name='b'>") +
+                            c.base_use +
+                            "</xs:complexType><xs:complexType name='t'><xs:complexContent><xs:restriction base='b'>" +
+                            c.restricted_use + "</xs:restriction></xs:complexContent></xs:complexType>"));
+    EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.base_use << c.restricted_use << ": " << r.error();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// python3-xmlschema gives each verdict; kept difference: libxml2 accepts a
+// notation without either identifier, which the suite's cases refuse.
+TEST(XsdSuiteCases, NotationsNameAnIdentifier) {
+  struct Case {
+    const char *notation;
+    bool accepted;
+  } cases[] = {
+      {"<xs:notation name='n'/>", false},
+      {"<xs:notation name='n' public=''/>", true},
+      {"<xs:notation name='n' public='-//A//B'/>", true},
+      {"<xs:notation name='n' system='n.txt'/>", true},
+      {"<xs:notation name='n' public='p' system='n.txt'/>", true},
+  };
+  for (const Case &c : cases) EXPECT_EQ(compile(schema(c.notation)).status == QUORVEL_OK, c.accepted) << c.notation;
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ TEST(XsdUnresolvedReferences, EachReferringAttributeIsChecked) {
       // a name in the XML Schema namespace must be a built-in type
       {"<xs:element name='e' type='xs:integr'/>", "src-resolve: xs:element type 'xs:integr'"},
       // another namespace that was never imported
-      {"<xs:element name='e' type='o:t'/>", "src-resolve: xs:element type 'o:t' names {urn:o}t"},
+      {"<xs:element name='e' type='o:t'/>",
+       "src-resolve.4.2: xs:element type 'o:t' names a component of namespace 'urn:o', which this schema document"},
   };
   for (const Case &c : cases) {
     auto r = compile(schema(others + c.body, "targetNamespace='urn:r' xmlns='urn:r' xmlns:o='urn:o'"));

@@ -25,6 +25,8 @@ struct IncludePass {
   bool out_of_memory = false;
 
   int run(QuorvelElement *root, const char *tns, const char *base, int depth);
+  bool import_refused(QuorvelElement *root, QuorvelElement *import);
+  bool import_mismatched(QuorvelElement *import, const char *loaded_tns, const char *location);
   bool document_valid(QuorvelDocument *document, const char *location);
 };
 
@@ -40,7 +42,38 @@ bool IncludePass::document_valid(QuorvelDocument *document, const char *location
          xsd_check_schema_document(xsd, document, location);
 }
 
+// An import names another namespace than its document's target namespace,
+// and a document without one imports only named namespaces (src-import.1).
+bool IncludePass::import_refused(QuorvelElement *root, QuorvelElement *import) {
+  const char *ns = xsd_attr(import, "namespace");
+  const char *own = xsd_attr(root, "targetNamespace");
+  if (ns && std::strcmp(ns, own ? own : "") == 0) {
+    xsd_set_error_at(xsd, import, kMessageSize,
+                     "src-import.1.1: xs:import names the target namespace '%s' of its own schema document", ns);
+    return true;
+  }
+  if (!ns && !own) {
+    xsd_set_error_at(xsd, import, kMessageSize,
+                     "src-import.1.2: xs:import without a namespace in a schema document that has no target namespace");
+    return true;
+  }
+  return false;
+}
+
+// The imported document has the namespace the import names, or none when
+// it names none (src-import.3.1 and 3.2).
+bool IncludePass::import_mismatched(QuorvelElement *import, const char *loaded_tns, const char *location) {
+  const char *ns = xsd_attr(import, "namespace");
+  if (std::strcmp(ns ? ns : "", loaded_tns ? loaded_tns : "") == 0) return false;
+  xsd_set_error_at(xsd, import, kMessageSize,
+                   "src-import.3: the schema '%s' imported for the namespace '%s' has the target namespace '%s'", location,
+                   ns ? ns : "", loaded_tns ? loaded_tns : "");
+  return true;
+}
+
 int IncludePass::run(QuorvelElement *root, const char *tns, const char *base, int depth) {
+  for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c))
+    if (xsd_in_xs(c) && xsd_is(c, "import") && import_refused(root, c)) return -1;
   if (!base || depth >= kXsdMaxIncludeDepth) return 0;
   for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c)) {
     if (!xsd_in_xs(c)) continue;
@@ -57,6 +90,7 @@ int IncludePass::run(QuorvelElement *root, const char *tns, const char *base, in
     QuorvelElement *loaded = quorvel_document_root(document);
     if (!loaded) continue;
     const char *r = xsd_attr(loaded, "targetNamespace");
+    if (!include && xsd_is(loaded, "schema") && import_mismatched(c, r, location)) return -1;
     if (include && xsd_nonempty(r)) {
       if (xsd_nonempty(tns) && std::strcmp(tns, r) != 0) {
         xsd_set_error_at(xsd, c, kMessageSize,

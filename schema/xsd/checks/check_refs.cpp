@@ -156,10 +156,16 @@ struct RefCheck {
   const Collector &names;
   const char *doc_tns;  // the namespace its components are collected under
   bool chameleon;       // no target namespace of its own, included into one
+  QuorvelElement *root;  // its xs:schema element
+
+  // Whether the document may refer to components of the namespace at all
+  // (src-resolve.4): its own, the XML Schema namespace, or one it imports.
+  bool may_refer_to(const char *ns) const;
 
   // 0 when the QName in the attribute's value (each QName of a list, for
   // memberTypes and an XSD 1.1 substitutionGroup) names a component of
-  // that kind; -1 with the error set otherwise.
+  // that kind (kRefKinds: of a namespace the document may refer to); -1
+  // with the error set otherwise.
   int check(QuorvelElement *e, const char *attribute, RefKind kind, bool list) const;
   bool resolves(const char *ns, const char *name, RefKind kind) const;
 };
@@ -173,6 +179,17 @@ bool RefCheck::resolves(const char *ns, const char *name, RefKind kind) const {
   // it would check goes unchecked). Element declarations must resolve:
   // content would otherwise pass unexamined.
   return kind != kRefElement && names.unread.contains("", ns) && !names.read.contains("", ns);
+}
+
+bool RefCheck::may_refer_to(const char *ns) const {
+  if (std::strcmp(ns, doc_tns) == 0 || std::strcmp(ns, kXsdNamespace) == 0 || std::strcmp(ns, kXmlNamespace) == 0)
+    return true;
+  for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c)) {
+    if (!xsd_in_xs(c) || !xsd_is(c, "import")) continue;
+    const char *imported = xsd_attr(c, "namespace");
+    if (std::strcmp(imported ? imported : "", ns) == 0) return true;
+  }
+  return false;
 }
 
 int RefCheck::check(QuorvelElement *e, const char *attribute, RefKind kind, bool list) const {
@@ -197,7 +214,14 @@ int RefCheck::check(QuorvelElement *e, const char *attribute, RefKind kind, bool
                          xsd_local(e), attribute, token);
         return -1;
       }
-      if (!resolves(ns, name, kind)) {
+      if (!may_refer_to(ns)) {
+        xsd_set_error_at(xsd, e, kMessageSize,
+                         "src-resolve.4.2: xs:%s %s '%s' names a component of %s%s%s, which this schema document "
+                         "neither is the target namespace of nor imports",
+                         xsd_local(e), attribute, token, ns[0] ? "namespace '" : "no namespace", ns, ns[0] ? "'" : "");
+        return -1;
+      }
+      if (kind != kRefKinds && !resolves(ns, name, kind)) {
         xsd_set_error_at(xsd, e, kMessageSize,
                          "src-resolve: xs:%s %s '%s' names %s%s%s%s, which resolves to no %s", xsd_local(e),
                          attribute, token, ns[0] ? "{" : "", ns, ns[0] ? "}" : "", name, kKindWords[kind]);
@@ -233,11 +257,13 @@ constexpr RefAttribute kRefAttributes[] = {
     {"extension", "base", kRefType, false},
     {"list", "itemType", kRefType, false},
     {"union", "memberTypes", kRefType, true},
+    // identity constraints are not top-level: only the namespace is checked here
+    {"keyref", "refer", kRefKinds, false},
 };
 
 int check_document(QuorvelXsd *xsd, const Collector &collector, const ReachedDoc &doc) {
   const char *own = xsd_attr(doc.root, "targetNamespace");
-  RefCheck check{xsd, collector, doc.tns, !own && doc.tns[0]};
+  RefCheck check{xsd, collector, doc.tns, !own && doc.tns[0], doc.root};
   int level = 0;
   for (QuorvelElement *e = doc.root; e;) {
     bool xs = xsd_in_xs(e);

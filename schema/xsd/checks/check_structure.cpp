@@ -97,6 +97,12 @@ int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
       return -1;
     }
   }
+  // A notation names at least one identifier (XML Schema 1.0 second
+  // edition, the schema for schema documents' assertion on xs:notation).
+  if (std::strcmp(x, "notation") == 0 && !xsd_attr(e, "public") && !xsd_attr(e, "system")) {
+    xsd_set_error_at(xsd, e, kMessageSize, "src-notation: xs:notation requires 'public' or 'system'");
+    return -1;
+  }
   bool is_attribute = std::strcmp(x, "attribute") == 0;
   bool is_element = std::strcmp(x, "element") == 0;
   if (is_attribute || is_element) {

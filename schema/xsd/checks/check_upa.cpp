@@ -1,10 +1,14 @@
 // Unique particle attribution: no two branches of a choice or all, and no
 // optional or repeating particle of a sequence and what follows it, may
 // start with the same element or overlapping wildcards.
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "schema/xsd/checks/checks.h"
+#include "schema/xsd/model/name_set.h"
 #include "schema/xsd/model/support.h"
 #include "schema/xsd/model/tree.h"
 #include "schema/xsd/model/wildcard_tokens.h"
@@ -28,13 +32,42 @@ struct FirstSet {
   }
 };
 
+// The document's global element declarations that name a substitution-group
+// head of the document's own namespace, each with its head.
+struct Affiliations {
+  qv::GrowableArray<QuorvelElement *, 8> members;
+  qv::GrowableArray<const char *, 8> heads;  // local names
+  XsdNameSet index;  // member's local name -> position
+  qv::GrowableArray<QuorvelElement *, 8> globals;
+  XsdNameSet global_index;  // local name -> position in globals
+  bool out_of_memory = false;
+  void read(QuorvelElement *root, const char *t);
+};
+
+void Affiliations::read(QuorvelElement *root, const char *t) {
+  for (QuorvelElement *g = xsd_first(root); g; g = xsd_next(g)) {
+    const char *name = xsd_attr(g, "name");
+    if (!xsd_in_xs(g) || !xsd_is(g, "element") || !xsd_nonempty(name) || global_index.contains("", name)) continue;
+    if (!global_index.set_value("", name, static_cast<long>(globals.size())) || !globals.push(g)) out_of_memory = true;
+    const char *head = xsd_attr(g, "substitutionGroup");
+    if (!xsd_nonempty(head) || std::strchr(head, ' ') || !xsd_eq(xsd_qname_namespace(g, head), t)) continue;
+    if (!index.set_value("", name, static_cast<long>(members.size())) || !members.push(g) ||
+        !heads.push(xsd_qname_local(head)))
+      out_of_memory = true;
+  }
+}
+
 struct Upa {
   QuorvelXsd *xsd;
   const char *t;  // target namespace of the main schema, "" when none
   bool qualified_locals;  // elementFormDefault="qualified"
+  QuorvelElement *root;
+  const Affiliations *affiliations;
   void first(QuorvelElement *e, int depth, FirstSet *set) const;
+  void add_members(const char *head, FirstSet *set) const;
   bool nullable(QuorvelElement *e, int depth) const;
   bool covers(const char *w, const char *ns) const;
+  bool wildcards_overlap(const char *a, const char *b) const;
   bool overlap(const FirstEntry &a, const FirstEntry &b) const;
   bool overlap(const FirstSet &a, const FirstSet &b) const;
   int check(QuorvelElement *e, int depth) const;
@@ -52,6 +85,7 @@ void Upa::first(QuorvelElement *e, int depth, FirstSet *set) const {
     const char *ref = xsd_attr(e, "ref");
     if (xsd_nonempty(ref)) {
       set->add({xsd_qname_local(ref), xsd_qname_namespace(e, ref), nullptr});
+      if (xsd_eq(xsd_qname_namespace(e, ref), t)) add_members(xsd_qname_local(ref), set);
       return;
     }
     const char *name = xsd_attr(e, "name");
@@ -69,6 +103,38 @@ void Upa::first(QuorvelElement *e, int depth, FirstSet *set) const {
     }
   } else if (std::strcmp(local, "choice") == 0 || std::strcmp(local, "all") == 0) {
     for (QuorvelElement *c = xsd_first(e); c; c = xsd_next(c)) first(c, depth + 1, set);
+  }
+}
+
+// A reference also stands for the members of its head's substitution group
+// declared in this document. Members the head may block by derivation are
+// left out unless they take the head's type, so a check that cannot tell
+// never refuses.
+void Upa::add_members(const char *head, FirstSet *set) const {
+  if (!affiliations || affiliations->members.size() == 0) return;
+  long at = affiliations->global_index.value("", head);
+  if (at < 0) return;
+  QuorvelElement *declaration = affiliations->globals[static_cast<size_t>(at)];
+  const char *block = xsd_attr(declaration, "block");
+  if (!block) block = xsd_attr(root, "blockDefault");
+  bool blocks_all = block && (std::strstr(block, "#all") || std::strstr(block, "substitution"));
+  bool blocks_some = block && (std::strstr(block, "extension") || std::strstr(block, "restriction"));
+  if (blocks_all) return;
+  constexpr int kMaxHeads = 16;
+  for (size_t i = 0; i < affiliations->members.size(); ++i) {
+    QuorvelElement *member = affiliations->members[i];
+    if ((blocks_some && xsd_attr(member, "type")) || xsd_boolean_true(xsd_attr(member, "abstract"))) continue;
+    size_t step = i;
+    for (int depth = 0; depth < kMaxHeads; ++depth) {
+      const char *up = affiliations->heads[step];
+      if (std::strcmp(up, head) == 0) {
+        set->add({xsd_attr(member, "name"), t, nullptr});
+        break;
+      }
+      long next = affiliations->index.value("", up);
+      if (next < 0) break;
+      step = static_cast<size_t>(next);
+    }
   }
 }
 
@@ -93,15 +159,45 @@ bool Upa::nullable(QuorvelElement *e, int depth) const {
 bool Upa::covers(const char *w, const char *ns) const {
   if (std::strcmp(w, "##any") == 0) return true;
   if (std::strcmp(w, "##other") == 0) return *ns && (!*t || std::strcmp(t, ns) != 0);
-  if (std::strcmp(w, "##targetNamespace") == 0) return *t && *ns && std::strcmp(t, ns) == 0;
-  if (std::strcmp(w, "##local") == 0) return !*ns;
-  return *ns && wildcard_has_token(w, ns, std::strlen(ns), true);
+  for (WildcardTokens token(w, true); token.next();) {
+    if (token.is("##local")) {
+      if (!*ns) return true;
+    } else if (token.is("##targetNamespace")) {
+      // without a target namespace it stands for no namespace
+      if (std::strcmp(t, ns) == 0) return true;
+    } else if (*ns && token.length() == std::strlen(ns) && std::memcmp(token.token(), ns, token.length()) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether some namespace (or none) is admitted by both wildcards. A list
+// admits the namespaces it names; ##other admits infinitely many, so two of
+// them always share one.
+bool Upa::wildcards_overlap(const char *a, const char *b) const {
+  if (std::strcmp(a, "##any") == 0 || std::strcmp(b, "##any") == 0) return true;
+  if (std::strcmp(a, "##other") == 0 && std::strcmp(b, "##other") == 0) return true;
+  if (std::strcmp(a, "##other") == 0) std::swap(a, b);
+  char ns[kXsdNsSize];
+  for (WildcardTokens token(a, true); token.next();) {
+    if (token.is("##local")) {
+      ns[0] = '\0';
+    } else if (token.is("##targetNamespace")) {
+      std::snprintf(ns, sizeof ns, "%s", t);
+    } else if (token.length() < sizeof ns) {
+      std::memcpy(ns, token.token(), token.length());
+      ns[token.length()] = '\0';
+    } else {
+      continue;
+    }
+    if (covers(b, ns)) return true;
+  }
+  return false;
 }
 
 bool Upa::overlap(const FirstEntry &a, const FirstEntry &b) const {
-  if (a.wildcard && b.wildcard)
-    return std::strcmp(a.wildcard, "##any") == 0 || std::strcmp(b.wildcard, "##any") == 0 ||
-           std::strcmp(a.wildcard, b.wildcard) == 0;
+  if (a.wildcard && b.wildcard) return wildcards_overlap(a.wildcard, b.wildcard);
   // XML Schema 1.1 gives an element declaration precedence over a wildcard.
   if ((a.wildcard || b.wildcard) && xsd->version_11) return false;
   if (a.wildcard) return covers(a.wildcard, b.ns);
@@ -201,7 +297,13 @@ int Upa::check(QuorvelElement *e, int depth) const {
 
 int xsd_check_upa(QuorvelXsd *xsd, QuorvelElement *root) {
   const char *tns = xsd_attr(root, "targetNamespace");
-  Upa upa{xsd, tns ? tns : "", xsd_eq(xsd_attr(root, "elementFormDefault"), "qualified")};
+  Affiliations affiliations;
+  affiliations.read(root, tns ? tns : "");
+  if (affiliations.out_of_memory) {
+    xsd->alloc_failed = true;
+    return -1;
+  }
+  Upa upa{xsd, tns ? tns : "", xsd_eq(xsd_attr(root, "elementFormDefault"), "qualified"), root, &affiliations};
   for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c))
     if (upa.check(c, 0) != 0) return -1;
   return 0;

@@ -9,6 +9,8 @@
 #include "schema/xsd/model/simple_types.h"
 #include "schema/xsd/model/support.h"
 #include "schema/xsd/model/tree.h"
+#include "core/memory/alloc.h"
+#include "schema/xsd/values/value_types.h"
 #include "schema/xsd/values/white_space.h"
 
 namespace {
@@ -46,6 +48,105 @@ int judge(const QuorvelXsd *xsd, QuorvelElement *declaration, const char *type, 
   return xsd_valid_chain(xsd, t, normalized.value(), 0);
 }
 
+// Whether a type named by its QName in the schema document is xs:ID or an
+// atomic restriction of it; a complex type counts by its simple content.
+bool named_type_is_id(const QuorvelXsd *xsd, QuorvelElement *where, const char *type) {
+  char ns[kXsdNsSize], local[kXsdLocalSize];
+  ns[0] = local[0] = '\0';
+  xsd_resolve_qname(where, type, ns, local);
+  if (!local[0]) return false;
+  if (std::strcmp(ns, kXsdNamespace) == 0) return std::strcmp(local, "ID") == 0;
+  const char *name = nullptr;
+  const XsdSimpleType *t = nullptr;
+  if (const XsdComplexType *complex = xsd_ladder_complex(xsd, local, ns, false)) {
+    name = complex->simple_content_type;
+    if (!name) return false;
+    if (xsd_builtin_row(name) >= 0) return std::strcmp(name, "xs:ID") == 0;
+    t = xsd_find_simple(xsd, name);
+  } else {
+    t = xsd_find_simple_ns_pub(xsd, local, ns);
+  }
+  if (!t || t->variety != 0) return false;
+  const char *root = xsd_builtin_root(xsd, t);
+  return root && std::strcmp(root, "xs:ID") == 0;
+}
+
+// XML Schema 1.0 gives no value constraint to a declaration whose type is
+// or derives from xs:ID (e-props-correct.5, a-props-correct.3); 1.1 lifts
+// the rule.
+bool declaration_is_id_typed(const QuorvelXsd *xsd, QuorvelElement *declaration) {
+  if (const char *type = xsd_attr(declaration, "type")) return named_type_is_id(xsd, declaration, type);
+  QuorvelElement *simple = xsd_find_child(declaration, "simpleType");
+  QuorvelElement *restriction = simple ? xsd_find_child(simple, "restriction") : nullptr;
+  const char *base = restriction ? xsd_attr(restriction, "base") : nullptr;
+  return base && named_type_is_id(xsd, restriction, base);
+}
+
+// The value in a form equal for equal values of the type the QName names:
+// white space normalized as the type says, numbers in one canonical form.
+// NULL when memory runs out.
+char *comparable_value(const QuorvelXsd *xsd, QuorvelElement *where, const char *type, const char *value) {
+  const char *root = nullptr;
+  XsdWhiteSpace mode = xsd_builtin_white_space("xs:string");
+  char ns[kXsdNsSize], local[kXsdLocalSize];
+  char builtin[kXsdLocalSize + 3] = "xs:";
+  ns[0] = local[0] = '\0';
+  if (type) xsd_resolve_qname(where, type, ns, local);
+  if (local[0] && std::strcmp(ns, kXsdNamespace) == 0) {
+    std::memcpy(builtin + 3, local, std::strlen(local) + 1);  // local is shorter than kXsdLocalSize
+    if (xsd_builtin_row(builtin) >= 0) {
+      mode = xsd_builtin_white_space(builtin);
+      root = builtin;
+    }
+  } else if (const XsdSimpleType *t = local[0] ? xsd_find_simple_ns_pub(xsd, local, ns) : nullptr) {
+    mode = xsd_type_white_space(xsd, t);
+    root = t->variety == 0 ? xsd_builtin_root(xsd, t) : nullptr;
+  }
+  XsdNormalizedValue normalized(value, mode);
+  return normalized.value() ? xsd_key_value(root, normalized.value()) : nullptr;
+}
+
+// The top-level attribute declaration of the document a reference names,
+// when it is of the document's own namespace.
+QuorvelElement *referred_global_attribute(QuorvelElement *root, QuorvelElement *reference) {
+  const char *ref = xsd_attr(reference, "ref");
+  const char *tns = xsd_attr(root, "targetNamespace");
+  char ns[kXsdNsSize], local[kXsdLocalSize];
+  ns[0] = local[0] = '\0';
+  xsd_resolve_qname(reference, ref, ns, local);
+  if (!local[0] || std::strcmp(ns, tns ? tns : "") != 0) return nullptr;
+  for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c))
+    if (xsd_in_xs(c) && xsd_is(c, "attribute") && xsd_eq(xsd_attr(c, "name"), local)) return c;
+  return nullptr;
+}
+
+// An attribute use referring to a declaration with a fixed value gives no
+// default and no other fixed value (au-props-correct.2): 0, or -1 with the
+// error set.
+int check_attribute_reference(QuorvelXsd *xsd, QuorvelElement *root, QuorvelElement *use) {
+  const char *own_fixed = xsd_attr(use, "fixed");
+  if (!own_fixed && !xsd_attr(use, "default")) return 0;
+  QuorvelElement *declaration = referred_global_attribute(root, use);
+  const char *fixed = declaration ? xsd_attr(declaration, "fixed") : nullptr;
+  if (!fixed) return 0;
+  bool differs = !own_fixed;
+  if (own_fixed) {
+    const char *type = xsd_attr(declaration, "type");
+    char *a = comparable_value(xsd, declaration, type, fixed);
+    char *b = comparable_value(xsd, declaration, type, own_fixed);
+    differs = a && b && std::strcmp(a, b) != 0;
+    qv::rt_free(a);
+    qv::rt_free(b);
+  }
+  if (!differs) return 0;
+  xsd_set_error_at(xsd, use, kMessageSize,
+                   "au-props-correct.2: the reference to attribute '%s' gives %s '%.80s', but the declaration fixes "
+                   "its value to '%.80s'",
+                   xsd_attr(use, "ref"), own_fixed ? "the fixed value" : "a default",
+                   own_fixed ? own_fixed : xsd_attr(use, "default"), fixed);
+  return -1;
+}
+
 }  // namespace
 
 // A value against a type by its captured name (a built-in "xs:" name, a
@@ -80,6 +181,14 @@ int xsd_check_value_constraints(QuorvelXsd *xsd, QuorvelElement *root) {
     const char *kind = xsd_local(e);
     bool element = std::strcmp(kind, "element") == 0;
     if (!element && std::strcmp(kind, "attribute") != 0) continue;
+    if (!element && xsd_attr(e, "ref") && check_attribute_reference(xsd, root, e) != 0) return -1;
+    const char *constraint = xsd_attr(e, "fixed") ? "fixed" : xsd_attr(e, "default") ? "default" : nullptr;
+    if (constraint && !xsd->version_11 && declaration_is_id_typed(xsd, e)) {
+      xsd_set_error_at(xsd, e, kMessageSize, "%s: %s '%s' has type xs:ID or one derived from it, so it takes no %s value",
+                       element ? "e-props-correct.5" : "a-props-correct.3", kind,
+                       xsd_attr(e, "name") ? xsd_attr(e, "name") : "?", constraint);
+      return -1;
+    }
     const char *type = xsd_attr(e, "type");
     if (!type) continue;
     for (const char *which : {"default", "fixed"}) {

@@ -18,6 +18,14 @@ int xsd_check_refs(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_redefine(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_upa(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_facets(QuorvelXsd *xsd, QuorvelElement *root);
+// Attribute groups of the document that reach themselves through their
+// references, refused when the document is read as XML Schema 1.0: -1
+// (error set) or 0.
+int xsd_check_attribute_group_cycles(QuorvelXsd *xsd, QuorvelElement *root);
+// Over the captured element declarations: members whose types do not
+// derive from their heads' are refused (-1, error set); each member records
+// the heads it may not substitute for.
+int xsd_check_substitution_groups(QuorvelXsd *xsd);
 // Over the captured simple types (run after capture).
 int xsd_check_simple_facets(QuorvelXsd *xsd);
 // Facets a simple type's variety or primitive type does not take, and
@@ -29,6 +37,13 @@ int xsd_check_facet_restriction(QuorvelXsd *xsd);
 // Default and fixed values valid for their simple types (read from the
 // schema document `root` once its types are captured): -1 (error set) or 0.
 int xsd_check_value_constraints(QuorvelXsd *xsd, QuorvelElement *root);
+// Attribute uses of restrictions that drop or change a fixed value of the
+// base's (run after capture): -1 (error set) or 0.
+int xsd_check_attribute_restriction(QuorvelXsd *xsd);
+// Bases, item types and member types of the document's simple types that
+// name complex types, and list item types that are lists (run after
+// capture): -1 (error set) or 0.
+int xsd_check_simple_references(QuorvelXsd *xsd, QuorvelElement *root);
 // A value against a type by its captured name (a built-in "xs:" name, a
 // simple type, or a complex type with simple content, followed to the
 // simple type of its content): 1 valid, 0 invalid, -1 no verdict here.

@@ -72,6 +72,7 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
       xsd_check_final(xsd, root) != 0 || xsd_check_redefine(xsd, root) != 0 ||
       (doc && !xsd->version_11 && xsd_check_particle_restriction(xsd, root) != 0) ||
       xsd_check_refs(xsd, root) != 0 || xsd_check_upa(xsd, root) != 0 || xsd_check_facets(xsd, root) != 0 ||
+      xsd_check_attribute_group_cycles(xsd, root) != 0 ||
       xsd_check_identity_paths(xsd, root) != 0)
     return false;
   if (doc && !schema_document_valid(xsd, doc)) return false;
@@ -83,10 +84,11 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
   xsd_capture_root(xsd, root);
   xsd_resolve_extension_bases(xsd);
   return xsd_check_group_cycles(xsd) == 0 && xsd_check_element_consistency(xsd) == 0 &&
+         xsd_check_substitution_groups(xsd) == 0 && xsd_check_attribute_restriction(xsd) == 0 &&
          xsd_check_attribute_uses_distinct(xsd) == 0 &&
          xsd_check_facet_applicability(xsd) == 0 &&
          xsd_check_simple_facets(xsd) == 0 && xsd_check_facet_restriction(xsd) == 0 &&
-         xsd_check_value_constraints(xsd, root) == 0;
+         xsd_check_simple_references(xsd, root) == 0 && xsd_check_value_constraints(xsd, root) == 0;
 }
 
 QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_directory, int *status,

@@ -11,10 +11,8 @@ namespace {
 
 // The groups that group references resolve to (the first of each name),
 // with the positions of the groups each one refers to.
-struct GroupGraph {
+struct GroupGraph : XsdGraphEdges {
   qv::GrowableArray<XsdModelGroup *, 8> groups;
-  qv::GrowableArray<size_t, 8> edge_start;  // per group, into edges; one extra at the end
-  qv::GrowableArray<size_t, 8> edges;
   XsdNameSet index;
 };
 
@@ -59,48 +57,48 @@ int xsd_check_group_cycles(QuorvelXsd *xsd) {
     xsd->alloc_failed = true;
     return -1;
   }
-  size_t n = graph.groups.size();
+  long target = xsd_node_on_cycle(graph, graph.groups.size());
+  if (target == -2) {
+    xsd->alloc_failed = true;
+    return -1;
+  }
+  if (target >= 0) {
+    const XsdModelGroup *group = graph.groups[static_cast<size_t>(target)];
+    xsd_set_error_pos(xsd, group->line, group->column, 512, "mg-props-correct.2: circular group definition '%s'",
+                      group->name);
+    return -1;
+  }
+  return 0;
+}
+
+long xsd_node_on_cycle(const XsdGraphEdges &graph, size_t n) {
   // Iterative depth-first search: 0 unvisited, 1 on the current path, 2 done.
   qv::GrowableArray<unsigned char, 8> state;
   for (size_t i = 0; i < n; ++i)
-    if (!state.push(0)) {
-      xsd->alloc_failed = true;
-      return -1;
-    }
+    if (!state.push(0)) return -2;
   struct Frame {
-    size_t group;
+    size_t node;
     size_t next_edge;
   };
   qv::GrowableArray<Frame, 8> stack;
   for (size_t start = 0; start < n; ++start) {
     if (state[start]) continue;
-    if (!stack.push({start, graph.edge_start[start]})) {
-      xsd->alloc_failed = true;
-      return -1;
-    }
+    if (!stack.push({start, graph.edge_start[start]})) return -2;
     state[start] = 1;
     while (!stack.empty()) {
       Frame &top = stack.back();
-      if (top.next_edge == graph.edge_start[top.group + 1]) {
-        state[top.group] = 2;
+      if (top.next_edge == graph.edge_start[top.node + 1]) {
+        state[top.node] = 2;
         stack.pop();
         continue;
       }
       size_t target = graph.edges[top.next_edge++];
-      if (state[target] == 1) {
-        const XsdModelGroup *group = graph.groups[target];
-        xsd_set_error_pos(xsd, group->line, group->column, 512, "mg-props-correct.2: circular group definition '%s'",
-                          group->name);
-        return -1;
-      }
+      if (state[target] == 1) return static_cast<long>(target);
       if (state[target] == 0) {
         state[target] = 1;
-        if (!stack.push({target, graph.edge_start[target]})) {
-          xsd->alloc_failed = true;
-          return -1;
-        }
+        if (!stack.push({target, graph.edge_start[target]})) return -2;
       }
     }
   }
-  return 0;
+  return -1;
 }

@@ -14,8 +14,6 @@ const char kXsdNamespaceNotGiven[] = "";
 
 namespace {
 
-constexpr int kMaxSubstitutionHeads = 16;
-
 bool present(const char *ns) { return ns && *ns; }
 bool same_namespace(const char *a, const char *b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
 
@@ -56,12 +54,15 @@ bool xsd_particle_names(const XsdParticle *particle, const char *local, const ch
 bool xsd_element_matches(const QuorvelXsd *xsd, const XsdParticle *particle, const char *local, const char *ns) {
   if (!particle->name || !local) return false;
   if (xsd_particle_names(particle, local, ns)) return true;
-  if (!xsd || !xsd->substitution_heads) return false;
+  // Only a reference to a global declaration (a particle without a type of
+  // its own) admits the members of a substitution group.
+  if (!xsd || !xsd->substitution_heads || particle->type_name) return false;
   const XsdElementDecl *decl = ns == kXsdNamespaceNotGiven ? xsd_find_element(xsd, local)
                                                            : xsd_find_element_exact(xsd, local, ns ? ns : "");
-  for (int i = 0; decl && decl->substitution_head && i < kMaxSubstitutionHeads; ++i) {
+  const uint32_t blocked = decl ? decl->blocked_heads : 0;
+  for (int i = 0; decl && decl->substitution_head && i < kXsdMaxSubstitutionHeads; ++i) {
     const char *head_ns = ns == kXsdNamespaceNotGiven ? kXsdNamespaceNotGiven : decl->substitution_head_ns;
-    if (names_child(particle->name, particle->ns, decl->substitution_head, head_ns)) return true;
+    if (names_child(particle->name, particle->ns, decl->substitution_head, head_ns)) return !(blocked & (1u << i));
     decl = head_ns == kXsdNamespaceNotGiven ? xsd_find_element(xsd, decl->substitution_head)
                                             : xsd_find_element_exact(xsd, decl->substitution_head, head_ns ? head_ns : "");
   }

@@ -81,7 +81,8 @@ inline const char *xsd_child_namespace(const char *const *namespaces, size_t c) 
 bool xsd_particle_names(const XsdParticle *particle, const char *local, const char *ns);
 // Whether an element particle matches a child by expanded name (local name
 // and namespace `ns`, NULL or empty: none), following substitution-group
-// heads (up to 16).
+// heads (up to 16) that do not block the substitution, when the particle
+// refers to a global declaration.
 bool xsd_element_matches(const QuorvelXsd *xsd, const XsdParticle *particle, const char *local, const char *ns);
 // Whether a wildcard particle matches a child of namespace `ns` (NULL or
 // empty: none); `default_tns` stands in for a wildcard without its own.

@@ -94,6 +94,10 @@ struct XsdElementDecl {
   uint32_t nillable;  // xsi:nil="true" may stand on the element
   uint32_t block;     // kXsdBlock* bits: derivations xsi:type may not name
   uint32_t abstract;  // no element may have this declaration
+  // Bit i set: this declaration may not stand in for the head i + 1 steps
+  // up its chain of substitution-group heads (that head blocks
+  // substitution, or a derivation method on the way from its type).
+  uint32_t blocked_heads;
   XsdElementDecl *next;
 };
 
@@ -212,6 +216,8 @@ struct XsdModelGroup {
 };
 
 inline constexpr size_t kXsdMaxFields = 8;
+// How many substitution-group heads up a chain a member is followed.
+inline constexpr int kXsdMaxSubstitutionHeads = 16;
 // Prefixes an identity constraint's paths may use, bound where it stands.
 inline constexpr size_t kXsdMaxPathPrefixes = 8;
 

@@ -1,0 +1,96 @@
+// Attribute uses of complex types derived by restriction: a use the base
+// fixes keeps its fixed value (derivation-ok-restriction.2.1.3), compared
+// as values of the attribute's type.
+#include <cstring>
+
+#include "core/memory/alloc.h"
+#include "schema/xsd/checks/checks.h"
+#include "schema/xsd/model/lookup.h"
+#include "schema/xsd/model/simple_types.h"
+#include "schema/xsd/model/support.h"
+#include "schema/xsd/model/tree.h"
+#include "schema/xsd/model/wildcard_tokens.h"
+#include "schema/xsd/values/value_types.h"
+#include "schema/xsd/values/white_space.h"
+
+namespace {
+
+constexpr size_t kRestrictionMessageSize = 400;
+
+const XsdAttributeUse *restricted_row_named(const XsdComplexTypeAttrs *attrs, const XsdAttributeUse *like) {
+  for (const XsdAttributeUse *r = attrs->rows; r; r = r->next)
+    if (xsd_eq(r->name, like->name) && std::strcmp(r->ns ? r->ns : "", like->ns ? like->ns : "") == 0) return r;
+  return nullptr;
+}
+
+bool same_atomic_value(const char *root, const char *a, const char *b) {
+  XsdNormalizedValue na(a, xsd_builtin_white_space(root)), nb(b, xsd_builtin_white_space(root));
+  if (!na.value() || !nb.value()) return true;  // memory ran out: no verdict
+  char *ka = xsd_key_value(root, na.value());
+  char *kb = xsd_key_value(root, nb.value());
+  bool same = !ka || !kb || std::strcmp(ka, kb) == 0;
+  qv::rt_free(ka);
+  qv::rt_free(kb);
+  return same;
+}
+
+// Two values of a list type, item by item; without a built-in root for the
+// items (unions), no verdict.
+bool same_list_value(const QuorvelXsd *xsd, const XsdSimpleType *list, const char *a, const char *b) {
+  const char *item = list->item_type;
+  if (item && xsd_builtin_row(item) < 0) {
+    const XsdSimpleType *t = xsd_find_simple(xsd, item);
+    item = t && t->variety == 0 ? xsd_builtin_root(xsd, t) : nullptr;
+  }
+  if (!item) return true;
+  WildcardTokens ta(a, true), tb(b, true);
+  char first[kXsdNsSize], second[kXsdNsSize];
+  for (;;) {
+    bool more_a = ta.next(), more_b = tb.next();
+    if (more_a != more_b) return false;
+    if (!more_a) return true;
+    if (ta.length() >= sizeof first || tb.length() >= sizeof second) return true;
+    std::memcpy(first, ta.token(), ta.length());
+    first[ta.length()] = '\0';
+    std::memcpy(second, tb.token(), tb.length());
+    second[tb.length()] = '\0';
+    if (!same_atomic_value(item, first, second)) return false;
+  }
+}
+
+// Whether two lexical forms are one value of the captured type name (no
+// verdict: true).
+bool same_fixed_value(const QuorvelXsd *xsd, const char *type, const char *a, const char *b) {
+  if (type && xsd_builtin_row(type) >= 0) return same_atomic_value(type, a, b);
+  const XsdSimpleType *t = type ? xsd_find_simple(xsd, type) : nullptr;
+  if (!t) return !type ? std::strcmp(a, b) == 0 : true;
+  if (t->variety == 1) return same_list_value(xsd, t, a, b);
+  const char *root = t->variety == 0 ? xsd_builtin_root(xsd, t) : nullptr;
+  return root ? same_atomic_value(root, a, b) : true;
+}
+
+}  // namespace
+
+int xsd_check_attribute_restriction(QuorvelXsd *xsd) {
+  for (const XsdComplexType *type = xsd->complex_types; type; type = type->next_sibling) {
+    if (type->derivation != kXsdBlockRestriction || !type->base_type || !type->name) continue;
+    const XsdComplexType *base = type->base_ns ? xsd_find_complex_exact(xsd, type->base_type, type->base_ns)
+                                               : xsd_find_complex(xsd, type->base_type);
+    if (!base || base == type || !base->name) continue;
+    const XsdComplexTypeAttrs *own = xsd_find_type_attrs_exact(xsd, type->name, type->ns);
+    const XsdComplexTypeAttrs *from = xsd_find_type_attrs_exact(xsd, base->name, base->ns);
+    if (!own || !from) continue;
+    for (const XsdAttributeUse *b = from->rows; b; b = b->next) {
+      if (!b->fixed || b->prohibited) continue;
+      const XsdAttributeUse *r = restricted_row_named(own, b);
+      if (!r || r->prohibited) continue;
+      if (r->fixed && same_fixed_value(xsd, r->type_name, r->fixed, b->fixed)) continue;
+      xsd_set_error_pos(xsd, type->line, type->column, kRestrictionMessageSize,
+                        "derivation-ok-restriction.2.1.3: attribute '%s' of complex type '%s' must keep the fixed "
+                        "value '%.80s' of its base '%s'",
+                        b->name, type->name, b->fixed, base->name);
+      return -1;
+    }
+  }
+  return 0;
+}
