@@ -37,12 +37,15 @@ class Element:
     _tag = None
     _text = None
     _tail = None
+    _xcache = None  # the library copy of the tree this element is in (_etree_xpath)
 
     # tag, text and tail can be set but not deleted, as in ElementTree.
     def _get_tag(self):
         return self._tag
 
     def _set_tag(self, value):
+        if self._xcache is not None:
+            self._xcache.drop()
         self._tag = value
 
     def _get_text(self):
@@ -51,18 +54,24 @@ class Element:
     def _set_text(self, value):
         if isinstance(value, QName):
             value = value.text
+        if self._xcache is not None:
+            self._xcache.drop()
         self._text = value
 
     def _get_tail(self):
         return self._tail
 
     def _set_tail(self, value):
+        if self._xcache is not None:
+            self._xcache.drop()
         self._tail = value
 
     def _get_attrib(self):
         return self._attrib
 
     def _set_attrib(self, value):
+        if self._xcache is not None:
+            self._xcache.drop()
         self._attrib = value
 
     attrib = property(_get_attrib, _set_attrib, doc="The attributes: a dict of name to value.")
@@ -81,7 +90,7 @@ class Element:
         if isinstance(tag, QName):
             tag = tag.text
         self.tag = tag
-        self.attrib = {**attrib, **extra}
+        self.attrib = _Attrib(attrib, **extra)
         self._children = []
         self._parent = None
         self._nsmap = dict(nsmap) if nsmap else None
@@ -180,6 +189,7 @@ class Element:
 
     # -- editing
     def _adopt(self, element):
+        _changed(self, element)
         old = getattr(element, "_parent", None)
         if old is not None and old is not self:
             siblings = old._children
@@ -190,6 +200,7 @@ class Element:
         element._parent = self
 
     def _release(self, elements):
+        _changed(self, *elements)
         for element in elements:
             if element._parent is self and not any(c is element for c in self._children):
                 element._parent = None
@@ -235,6 +246,7 @@ class Element:
             self.tail = None
 
     def _release_all(self):
+        _changed(self, *self._children)
         children, self._children = self._children, []
         for child in children:
             if child._parent is self:
@@ -442,6 +454,74 @@ class Element:
     def xpath(self, _path, namespaces=None, **variables):
         from . import _etree_xpath
         return _etree_xpath.evaluate(self, _path, namespaces, variables)
+
+
+def _changed(*elements):
+    """Drops the library copies that hold these elements: their trees
+    changed shape."""
+    for element in elements:
+        cache = element._xcache
+        if cache is not None:
+            cache.drop()
+        parent = element._parent
+        if parent is not None and parent._xcache is not None:
+            parent._xcache.drop()
+
+
+class _Attrib(dict):
+    """An element's attributes: a dict that drops the library copy of the
+    tree when it changes."""
+
+    __slots__ = ("_xcache",)
+
+    def _changed(self):
+        cache = getattr(self, "_xcache", None)
+        if cache is not None:
+            cache.drop()
+
+    def __setitem__(self, key, value):
+        self._changed()
+        dict.__setitem__(self, key, value)
+
+    def __delitem__(self, key):
+        self._changed()
+        dict.__delitem__(self, key)
+
+    def __ior__(self, other):
+        self._changed()
+        return dict.__ior__(self, other)
+
+    def clear(self):
+        self._changed()
+        dict.clear(self)
+
+    def pop(self, *args):
+        self._changed()
+        return dict.pop(self, *args)
+
+    def popitem(self):
+        self._changed()
+        return dict.popitem(self)
+
+    def setdefault(self, key, default=None):
+        self._changed()
+        return dict.setdefault(self, key, default)
+
+    def update(self, *args, **kwargs):
+        self._changed()
+        dict.update(self, *args, **kwargs)
+
+    def copy(self):
+        return dict(self)
+
+    def __copy__(self):
+        return _Attrib(self)
+
+    def __deepcopy__(self, memo):
+        return _Attrib(_copy.deepcopy(dict(self), memo))
+
+    def __reduce__(self):
+        return (_Attrib, (dict(self),))
 
 
 class _TailOnly:

@@ -1,9 +1,9 @@
 """XPath over quorvel.etree trees, as lxml spells it: element.xpath(),
 XPath, XPathEvaluator, ETXPath.
 
-The tree is written out and read by the library, the expression runs
-there, and the elements found are mapped back to the tree's own elements
-by their position (the n-th element child at each level)."""
+The expression runs in the library, on the tree's library copy (kept while
+the tree does not change), and the elements found are mapped back to the
+tree's own elements."""
 
 import re
 
@@ -49,8 +49,30 @@ def _follow(root, steps):
 
 def evaluate(element, expression, namespaces=None, variables=None):
     import quorvel
-    from ._etree_tree import tostring
+    from ._etree_library_copy import library_copy
+    from ._native import accel
     root = _top(element)
+    copy = library_copy(root) if isinstance(element.tag, str) else None
+    # Local references: an edit from another thread drops the copy, not these.
+    document, tree_element, library_element = (copy.document, copy.tree_element, copy.library_element
+                                               ) if copy is not None else (None, None, None)
+    if document is None:
+        return _evaluate_on_new_copy(root, element, expression, namespaces, variables)
+    context = accel.create(library_element[id(element)], None, document)
+    result = document.xpath(expression, context=context, namespaces=namespaces, **(variables or {}))
+    if isinstance(result, list):
+        return [tree_element.get(item._raw, item) if isinstance(item, quorvel.Element) else item
+                for item in result]
+    if isinstance(result, quorvel.Element):
+        return tree_element.get(result._raw, result)
+    return result
+
+
+def _evaluate_on_new_copy(root, element, expression, namespaces, variables):
+    """The tree written out and read again for this one call, elements
+    mapped back by their positions."""
+    import quorvel
+    from ._etree_tree import tostring
     document = quorvel.fromstring(tostring(root, encoding="utf-8"))
     library_root = document.getroot()
     context = library_root

@@ -1,0 +1,94 @@
+"""One library document per quorvel.etree tree, kept while the tree stays
+as it is.
+
+XPath, XSLT and validation run in the library, on a document read from
+the tree's text. Writing and reading the whole tree on every call made
+element.xpath() in a loop cost the size of the tree each time, so the
+document is kept, together with the pairing of its elements and the
+tree's elements in both directions, and reused until the tree changes.
+
+Every node of a copied tree (and every attribute dict) points to its copy
+in `_xcache`; each edit drops the copy it points to (tag, text, tail and
+attribute setters, the attribute dict's own edits, and every change of
+children, which also drops the copy of a moved element's old tree).
+Dropping only clears references, so a caller still holding the document
+finishes with it safely."""
+
+__all__ = ["library_copy"]
+
+
+class LibraryCopy:
+    """A tree's library document and the pairing of the two trees'
+    elements; empty once dropped."""
+
+    __slots__ = ("root", "document", "tree_element", "library_element")
+
+    def __init__(self, root, document):
+        self.root = root
+        self.document = document
+        self.tree_element = {}     # library element address -> tree element
+        self.library_element = {}  # id(tree element) -> library element address
+
+    def drop(self):
+        self.root = None
+        self.document = None
+        self.tree_element = None
+        self.library_element = None
+
+    @property
+    def live(self):
+        return self.document is not None
+
+
+def _claim(owner, cache):
+    """Points owner (a node or attribute dict) to cache; a copy it pointed
+    to before is dropped, so no edit can miss a live copy."""
+    old = getattr(owner, "_xcache", None)
+    if old is not None and old is not cache:
+        old.drop()
+    owner._xcache = cache
+
+
+def _build(root):
+    import quorvel
+    from ._etree_element import _Attrib
+    from ._etree_tree import tostring
+    cache = LibraryCopy(root, quorvel.fromstring(tostring(root, encoding="utf-8", with_tail=False)))
+    ours = []
+    watched = True
+    for node in root.iter():
+        _claim(node, cache)
+        attrib = node._attrib
+        if type(attrib) is _Attrib:
+            _claim(attrib, cache)
+        else:
+            watched = False  # a dict given by the caller: its edits cannot be seen
+        if isinstance(node.tag, str):
+            ours.append(node)
+    theirs = cache.document.getroot().iter()
+    for mine, its in zip(ours, theirs):
+        raw = its._raw
+        cache.tree_element[raw] = mine
+        cache.library_element[id(mine)] = raw
+    if len(cache.tree_element) != len(ours) or next(theirs, None) is not None:
+        cache.drop()
+        return None
+    if not watched:
+        # Good for this call only: later edits of that dict would go unseen.
+        answer = LibraryCopy(root, cache.document)
+        answer.tree_element, answer.library_element = cache.tree_element, cache.library_element
+        cache.drop()
+        return answer
+    return cache
+
+
+def library_copy(root):
+    """The live copy of the tree under root (an element without parent),
+    made now if there is none; None when the tree's elements cannot be
+    paired with the document's (the caller then works on a fresh copy)."""
+    cache = root._xcache
+    if cache is not None and cache.root is root:
+        return cache
+    if not isinstance(root.tag, str):
+        return None
+    return _build(root)
