@@ -14,7 +14,7 @@ children, which also drops the copy of a moved element's old tree).
 Dropping only clears references, so a caller still holding the document
 finishes with it safely."""
 
-__all__ = ["library_copy"]
+__all__ = ["library_copy", "kept_document"]
 
 
 class LibraryCopy:
@@ -92,3 +92,14 @@ def library_copy(root):
     if not isinstance(root.tag, str):
         return None
     return _build(root)
+
+
+def kept_document(element):
+    """The library document of the tree under element (an element without
+    parent), kept for later calls; None when there is none to keep. Only
+    for work that leaves the document as it is."""
+    from ._etree_element import Element
+    if not isinstance(element, Element) or element._parent is not None:
+        return None
+    copy = library_copy(element)
+    return copy.document if copy is not None else None

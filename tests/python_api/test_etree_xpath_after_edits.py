@@ -178,6 +178,31 @@ class XPathAfterEditsTest(unittest.TestCase):
         self.assertEqual(part.xpath("count(//*)"), 5)
         self.assertEqual(root.xpath("count(//*)"), 4)
 
+    def test_validation_sees_every_edit(self):
+        schema = (b"<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='r'>"
+                  b"<xs:complexType><xs:sequence><xs:element name='n' type='xs:int' maxOccurs='3'/>"
+                  b"</xs:sequence><xs:attribute name='k' type='xs:int'/></xs:complexType></xs:element></xs:schema>")
+        edits = [("valid", lambda E, r: None),
+                 ("text", lambda E, r: setattr(r[0], "text", "x")),
+                 ("text back", lambda E, r: setattr(r[0], "text", "5")),
+                 ("attribute", lambda E, r: r.set("k", "no")),
+                 ("attribute dropped", lambda E, r: r.attrib.pop("k")),
+                 ("a child too many", lambda E, r: r.extend([E.Element("n"), E.Element("n")])),
+                 ("a child removed", lambda E, r: r.remove(r[-1])),
+                 ("renamed", lambda E, r: setattr(r[1], "tag", "m")),
+                 ("named back", lambda E, r: setattr(r[1], "tag", "n")),
+                 ("text cleared", lambda E, r: setattr(r[2], "text", None))]
+        ours, theirs = etree.XMLSchema(etree.fromstring(schema)), lxml_etree.XMLSchema(lxml_etree.fromstring(schema))
+        document = b"<r k='1'><n>1</n><n>2</n><n>3</n></r>"
+        mine, reference = etree.fromstring(document), lxml_etree.fromstring(document)
+        for name, edit in edits:
+            with self.subTest(edit=name):
+                edit(etree, mine)
+                edit(lxml_etree, reference)
+                self.assertEqual(mine.xpath("count(//n)"), reference.xpath("count(//n)"))
+                self.assertEqual(ours.validate(mine), theirs.validate(reference))
+                self.assertEqual(ours.validate(etree.ElementTree(mine)), theirs.validate(reference))
+
 
 if __name__ == "__main__":
     unittest.main()
