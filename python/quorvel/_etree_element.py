@@ -460,10 +460,10 @@ def _changed(*elements):
     """Drops the library copies that hold these elements: their trees
     changed shape."""
     for element in elements:
-        cache = element._xcache
+        cache = getattr(element, "_xcache", None)
         if cache is not None:
             cache.drop()
-        parent = element._parent
+        parent = getattr(element, "_parent", None)
         if parent is not None and parent._xcache is not None:
             parent._xcache.drop()
 
