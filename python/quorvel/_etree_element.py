@@ -189,7 +189,10 @@ class Element:
 
     # -- editing
     def _adopt(self, element):
-        _changed(self, element)
+        if self._xcache is not None:
+            self._xcache.drop()
+        if getattr(element, "_xcache", None) is not None:
+            element._xcache.drop()
         old = getattr(element, "_parent", None)
         if old is not None and old is not self:
             siblings = old._children
@@ -200,7 +203,8 @@ class Element:
         element._parent = self
 
     def _release(self, elements):
-        _changed(self, *elements)
+        if self._xcache is not None:
+            self._xcache.drop()
         for element in elements:
             if element._parent is self and not any(c is element for c in self._children):
                 element._parent = None
@@ -246,7 +250,8 @@ class Element:
             self.tail = None
 
     def _release_all(self):
-        _changed(self, *self._children)
+        if self._xcache is not None:
+            self._xcache.drop()
         children, self._children = self._children, []
         for child in children:
             if child._parent is self:
@@ -456,16 +461,11 @@ class Element:
         return _etree_xpath.evaluate(self, _path, namespaces, variables)
 
 
-def _changed(*elements):
-    """Drops the library copies that hold these elements: their trees
-    changed shape."""
-    for element in elements:
-        cache = getattr(element, "_xcache", None)
-        if cache is not None:
-            cache.drop()
-        parent = getattr(element, "_parent", None)
-        if parent is not None and parent._xcache is not None:
-            parent._xcache.drop()
+def _changed(element):
+    """Drops the library copy of the element's tree. While a copy is live
+    its tree is as it was copied, so every node of it points to the copy."""
+    if element._xcache is not None:
+        element._xcache.drop()
 
 
 class _Attrib(dict):
