@@ -401,6 +401,11 @@ class Element:
 
     # -- iteration and search
     def iter(self, tag=None, *tags):
+        if tag is None and not tags:
+            return _subtree(self)
+        return self._iter_matching(tag, tags)
+
+    def _iter_matching(self, tag, tags):
         match = _tag_matcher(tag, tags)
         stack = [iter([self])]
         while stack:
@@ -522,6 +527,25 @@ class _Attrib(dict):
 
     def __reduce__(self):
         return (_Attrib, (dict(self),))
+
+
+def _subtree(element):
+    """The element and its descendants in document order; children added or
+    removed during the walk are seen as a walk over the live lists sees them."""
+    stack = [iter((element,))]
+    top = stack[-1]
+    while True:
+        node = next(top, None)
+        if node is None:
+            stack.pop()
+            if not stack:
+                return
+            top = stack[-1]
+            continue
+        yield node
+        if node._children:
+            top = iter(node._children)
+            stack.append(top)
 
 
 class _TailOnly:
