@@ -477,15 +477,15 @@ class _Attrib(dict):
     """An element's attributes: a dict that drops the library copy of the
     tree when it changes."""
 
-    __slots__ = ("_xcache",)
+    _xcache = None
 
     def _changed(self):
-        cache = getattr(self, "_xcache", None)
-        if cache is not None:
-            cache.drop()
+        if self._xcache is not None:
+            self._xcache.drop()
 
     def __setitem__(self, key, value):
-        self._changed()
+        if self._xcache is not None:
+            self._xcache.drop()
         dict.__setitem__(self, key, value)
 
     def __delitem__(self, key):
@@ -497,7 +497,8 @@ class _Attrib(dict):
         return dict.__ior__(self, other)
 
     def clear(self):
-        self._changed()
+        if self._xcache is not None:
+            self._xcache.drop()
         dict.clear(self)
 
     def pop(self, *args):

@@ -43,7 +43,7 @@ class LibraryCopy:
 def _claim(owner, cache):
     """Points owner (a node or attribute dict) to cache; a copy it pointed
     to before is dropped, so no edit can miss a live copy."""
-    old = getattr(owner, "_xcache", None)
+    old = owner._xcache
     if old is not None and old is not cache:
         old.drop()
     owner._xcache = cache
