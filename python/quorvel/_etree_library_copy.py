@@ -53,7 +53,9 @@ def _build(root):
     import quorvel
     from ._etree_element import _Attrib
     from ._etree_tree import tostring
-    cache = LibraryCopy(root, quorvel.fromstring(tostring(root, encoding="utf-8", with_tail=False)))
+    # The nodes point to the copy before the text is read from them, so an
+    # edit made meanwhile (another thread) drops it.
+    cache = LibraryCopy(root, None)
     ours = []
     watched = True
     for node in root.iter():
@@ -65,20 +67,22 @@ def _build(root):
             watched = False  # a dict given by the caller: its edits cannot be seen
         if isinstance(node.tag, str):
             ours.append(node)
-    theirs = cache.document.getroot().iter()
+    document = quorvel.fromstring(tostring(root, encoding="utf-8", with_tail=False))
+    tree_element, library_element = {}, {}
+    theirs = document.getroot().iter()
     for mine, its in zip(ours, theirs):
         raw = its._raw
-        cache.tree_element[raw] = mine
-        cache.library_element[id(mine)] = raw
-    if len(cache.tree_element) != len(ours) or next(theirs, None) is not None:
+        tree_element[raw] = mine
+        library_element[id(mine)] = raw
+    if len(tree_element) != len(ours) or next(theirs, None) is not None:
         cache.drop()
         return None
-    if not watched:
-        # Good for this call only: later edits of that dict would go unseen.
-        answer = LibraryCopy(root, cache.document)
-        answer.tree_element, answer.library_element = cache.tree_element, cache.library_element
+    if cache.root is None or not watched:
+        # Changed while read, or a dict given by the caller stands as
+        # attributes (its edits go unseen): good for this call only.
         cache.drop()
-        return answer
+        cache = LibraryCopy(root, None)
+    cache.document, cache.tree_element, cache.library_element = document, tree_element, library_element
     return cache
 
 
