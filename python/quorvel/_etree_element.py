@@ -90,7 +90,8 @@ class Element:
         if isinstance(tag, QName):
             tag = tag.text
         self.tag = tag
-        self.attrib = _Attrib(attrib, **extra)
+        self._xcache = None  # in the instance's own layout: pointing it at a copy allocates nothing
+        self.attrib = _new_attrib(attrib, extra)
         self._children = []
         self._parent = None
         self._nsmap = dict(nsmap) if nsmap else None
@@ -477,7 +478,7 @@ class _Attrib(dict):
     """An element's attributes: a dict that drops the library copy of the
     tree when it changes."""
 
-    _xcache = None
+    __slots__ = ("_xcache",)  # always set (_new_attrib): a slot read that can fail is slow
 
     def _changed(self):
         if self._xcache is not None:
@@ -521,13 +522,19 @@ class _Attrib(dict):
         return dict(self)
 
     def __copy__(self):
-        return _Attrib(self)
+        return _new_attrib(self)
 
     def __deepcopy__(self, memo):
-        return _Attrib(_copy.deepcopy(dict(self), memo))
+        return _new_attrib(_copy.deepcopy(dict(self), memo))
 
     def __reduce__(self):
-        return (_Attrib, (dict(self),))
+        return (_new_attrib, (dict(self),))
+
+
+def _new_attrib(items, extra=None):
+    attrib = _Attrib(items, **extra) if extra else _Attrib(items)
+    attrib._xcache = None
+    return attrib
 
 
 def _subtree(element):
