@@ -7,6 +7,9 @@ tree's own elements."""
 
 import re
 
+from ._etree_library_copy import library_copy
+from ._native import accel
+
 __all__ = ["evaluate", "XPath", "XPathEvaluator", "XPathElementEvaluator", "ETXPath"]
 
 
@@ -15,8 +18,9 @@ def _element_children(node):
 
 
 def _top(element):
-    while element.getparent() is not None:
-        element = element.getparent()
+    parent = element.getparent()
+    while parent is not None:
+        element, parent = parent, parent.getparent()
     return element
 
 
@@ -48,9 +52,6 @@ def _follow(root, steps):
 
 
 def evaluate(element, expression, namespaces=None, variables=None):
-    import quorvel
-    from ._etree_library_copy import library_copy
-    from ._native import accel
     root = _top(element)
     copy = library_copy(root) if isinstance(element.tag, str) else None
     # Local references: an edit from another thread drops the copy, not these.
@@ -61,9 +62,9 @@ def evaluate(element, expression, namespaces=None, variables=None):
     context = accel.create(library_element[id(element)], None, document)
     result = document.xpath(expression, context=context, namespaces=namespaces, **(variables or {}))
     if isinstance(result, list):
-        return [tree_element.get(item._raw, item) if isinstance(item, quorvel.Element) else item
+        return [tree_element.get(item._raw, item) if isinstance(item, accel.Element) else item
                 for item in result]
-    if isinstance(result, quorvel.Element):
+    if isinstance(result, accel.Element):
         return tree_element.get(result._raw, result)
     return result
 
