@@ -115,6 +115,7 @@ bench: bench-deps release
 	@cmake --build $(BUILD_DIR)/release -j $(JOBS)
 	@for b in $(BUILD_DIR)/release/bench/bench_*; do echo "== $$b"; $$b; done
 	@echo "== bench/python_accel.py"; /usr/bin/python3 bench/python_accel.py $(BUILD_DIR)/release
+	@echo "== bench/python_etree.py"; /usr/bin/python3 bench/python_etree.py $(BUILD_DIR)/release
 
 # Each target starts from its seeds (fuzz/corpus/<target>) and keeps what
 # it finds in $(BUILD_DIR)/fuzz/corpus/<target>; a failing input is written

@@ -37,12 +37,15 @@ class Element:
     _tag = None
     _text = None
     _tail = None
+    _xcache = None  # the library copy of the tree this element is in (_etree_xpath)
 
     # tag, text and tail can be set but not deleted, as in ElementTree.
     def _get_tag(self):
         return self._tag
 
     def _set_tag(self, value):
+        if self._xcache is not None:
+            self._xcache.drop()
         self._tag = value
 
     def _get_text(self):
@@ -51,18 +54,24 @@ class Element:
     def _set_text(self, value):
         if isinstance(value, QName):
             value = value.text
+        if self._xcache is not None:
+            self._xcache.drop()
         self._text = value
 
     def _get_tail(self):
         return self._tail
 
     def _set_tail(self, value):
+        if self._xcache is not None:
+            self._xcache.drop()
         self._tail = value
 
     def _get_attrib(self):
         return self._attrib
 
     def _set_attrib(self, value):
+        if self._xcache is not None:
+            self._xcache.drop()
         self._attrib = value
 
     attrib = property(_get_attrib, _set_attrib, doc="The attributes: a dict of name to value.")
@@ -81,7 +90,8 @@ class Element:
         if isinstance(tag, QName):
             tag = tag.text
         self.tag = tag
-        self.attrib = {**attrib, **extra}
+        self._xcache = None  # in the instance's own layout: pointing it at a copy allocates nothing
+        self.attrib = _new_attrib(attrib, extra)
         self._children = []
         self._parent = None
         self._nsmap = dict(nsmap) if nsmap else None
@@ -180,6 +190,10 @@ class Element:
 
     # -- editing
     def _adopt(self, element):
+        if self._xcache is not None:
+            self._xcache.drop()
+        if getattr(element, "_xcache", None) is not None:
+            element._xcache.drop()
         old = getattr(element, "_parent", None)
         if old is not None and old is not self:
             siblings = old._children
@@ -190,6 +204,8 @@ class Element:
         element._parent = self
 
     def _release(self, elements):
+        if self._xcache is not None:
+            self._xcache.drop()
         for element in elements:
             if element._parent is self and not any(c is element for c in self._children):
                 element._parent = None
@@ -235,6 +251,8 @@ class Element:
             self.tail = None
 
     def _release_all(self):
+        if self._xcache is not None:
+            self._xcache.drop()
         children, self._children = self._children, []
         for child in children:
             if child._parent is self:
@@ -384,6 +402,11 @@ class Element:
 
     # -- iteration and search
     def iter(self, tag=None, *tags):
+        if tag is None and not tags:
+            return _subtree(self)
+        return self._iter_matching(tag, tags)
+
+    def _iter_matching(self, tag, tags):
         match = _tag_matcher(tag, tags)
         stack = [iter([self])]
         while stack:
@@ -442,6 +465,95 @@ class Element:
     def xpath(self, _path, namespaces=None, extensions=None, smart_strings=True, **variables):
         from . import _etree_xpath
         return _etree_xpath.evaluate(self, _path, namespaces, variables, smart_strings)
+
+
+def _changed(element):
+    """Drops the library copy of the element's tree. While a copy is live
+    its tree is as it was copied, so every node of it points to the copy."""
+    if element._xcache is not None:
+        element._xcache.drop()
+
+
+class _Attrib(dict):
+    """An element's attributes: a dict that drops the library copy of the
+    tree when it changes."""
+
+    __slots__ = ("_xcache",)  # always set (_new_attrib): a slot read that can fail is slow
+
+    def _changed(self):
+        if self._xcache is not None:
+            self._xcache.drop()
+
+    def __setitem__(self, key, value):
+        if self._xcache is not None:
+            self._xcache.drop()
+        dict.__setitem__(self, key, value)
+
+    def __delitem__(self, key):
+        self._changed()
+        dict.__delitem__(self, key)
+
+    def __ior__(self, other):
+        self._changed()
+        return dict.__ior__(self, other)
+
+    def clear(self):
+        if self._xcache is not None:
+            self._xcache.drop()
+        dict.clear(self)
+
+    def pop(self, *args):
+        self._changed()
+        return dict.pop(self, *args)
+
+    def popitem(self):
+        self._changed()
+        return dict.popitem(self)
+
+    def setdefault(self, key, default=None):
+        self._changed()
+        return dict.setdefault(self, key, default)
+
+    def update(self, *args, **kwargs):
+        self._changed()
+        dict.update(self, *args, **kwargs)
+
+    def copy(self):
+        return dict(self)
+
+    def __copy__(self):
+        return _new_attrib(self)
+
+    def __deepcopy__(self, memo):
+        return _new_attrib(_copy.deepcopy(dict(self), memo))
+
+    def __reduce__(self):
+        return (_new_attrib, (dict(self),))
+
+
+def _new_attrib(items, extra=None):
+    attrib = _Attrib(items, **extra) if extra else _Attrib(items)
+    attrib._xcache = None
+    return attrib
+
+
+def _subtree(element):
+    """The element and its descendants in document order; children added or
+    removed during the walk are seen as a walk over the live lists sees them."""
+    stack = [iter((element,))]
+    top = stack[-1]
+    while True:
+        node = next(top, None)
+        if node is None:
+            stack.pop()
+            if not stack:
+                return
+            top = stack[-1]
+            continue
+        yield node
+        if node._children:
+            top = iter(node._children)
+            stack.append(top)
 
 
 class _TailOnly:

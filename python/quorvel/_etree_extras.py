@@ -2,7 +2,7 @@
 strip_attributes, cleanup_namespaces, and canonical XML (C14N 2.0)."""
 
 from ._etree_c14n import C14NWriterTarget
-from ._etree_element import Element, _tag_matcher
+from ._etree_element import Element, _changed, _tag_matcher
 
 __all__ = ["iterwalk", "strip_tags", "strip_elements", "strip_attributes", "cleanup_namespaces",
            "canonicalize", "C14NWriterTarget"]
@@ -120,6 +120,7 @@ def cleanup_namespaces(tree_or_element, top_nsmap=None, keep_ns_prefixes=None):
             if isinstance(key, str) and key[:1] == "{":
                 used.add(key[1:].partition("}")[0])
     keep = set(keep_ns_prefixes or ())
+    _changed(root)
     for element in root.iter():
         nsmap = getattr(element, "_nsmap", None)
         if nsmap:

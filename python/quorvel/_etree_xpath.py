@@ -1,14 +1,16 @@
 """XPath over quorvel.etree trees, as lxml spells it: element.xpath(),
 XPath, XPathEvaluator, ETXPath.
 
-The tree is written out and read by the library, the expression runs
-there, and the elements found are mapped back to the tree's own elements
-by their position (the n-th element child at each level)."""
+The expression runs in the library, on the tree's library copy (kept while
+the tree does not change), and the elements found are mapped back to the
+tree's own elements."""
 
 import ctypes
 import re
 
 from . import _native
+from ._etree_library_copy import library_copy
+from ._native import accel
 
 _native.lib.quorvel_exslt_enable.restype = ctypes.c_int
 _native.lib.quorvel_exslt_enable.argtypes = [ctypes.c_void_p]
@@ -21,8 +23,9 @@ def _element_children(node):
 
 
 def _top(element):
-    while element.getparent() is not None:
-        element = element.getparent()
+    parent = element.getparent()
+    while parent is not None:
+        element, parent = parent, parent.getparent()
     return element
 
 
@@ -54,29 +57,55 @@ def _follow(root, steps):
 
 
 def evaluate(element, expression, namespaces=None, variables=None, smart_strings=True):
+    root = _top(element)
+    copy = library_copy(root) if isinstance(element.tag, str) else None
+    # Local references: an edit from another thread drops the copy, not these.
+    document, tree_element, library_element = (copy.document, copy.tree_element, copy.library_element
+                                               ) if copy is not None else (None, None, None)
+    if document is None:
+        return _evaluate_on_new_copy(root, element, expression, namespaces, variables, smart_strings)
+    _enable_exslt(document)
+    context = accel.create(library_element[id(element)], None, document)
+    result = document.xpath(expression, context=context, namespaces=namespaces, **(variables or {}))
+    return _answer(document, expression, context, namespaces, variables, result, smart_strings,
+                   lambda item: tree_element.get(item._raw, item))
+
+
+def _evaluate_on_new_copy(root, element, expression, namespaces, variables, smart_strings):
+    """The tree written out and read again for this one call, elements
+    mapped back by their positions."""
     import quorvel
     from ._etree_tree import tostring
-    root = _top(element)
     document = quorvel.fromstring(tostring(root, encoding="utf-8"))
-    # lxml's XPath knows the EXSLT functions (str:, math:, set:, ...).
-    with document._lock:
-        _native.lib.quorvel_exslt_enable(document.address)
+    _enable_exslt(document)
     library_root = document.getroot()
     context = library_root
     for step in _steps_from_root(element):
         context = list(context)[step]
     result = document.xpath(expression, context=context, namespaces=namespaces, **(variables or {}))
+    return _answer(document, expression, context, namespaces, variables, result, smart_strings,
+                   lambda item: _follow(root, _library_steps(item)))
+
+
+def _enable_exslt(document):
+    # lxml's XPath knows the EXSLT functions (str:, math:, set:, ...).
+    with document._lock:
+        _native.lib.quorvel_exslt_enable(document.address)
+
+
+def _answer(document, expression, context, namespaces, variables, result, smart_strings, to_tree):
+    """The result with library elements replaced by the tree's (to_tree)
+    and strings made smart when asked."""
     if isinstance(result, list):
         if smart_strings and any(isinstance(item, str) for item in result):
-            origins = _origins(document, expression, context, namespaces, variables, root)
+            origins = _origins(document, expression, context, namespaces, variables, to_tree)
             if origins is not None and len(origins) == len(result):
-                return [_follow(root, _library_steps(item)) if isinstance(item, quorvel.Element)
+                return [to_tree(item) if isinstance(item, accel.Element)
                         else _smart(item, *origin) if isinstance(item, str) else item
                         for item, origin in zip(result, origins)]
-        return [_follow(root, _library_steps(item)) if isinstance(item, quorvel.Element) else item
-                for item in result]
-    if isinstance(result, quorvel.Element):
-        return _follow(root, _library_steps(result))
+        return [to_tree(item) if isinstance(item, accel.Element) else item for item in result]
+    if isinstance(result, accel.Element):
+        return to_tree(result)
     if smart_strings and isinstance(result, str):
         return _smart(result, None, None)
     return result
@@ -119,7 +148,7 @@ _HOLDERS = ("({}) ! (if (. instance of attribute() or (. instance of text() and 
             "then .. else if (. instance of text()) then (preceding-sibling::node()[1][self::*], ..)[1] else ())")
 
 
-def _origins(document, expression, context, namespaces, variables, root):
+def _origins(document, expression, context, namespaces, variables, to_tree):
     """[(code, element of the tree)] per item of the result, or None when
     the expression cannot be asked again this way."""
     import quorvel
@@ -138,7 +167,7 @@ def _origins(document, expression, context, namespaces, variables, root):
             origins.append((None, None))
             continue
         holder = next(holders, None)
-        origins.append((code, _follow(root, _library_steps(holder)) if isinstance(holder, quorvel.Element) else None))
+        origins.append((code, to_tree(holder) if isinstance(holder, accel.Element) else None))
     return origins
 
 

@@ -211,7 +211,10 @@ class XMLSchema:
         self.error_log = ErrorLog([])
 
     def validate(self, etree):
-        document = _library_document(etree)
+        from ._etree_library_copy import kept_document
+        root = etree.getroot() if hasattr(etree, "getroot") else etree
+        # Validation adds no default values: the tree's kept document serves.
+        document = kept_document(root) or _library_document(etree)
         valid = self._compiled.validate(document)
         errors = getattr(self._compiled, "error_log", None) or []
         self.error_log = ErrorLog(LogEntry(getattr(e, "message", str(e)), getattr(e, "line", 0),

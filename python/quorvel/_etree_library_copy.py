@@ -1,0 +1,109 @@
+"""One library document per quorvel.etree tree, kept while the tree stays
+as it is.
+
+XPath, XSLT and validation run in the library, on a document read from
+the tree's text. Writing and reading the whole tree on every call made
+element.xpath() in a loop cost the size of the tree each time, so the
+document is kept, together with the pairing of its elements and the
+tree's elements in both directions, and reused until the tree changes.
+
+Every node of a copied tree (and every attribute dict) points to its copy
+in `_xcache`; each edit drops the copy it points to (tag, text, tail and
+attribute setters, the attribute dict's own edits, and every change of
+children, which also drops the copy of a moved element's old tree).
+Dropping only clears references, so a caller still holding the document
+finishes with it safely."""
+
+__all__ = ["library_copy", "kept_document"]
+
+
+class LibraryCopy:
+    """A tree's library document and the pairing of the two trees'
+    elements; empty once dropped."""
+
+    __slots__ = ("root", "document", "tree_element", "library_element")
+
+    def __init__(self, root, document):
+        self.root = root
+        self.document = document
+        self.tree_element = {}     # library element address -> tree element
+        self.library_element = {}  # id(tree element) -> library element address
+
+    def drop(self):
+        self.root = None
+        self.document = None
+        self.tree_element = None
+        self.library_element = None
+
+    @property
+    def live(self):
+        return self.document is not None
+
+
+def _claim(owner, cache):
+    """Points owner (a node or attribute dict) to cache; a copy it pointed
+    to before is dropped, so no edit can miss a live copy."""
+    old = owner._xcache
+    if old is not None and old is not cache:
+        old.drop()
+    owner._xcache = cache
+
+
+def _build(root):
+    import quorvel
+    from ._etree_element import _Attrib
+    from ._etree_tree import tostring
+    # The nodes point to the copy before the text is read from them, so an
+    # edit made meanwhile (another thread) drops it.
+    cache = LibraryCopy(root, None)
+    ours = []
+    watched = True
+    for node in root.iter():
+        _claim(node, cache)
+        attrib = node._attrib
+        if type(attrib) is _Attrib:
+            _claim(attrib, cache)
+        else:
+            watched = False  # a dict given by the caller: its edits cannot be seen
+        if isinstance(node.tag, str):
+            ours.append(node)
+    document = quorvel.fromstring(tostring(root, encoding="utf-8", with_tail=False))
+    tree_element, library_element = {}, {}
+    theirs = document.getroot().iter()
+    for mine, its in zip(ours, theirs):
+        raw = its._raw
+        tree_element[raw] = mine
+        library_element[id(mine)] = raw
+    if len(tree_element) != len(ours) or next(theirs, None) is not None:
+        cache.drop()
+        return None
+    if cache.root is None or not watched:
+        # Changed while read, or a dict given by the caller stands as
+        # attributes (its edits go unseen): good for this call only.
+        cache.drop()
+        cache = LibraryCopy(root, None)
+    cache.document, cache.tree_element, cache.library_element = document, tree_element, library_element
+    return cache
+
+
+def library_copy(root):
+    """The live copy of the tree under root (an element without parent),
+    made now if there is none; None when the tree's elements cannot be
+    paired with the document's (the caller then works on a fresh copy)."""
+    cache = root._xcache
+    if cache is not None and cache.root is root:
+        return cache
+    if not isinstance(root.tag, str):
+        return None
+    return _build(root)
+
+
+def kept_document(element):
+    """The library document of the tree under element (an element without
+    parent), kept for later calls; None when there is none to keep. Only
+    for work that leaves the document as it is."""
+    from ._etree_element import Element
+    if not isinstance(element, Element) or element._parent is not None:
+        return None
+    copy = library_copy(element)
+    return copy.document if copy is not None else None
