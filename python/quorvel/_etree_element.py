@@ -9,6 +9,8 @@ element that sits under another parent moves it there, as lxml does.
 import copy as _copy
 import warnings
 
+from ._etree_checks import check_attribute_name, check_attributes, check_tag, check_text
+
 __all__ = ["Element", "SubElement", "Comment", "ProcessingInstruction", "PI", "CDATA", "Entity", "_SectionedText",
            "QName", "iselement"]
 
@@ -44,6 +46,7 @@ class Element:
         return self._tag
 
     def _set_tag(self, value):
+        check_tag(value)
         if self._xcache is not None:
             self._xcache.drop()
         self._tag = value
@@ -54,6 +57,7 @@ class Element:
     def _set_text(self, value):
         if isinstance(value, QName):
             value = value.text
+        check_text(value)
         if self._xcache is not None:
             self._xcache.drop()
         self._text = value
@@ -62,6 +66,7 @@ class Element:
         return self._tail
 
     def _set_tail(self, value):
+        check_text(value)
         if self._xcache is not None:
             self._xcache.drop()
         self._tail = value
@@ -210,10 +215,22 @@ class Element:
             if element._parent is self and not any(c is element for c in self._children):
                 element._parent = None
 
+    def _take_out_own(self, element):
+        """Takes element out of this element's children when it is one of
+        them: a child put in again moves, as in lxml (a tree holds each
+        element once)."""
+        if getattr(element, "_parent", None) is self:
+            children = self._children
+            for i, child in enumerate(children):
+                if child is element:
+                    del children[i]
+                    return
+
     def append(self, subelement):
         _check_element(subelement)
         if subelement is self:
             raise ValueError("cannot append parent to itself")
+        self._take_out_own(subelement)
         self._adopt(subelement)
         self._children.append(subelement)
 
@@ -227,8 +244,18 @@ class Element:
 
     def insert(self, index, subelement):
         _check_element(subelement)
+        children = self._children
+        if getattr(subelement, "_parent", None) is self:
+            # A child moved within its parent lands before the child that
+            # held the index before the move.
+            position = max(index + len(children), 0) if index < 0 else min(index, len(children))
+            anchor = children[position] if position < len(children) else None
+            if anchor is subelement:
+                return
+            self._take_out_own(subelement)
+            index = len(children) if anchor is None else next(i for i, c in enumerate(children) if c is anchor)
         self._adopt(subelement)
-        self._children.insert(index, subelement)
+        children.insert(index, subelement)
 
     def remove(self, subelement):
         for i, child in enumerate(self._children):
@@ -280,6 +307,9 @@ class Element:
         element now follows the new one (lxml's text-node model)."""
         parent = self._require_parent("addnext")
         _check_element(element)
+        if element is self:
+            return
+        parent._take_out_own(element)
         parent._adopt(element)
         parent._children.insert(parent.index(self) + 1, element)
         if self.tail:
@@ -289,6 +319,9 @@ class Element:
     def addprevious(self, element):
         parent = self._require_parent("addprevious")
         _check_element(element)
+        if element is self:
+            return
+        parent._take_out_own(element)
         parent._adopt(element)
         parent._children.insert(parent.index(self), element)
 
@@ -485,6 +518,8 @@ class _Attrib(dict):
             self._xcache.drop()
 
     def __setitem__(self, key, value):
+        check_attribute_name(key)
+        check_text(value)
         if self._xcache is not None:
             self._xcache.drop()
         dict.__setitem__(self, key, value)
@@ -494,6 +529,7 @@ class _Attrib(dict):
         dict.__delitem__(self, key)
 
     def __ior__(self, other):
+        check_attributes(dict(other))
         self._changed()
         return dict.__ior__(self, other)
 
@@ -511,10 +547,14 @@ class _Attrib(dict):
         return dict.popitem(self)
 
     def setdefault(self, key, default=None):
+        if key not in self:
+            check_attribute_name(key)
+            check_text(default)
         self._changed()
         return dict.setdefault(self, key, default)
 
     def update(self, *args, **kwargs):
+        check_attributes(dict(*args, **kwargs))
         self._changed()
         dict.update(self, *args, **kwargs)
 
@@ -533,6 +573,7 @@ class _Attrib(dict):
 
 def _new_attrib(items, extra=None):
     attrib = _Attrib(items, **extra) if extra else _Attrib(items)
+    check_attributes(attrib)
     attrib._xcache = None
     return attrib
 

@@ -108,6 +108,8 @@ def _answer(document, expression, context, namespaces, variables, result, smart_
         return to_tree(result)
     if smart_strings and isinstance(result, str):
         return _smart(result, None, None)
+    if type(result) is int:
+        return float(result)  # XPath 1.0 numbers are doubles: lxml gives a float
     return result
 
 

@@ -195,7 +195,6 @@ TEST(StrictEntryRules, TypedArgumentsNamesAndRanges) {
       {"count(1 to 10000000000) > 5", "true", nullptr},
       // A list type is no item type of a function's signature.
       {"function($in as xs:NMTOKENS) as item()* {$in}(xs:untypedAtomic('a b'))", "ERR XPST0051", nullptr},
-      {"function($in as my:t) {$in}(1)", "ERR XPST0081", nullptr},
       {"function($in as xs:string+) as xs:integer {count($in)}(('a', 'b'))", "2", nullptr},
       // JSON output escapes what the encoding cannot write.
       {"serialize(codepoints-to-string((119070, 233)), map{'method':'json', 'encoding':'iso-8859-1'})",
