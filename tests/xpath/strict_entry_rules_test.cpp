@@ -5,11 +5,12 @@
 // versions 1 and 3 and the default entries keep the document node as the
 // focus. Also the lexical rule strict XPath 3.1 adds: a numeric literal
 // ends at a delimiter (`10div 3` is XPST0003; XPath 1.0 reads `10 div 3`).
-// And rules met through the strict entry in the W3C test catalogue: the
-// typed value argument of the format functions, EQName variables bound and
-// referenced with different white space in the URI, count() of ranges
-// too long to make, list types refused in function signatures, JSON output
-// in a narrow encoding and the numbers of xml-to-json.
+// And rules met through the strict entry in the W3C test catalogue: the typed
+// value argument of the format functions, EQName variables bound and
+// referenced with different white space in the URI, count() of ranges too
+// long to make and their comparison with an integer, list types refused in
+// function signatures, JSON output in a narrow encoding and the numbers of
+// xml-to-json.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -193,8 +194,25 @@ TEST(StrictEntryRules, TypedArgumentsNamesAndRanges) {
       {"count(1.5 to 3)", "ERR XPTY0004", "3"},
       {"count((1 to 3, 7))", "4", nullptr},
       {"count(1 to 10000000000) > 5", "true", nullptr},
+      // A general comparison of an integer with a range, from its bounds.
+      {"1000000000000000020001 = 1000000000000000000000 to 1000000000000010000003", "true", "-"},
+      {"1000000000000000020001 < 1000000000000000000000 to 1000000000000500000003", "true", "-"},
+      {"5 = 1 to 3", "false", nullptr},
+      {"3 = 1 to 3", "true", nullptr},
+      {"(1 to 3) > 2", "true", nullptr},
+      {"(1 to 3) > 3", "false", nullptr},
+      {"4 < (1 to 3)", "false", nullptr},
+      {"-1 >= (-3 to -2)", "true", nullptr},
+      {"2 >= (3 to 4)", "false", nullptr},
+      {"3 != (3 to 3)", "false", nullptr},
+      {"3 != (3 to 4)", "true", nullptr},
+      {"5 = (5 to 1)", "false", nullptr},
+      {"2.5 = (1 to 3)", "false", nullptr},
+      {"xs:untypedAtomic('2') = (1 to 3)", "true", nullptr},
+      {"'2' = (1 to 3)", "ERR XPTY0004", "true"},
       // A list type is no item type of a function's signature.
       {"function($in as xs:NMTOKENS) as item()* {$in}(xs:untypedAtomic('a b'))", "ERR XPST0051", nullptr},
+      {"function($in as xs:nosuch) {$in}(1)", "ERR XPST0051", nullptr},
       {"function($in as xs:string+) as xs:integer {count($in)}(('a', 'b'))", "2", nullptr},
       // JSON output escapes what the encoding cannot write.
       {"serialize(codepoints-to-string((119070, 233)), map{'method':'json', 'encoding':'iso-8859-1'})",

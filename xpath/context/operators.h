@@ -30,6 +30,11 @@ bool xpath_is_range(const XPathAstNode *node);
 // alone, whatever its size, without making them: the count() of it. NULL
 // when a bound fails, with the error in the context.
 QuorvelXPathResult *xpath_range_count(XPathEvalContext *ctx, const XPathAstNode *range);
+// A general comparison of one xs:integer with a range (either side), under
+// the typed rules, answered from the range's bounds without making its
+// items: true with the answer in *answer (NULL when an operand failed);
+// false when the comparison has another shape and runs as usual.
+bool xpath_range_comparison(XPathEvalContext *ctx, const XPathAstNode *node, QuorvelXPathResult **answer);
 QuorvelXPathResult *operator_nodeset(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                      QuorvelXPathResult *right);
 // `E intersect $v` and `E except $v` where $v holds a node set in document

@@ -162,6 +162,52 @@ QuorvelXPathResult *xpath_range_count(XPathEvalContext *ctx, const XPathAstNode 
   return xpath_number_result(static_cast<double>(span));
 }
 
+bool xpath_range_comparison(XPathEvalContext *ctx, const XPathAstNode *node, QuorvelXPathResult **answer) {
+  if (!xpath_typed_rules(ctx) || node->value_comparison || node->child_count != 2) return false;
+  const XPathOperatorKind code = ast_operator(node);
+  if (code < XPATH_OP_EQ || code > XPATH_OP_GE) return false;
+  const bool range_right = xpath_is_range(node->children[1]);
+  if (range_right == xpath_is_range(node->children[0])) return false;
+  // The value, when it is one exact xs:integer; anything else runs as usual.
+  QuorvelXPathResult *value = evaluate_expr(ctx, node->children[range_right ? 0 : 1]);
+  XPathDecimal exact;
+  const bool integer = value != nullptr && xpath_numeric_type(value, &exact) == XPathNumericType::kInteger &&
+                       exact.scale == 0 &&
+                       exact.coefficient >> 126 == 0;
+  xpath_result_free(value);
+  if (!integer) return false;
+  const auto magnitude = static_cast<RangeInteger>(exact.coefficient);
+  const RangeInteger x = exact.negative ? -magnitude : magnitude;
+  *answer = nullptr;
+  const XPathAstNode *range = node->children[range_right ? 1 : 0];
+  QuorvelXPathResult *low = evaluate_expr(ctx, range->children[0]);
+  QuorvelXPathResult *high = low != nullptr ? evaluate_expr(ctx, range->children[1]) : nullptr;
+  if (high == nullptr) {
+    xpath_result_free(low);
+    return true;
+  }
+  RangeInteger first = 0, last = 0;
+  bool empty = true;
+  if (!operand_bounds(ctx, low, high, &first, &last, &empty)) return true;
+  bool holds = false;
+  if (!empty && first <= last) {
+    // Some item i of the range with `x op i` (range on the right) or
+    // `i op x` (range on the left).
+    const bool less = range_right ? x < last : first < x;      // x < i, or i < x
+    const bool greater = range_right ? x > first : last > x;   // x > i, or i > x
+    switch (code) {
+      case XPATH_OP_EQ: holds = first <= x && x <= last; break;
+      case XPATH_OP_NE: holds = first != last || x != first; break;
+      case XPATH_OP_LT: holds = less; break;
+      case XPATH_OP_LE: holds = less || (first <= x && x <= last); break;
+      case XPATH_OP_GT: holds = greater; break;
+      default: holds = greater || (first <= x && x <= last); break;
+    }
+  }
+  *answer = xpath_boolean_result(holds);
+  return true;
+}
+
 QuorvelXPathResult *operator_range(XPathEvalContext *ctx, QuorvelXPathResult *left, QuorvelXPathResult *right) {
   RangeInteger first = 0, last = 0;
   bool empty = true;

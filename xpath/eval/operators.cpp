@@ -185,6 +185,7 @@ QuorvelXPathResult *evaluate_operator(XPathEvalContext *ctx, const XPathAstNode 
     return nullptr;
   }
   if (code == XPATH_OP_NEGATE) return negate(ctx, node);
+  if (xpath_range_comparison(ctx, node, &special)) return special;
   bool own_part = code <= XPATH_OP_UNION || code == XPATH_OP_RANGE || code == XPATH_OP_CONCAT ||
                   (code >= XPATH_OP_IS && code <= XPATH_OP_EXCEPT);
   if (!own_part) return code <= XPATH_OP_CURLY_ARRAY ? unsupported(ctx, code) : nullptr;

@@ -10,6 +10,7 @@
 
 #include "core/memory/alloc.h"
 #include "core/errors/stack_guard.h"
+#include "xpath/context/operators.h"
 #include "xpath/vm/bytecode_compiler.h"
 #include "xpath/context/eval_context.h"
 #include "xpath/eval/operator_chain.h"
@@ -79,8 +80,10 @@ bool machine_operator(const XPathAstNode *node) {
   if ((code >= 16 && code <= 37) || (code >= 40 && code <= 50)) return false;
   // Value comparisons check their operands' types: the tree-walker runs them.
   if (node->value_comparison && code >= XPATH_OP_EQ && code <= XPATH_OP_GE) return false;
+  // A range compared with a value is answered from its bounds there.
   if (code >= XPATH_OP_EQ && code <= XPATH_OP_GE && node->child_count > 1)
-    return !may_be_node_set(node->children[0]) && !may_be_node_set(node->children[1]);
+    return !may_be_node_set(node->children[0]) && !may_be_node_set(node->children[1]) &&
+           !xpath_is_range(node->children[0]) && !xpath_is_range(node->children[1]);
   return true;
 }
 
