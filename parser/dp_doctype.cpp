@@ -90,6 +90,29 @@ bool warn_misdeclared_predefined(DpState &s, const QuorvelDtd *dtd, const char *
   return true;
 }
 
+bool is_namespace_declaration(const char *name) {
+  return std::strcmp(name, "xmlns") == 0 || (std::strncmp(name, "xmlns:", 6) == 0 && name[6] != '\0');
+}
+
+// Lists the declarations that give an element a namespace declaration by
+// default (Namespaces in XML 1.0 §3: a defaulted attribute declares as a
+// written one does). False when memory runs out.
+bool note_namespace_defaults(DpState &s, const QuorvelDtd *dtd) {
+  uint32_t count = 0;
+  for (uint64_t i = 0; i < dtd->defaulted_count; ++i)
+    if (is_namespace_declaration(dtd->defaulted[i]->attribute_name)) ++count;
+  if (count == 0) return true;
+  auto **list = static_cast<const DtdAttributeDeclaration **>(
+      quorvel_pool_alloc(s.pool, count * sizeof(const DtdAttributeDeclaration *)));
+  if (!list) return false;
+  uint32_t n = 0;
+  for (uint64_t i = 0; i < dtd->defaulted_count; ++i)
+    if (is_namespace_declaration(dtd->defaulted[i]->attribute_name)) list[n++] = dtd->defaulted[i];
+  s.namespace_defaults = list;
+  s.namespace_default_count = count;
+  return true;
+}
+
 }  // namespace
 
 bool dp_parse_doctype(DpState &s, char **cursor) {
@@ -161,6 +184,7 @@ bool dp_parse_doctype(DpState &s, char **cursor) {
   if (external) read_external_subset(made, system_id);
   quorvel_dtd_set_pe_loader(made, nullptr, nullptr);  // the loader's data is the caller's, for this parse only
   *dtd = made;
+  if (!note_namespace_defaults(s, made)) return false;
   if (made->unread_count > 0 && !warn_unread(s, made, lt)) return false;
   if (!warn_misdeclared_predefined(s, made, lt)) return false;
   return !made->out_of_memory;

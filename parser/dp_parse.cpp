@@ -182,7 +182,8 @@ bool run(DpState &s) {
   for (;;) {
     // A quiet attempt gives up at the first thing it does not vouch for.
     if (s.quiet && s.unverified) return false;
-    if (lane && dp_fast_lane_now(s)) dp_fast_lane(s);
+    // Elements the DTD gives namespace declarations go the general way.
+    if (lane && s.namespace_default_count == 0 && dp_fast_lane_now(s)) dp_fast_lane(s);
     if (s.depth == 0) {
       char *p = dp_skip_space(s.cur);
       if (p > s.cur && s.top_tail &&

@@ -230,6 +230,51 @@ bool keep_broken_start_tag(DpState &s, char *name_end, const char *name) {
   return true;
 }
 
+// Whether the element's qualified name, split in place at its colon (the
+// prefix zero-terminated before `local`), is `qname`.
+bool has_qualified_name(const char *name, const DpOpenTag &tag, const char *qname) {
+  const size_t prefix_length = tag.local > name ? static_cast<size_t>(tag.local - name) - 1 : 0;
+  if (prefix_length) {
+    if (std::strncmp(qname, name, prefix_length) != 0 || qname[prefix_length] != ':') return false;
+    qname += prefix_length + 1;
+  }
+  return std::strlen(qname) == tag.local_length && std::memcmp(qname, tag.local, tag.local_length) == 0;
+}
+
+// Whether the start tag declared the prefix (NULL: the default namespace).
+bool declares(const DpOpenTag &tag, const char *prefix) {
+  const ElementExtension *ext = tag.extension;
+  for (const QuorvelNamespace *ns = ext ? ext->namespaces : nullptr; ns; ns = ns->next) {
+    if (ns->prefix == nullptr ? prefix == nullptr : prefix != nullptr && std::strcmp(ns->prefix, prefix) == 0)
+      return true;
+    if (ns == tag.namespace_tail) break;
+  }
+  return false;
+}
+
+// The namespace declarations the DTD gives this element by default, after
+// those it writes (which they do not override), each bound as a written one
+// is and kept in the raw list, so that the output declares it too.
+bool bind_defaulted_namespaces(DpState &s, DpOpenTag &tag, const char *name) {
+  for (uint32_t i = 0; i < s.namespace_default_count; ++i) {
+    const DtdAttributeDeclaration *declaration = s.namespace_defaults[i];
+    const char *attribute = declaration->attribute_name;
+    const char *value = declaration->default_value;
+    const char *prefix = attribute[5] == ':' ? attribute + 6 : nullptr;
+    if (!value || (prefix && !*value) || !has_qualified_name(name, tag, declaration->element_name) ||
+        declares(tag, prefix))
+      continue;
+    // The value is decoded in place: each element gets a copy of its own.
+    const size_t length = std::strlen(value);
+    char *copy = quorvel_pool_strndup(s.pool, value, length);
+    if (!copy) return false;
+    const bool has_amp = std::memchr(copy, '&', length) != nullptr;
+    const bool has_control = std::strpbrk(copy, "\t\n\r") != nullptr;
+    if (!add_namespace(s, tag, attribute, std::strlen(attribute), copy, length, has_amp, has_control)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool dp_start_tag(DpState &s) {
@@ -270,6 +315,8 @@ bool dp_start_tag(DpState &s) {
     break;
   }
   if (p > s.end) return dp_fail(s, s.end);
+  if (s.namespace_default_count && !bind_defaulted_namespaces(s, tag, lt + 1))
+    return dp_decode_fatal(s) ? dp_fail_expansion(s, lt + 1) : dp_fail(s, lt);
   e->attribute_count = tag.attribute_count;
   if (tag.attribute_count && !tag.raw_listed) e->flags2 |= kElementRawIsAttributes;
   if (s.positions) {

@@ -11,6 +11,8 @@
 #include "core/memory/pool.h"
 #include "parser/chartype.h"
 
+struct DtdAttributeDeclaration;
+
 // The local name of an open element as end tags compare it: its first
 // eight bytes (zero beyond its end), its full length and the name itself.
 struct DpOpenName {
@@ -104,6 +106,11 @@ struct DpState {
   QuorvelNode *top_tail = nullptr;
 
   QuorvelDtd *dtd = nullptr;
+  // The DTD's defaulted namespace declarations ("xmlns", "xmlns:p"), in
+  // declaration order: each start tag of their element binds them, as if
+  // written, unless it declares the prefix itself. Most documents have none.
+  const DtdAttributeDeclaration **namespace_defaults = nullptr;
+  uint32_t namespace_default_count = 0;
   // Reader of external parameter entities for the internal subset, or NULL.
   QuorvelDtdPeLoader pe_loader = nullptr;
   void *pe_loader_data = nullptr;

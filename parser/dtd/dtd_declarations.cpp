@@ -56,7 +56,7 @@ bool reserve_defaulted(QuorvelDtd *dtd) {
 
 bool has_default(const DtdAttributeDeclaration *declaration) {
   return (declaration->default_kind == kDtdDefaultFixed || declaration->default_kind == kDtdDefaultValue) &&
-         declaration->default_value && declaration->default_value[0] != '\0';
+         declaration->default_value != nullptr;
 }
 
 }  // namespace

@@ -227,6 +227,10 @@ void sxs_scratch_free(QuorvelSaxParser *p);
 // Frames.
 bool sxs_push_frame(QuorvelSaxParser *p, const char *name, size_t length);
 bool sxs_frame_add_pair(SxsFrame *frame, const char *name, const char *value);
+// Adds to the open element's attributes the namespace declarations the
+// internal subset gives it by default and it does not write itself, as a
+// tree parse binds them; false when memory runs out.
+bool sxs_add_defaulted_namespaces(QuorvelSaxParser *p);
 void sxs_emit_start_element(QuorvelSaxParser *p);
 // Reports end_element and the end of the frame's prefix mappings, pops it.
 void sxs_close_element(QuorvelSaxParser *p);

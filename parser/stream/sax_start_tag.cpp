@@ -81,6 +81,22 @@ SxsStep sxs_step_element_name(QuorvelSaxParser *p) {
   return consume_counted(p, length, SXS_IN_TAG);
 }
 
+bool sxs_add_defaulted_namespaces(QuorvelSaxParser *p) {
+  if (!p->wf) return true;
+  SxsFrame &frame = sxs_frame(p, p->depth - 1);
+  bool added = true;
+  p->wf->each_defaulted_namespace(frame.name, std::strlen(frame.name),
+                                  [&](const char *attribute, const char *uri, size_t uri_length) {
+    if (!added) return;
+    for (size_t i = 0; i < frame.pair_count; ++i)
+      if (std::strcmp(frame.attrs[2 * i], attribute) == 0) return;
+    const char *name = sxs_scratch_append(p, attribute, std::strlen(attribute));
+    const char *value = name ? copy_value(p, uri, uri_length) : nullptr;
+    added = value && sxs_frame_add_pair(&frame, name, value);
+  });
+  return added;
+}
+
 SxsStep sxs_step_in_tag(QuorvelSaxParser *p) {
   skip_tag_space(p);
   if (p->cursor == p->end) return sxs_wait_or_fail(p, "Unterminated opening tag");
@@ -89,6 +105,7 @@ SxsStep sxs_step_in_tag(QuorvelSaxParser *p) {
     if (p->cursor + 1 == p->end && !p->is_final) return SxsStep::kWait;
     if (p->cursor + 1 < p->end && p->cursor[1] == '>') {
       p->cursor += 2;
+      if (!sxs_add_defaulted_namespaces(p)) return SxsStep::kFail;
       sxs_emit_start_element(p);
       sxs_close_element(p);
       p->state = sxs_state_after_markup(p);
@@ -96,6 +113,7 @@ SxsStep sxs_step_in_tag(QuorvelSaxParser *p) {
     }
   } else if (c == '>') {
     ++p->cursor;
+    if (!sxs_add_defaulted_namespaces(p)) return SxsStep::kFail;
     sxs_emit_start_element(p);
     p->state = SXS_CONTENT;
     return SxsStep::kNext;

@@ -103,6 +103,28 @@ class WfChecker {
   bool tokenized(const char *element, size_t element_length, const char *name, size_t name_length) const;
   // The last piece has been fed: the verdict is complete.
   bool ended() const { return final_; }
+  // Calls fn(attribute, uri, uri_length) for each namespace declaration
+  // ("xmlns" or "xmlns:p", zero-terminated) the internal subset gives the
+  // element named [name, name + name_length) by default, in declaration
+  // order.
+  template <typename Fn>
+  void each_defaulted_namespace(const char *name, size_t name_length, Fn fn) const {
+    const WfChecker *top = this;
+    while (top->parent_) top = top->parent_;
+    const WfVec<char> &entries = top->defaulted_namespaces_;
+    size_t i = 0;
+    while (i < entries.size()) {
+      const char *element = entries.data() + i;
+      const size_t element_length = std::strlen(element);
+      const char *attribute = element + element_length + 1;
+      const size_t attribute_length = std::strlen(attribute);
+      const char *uri = attribute + attribute_length + 1;
+      const size_t uri_length = std::strlen(uri);
+      i += element_length + attribute_length + uri_length + 3;
+      if (element_length == name_length && std::memcmp(element, name, name_length) == 0)
+        fn(attribute, uri, uri_length);
+    }
+  }
 
   // Checks the whole text of an external parsed entity (its text
   // declaration taken off) as content: what the document around it
@@ -209,10 +231,11 @@ class WfChecker {
   // for a type other than CDATA), the element name, a zero byte, the
   // attribute name and a zero byte. The first declaration of a pair binds.
   // Records a namespace declaration the DTD gives an element by default
-  // (`xmlns:p` with a default value): in scope on each such element that
-  // does not declare the prefix itself.
-  bool note_defaulted_namespace(const char *element, size_t element_length, const char *prefix,
-                                size_t prefix_length, const char *uri, size_t uri_length);
+  // (`xmlns:p` or `xmlns` with a default value; the empty prefix for
+  // `xmlns`): in scope on each such element that does not declare the
+  // prefix itself.
+  bool note_defaulted_namespace(const char *element, size_t element_length, const char *attribute,
+                                size_t attribute_length, const char *uri, size_t uri_length);
   // Binds the prefixes the DTD declares by default on the element named
   // [name, name_stop); false when memory runs out.
   bool bind_defaulted_namespaces(const char *name, const char *name_stop);

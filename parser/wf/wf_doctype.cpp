@@ -420,13 +420,14 @@ WfChecker::R WfChecker::attlist_declaration(const char *&q) {
     char quote = *q++;
     const char *value = q;
     if ((r = attribute_value(q, quote)) != R::kOk) return r;
-    // A default namespace declaration binds its prefix on the element; a
-    // value with references is left to the parse that expands them.
+    // A default namespace declaration binds its prefix on the element (the
+    // value as written: its references are expanded by the readers).
     const size_t value_length = static_cast<size_t>(q - value) - 1;  // without the closing quote
-    if (an - attribute > 6 && std::memcmp(attribute, "xmlns:", 6) == 0 && value_length > 0 &&
-        !std::memchr(value, '&', value_length) &&
-        !note_defaulted_namespace(decl + 10, static_cast<size_t>(n - decl - 10), attribute + 6,
-                                  static_cast<size_t>(an - attribute - 6), value, value_length))
+    const bool prefixed = an - attribute > 6 && std::memcmp(attribute, "xmlns:", 6) == 0 && value_length > 0;
+    const bool default_namespace = an - attribute == 5 && std::memcmp(attribute, "xmlns", 5) == 0;
+    if ((prefixed || default_namespace) &&
+        !note_defaulted_namespace(decl + 10, static_cast<size_t>(n - decl - 10), attribute,
+                                  static_cast<size_t>(an - attribute), value, value_length))
       return no_memory(decl);
   }
 }

@@ -40,42 +40,33 @@ bool WfChecker::note_attribute_type(const char *element, size_t element_length, 
          attribute_types_.push('\0') && attribute_types_.append(name, name_length) && attribute_types_.push('\0');
 }
 
-bool WfChecker::note_defaulted_namespace(const char *element, size_t element_length, const char *prefix,
-                                         size_t prefix_length, const char *uri, size_t uri_length) {
+bool WfChecker::note_defaulted_namespace(const char *element, size_t element_length, const char *attribute,
+                                         size_t attribute_length, const char *uri, size_t uri_length) {
   return defaulted_namespaces_.append(element, element_length) && defaulted_namespaces_.push('\0') &&
-         defaulted_namespaces_.append(prefix, prefix_length) && defaulted_namespaces_.push('\0') &&
+         defaulted_namespaces_.append(attribute, attribute_length) && defaulted_namespaces_.push('\0') &&
          defaulted_namespaces_.append(uri, uri_length) && defaulted_namespaces_.push('\0');
 }
 
 bool WfChecker::bind_defaulted_namespaces(const char *name, const char *name_stop) {
-  const WfChecker *top = this;
-  while (top->parent_) top = top->parent_;
-  const WfVec<char> &entries = top->defaulted_namespaces_;
-  const size_t name_length = static_cast<size_t>(name_stop - name);
-  size_t i = 0;
-  while (i < entries.size()) {
-    const char *element = entries.data() + i;
-    const size_t element_length = std::strlen(element);
-    const char *prefix = element + element_length + 1;
-    const size_t prefix_length = std::strlen(prefix);
-    const char *uri = prefix + prefix_length + 1;
-    const size_t uri_length = std::strlen(uri);
-    i += element_length + prefix_length + uri_length + 3;
-    if (!same(element, element_length, name, name_length)) continue;
-    bool declared = false;
-    for (size_t j = 0; j < attrs_.size() && !declared; ++j) {
-      const Attr &a = attrs_[j];
-      declared = a.name_length == prefix_length + 6 && std::memcmp(a.name, "xmlns:", 6) == 0 &&
-                 std::memcmp(a.name + 6, prefix, prefix_length) == 0;
-    }
-    if (declared) continue;
+  bool bound = true;
+  each_defaulted_namespace(name, static_cast<size_t>(name_stop - name),
+                           [&](const char *attribute, const char *uri, size_t uri_length) {
+    const size_t attribute_length = std::strlen(attribute);
+    for (size_t j = 0; j < attrs_.size(); ++j)
+      if (same(attrs_[j].name, attrs_[j].name_length, attribute, attribute_length)) return;
+    // "xmlns" declares the empty prefix, "xmlns:p" the prefix p.
+    const char *prefix = attribute + (attribute_length > 5 ? 6 : 5);
+    const size_t prefix_length = attribute_length > 5 ? attribute_length - 6 : 0;
     Binding b{static_cast<uint32_t>(binding_bytes_.size()), static_cast<uint32_t>(prefix_length), 0,
               static_cast<uint32_t>(uri_length), ++root().binding_serial_};
-    if (!binding_bytes_.append(prefix, prefix_length)) return false;
+    if (!binding_bytes_.append(prefix, prefix_length)) {
+      bound = false;
+      return;
+    }
     b.uri = static_cast<uint32_t>(binding_bytes_.size());
-    if (!binding_bytes_.append(uri, uri_length) || !bindings_.push(b)) return false;
-  }
-  return true;
+    if (!binding_bytes_.append(uri, uri_length) || !bindings_.push(b)) bound = false;
+  });
+  return bound;
 }
 
 bool WfChecker::tokenized(const char *element, size_t element_length, const char *name, size_t name_length) const {

@@ -50,7 +50,8 @@ TEST(DtdAttributeDefaults, MissingDefaultsAreAddedPresentOnesKept) {
   EXPECT_STREQ(stored(root, "xlink:href"), "#mine");
   EXPECT_STREQ(stored(root, "lang"), "en");
   EXPECT_STREQ(stored(root, "owner"), "Example & Sons");  // references expanded
-  for (const char *absent : {"id", "need", "empty", "xmlns"}) EXPECT_STREQ(stored(root, absent), "(none)") << absent;
+  EXPECT_STREQ(stored(root, "empty"), "");  // an empty default is a value (xmllint --dtdattr gives it too)
+  for (const char *absent : {"id", "need", "xmlns"}) EXPECT_STREQ(stored(root, absent), "(none)") << absent;
   // Declarations match the local name.
   EXPECT_STREQ(stored(child, "kind"), "plain");
   EXPECT_STREQ(stored(child, "prefixed"), "(none)");

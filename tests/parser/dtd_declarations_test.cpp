@@ -156,11 +156,12 @@ TEST(DtdDeclarations, AttributeListsWithTypesAndDefaults) {
   EXPECT_EQ(ttdtd_lookup_attribute(dtd.get(), "a", "b"), nullptr);
   EXPECT_EQ(ttdtd_lookup_attribute(dtd.get(), nullptr, "src"), nullptr);
 
-  // Fixed and plain defaults with a value, in declaration order.
+  // Fixed and plain defaults (an empty value is one), in declaration order.
   std::vector<std::string> defaulted;
   for (uint64_t i = 0; i < dtd->defaulted_count; ++i)
     defaulted.push_back(dtdtest::cat({dtd->defaulted[i]->element_name, "/", dtd->defaulted[i]->attribute_name}));
-  EXPECT_EQ(defaulted, (std::vector<std::string>{"img/classes", "img/align", "img/version", "a.b/c", "a/b.c"}));
+  EXPECT_EQ(defaulted,
+            (std::vector<std::string>{"img/classes", "img/align", "img/version", "img/empty", "a.b/c", "a/b.c"}));
 }
 
 TEST(DtdDeclarations, Notations) {
