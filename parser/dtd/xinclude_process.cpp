@@ -255,6 +255,11 @@ class Placement {
       parent_base_known_ =
           xinclude_element_base(parent_, context.document_base, buffers.parent_base);
       parent_language_ = xinclude_element_language(parent_);
+    } else if (*context.document_base && std::strlen(context.document_base) < sizeof buffers.parent_base) {
+      // The new document element's parent is the document, whose base URI
+      // is the document's own.
+      std::strcpy(buffers.parent_base, context.document_base);
+      parent_base_known_ = true;
     }
   }
 
@@ -270,6 +275,16 @@ class Placement {
     const char *own_default = "";
     if (quorvel_node_get_type(node) == QUORVEL_NODE_ELEMENT)
       own_default = bound_uri(namespaces_from ? namespaces_from : quorvel_node_as_element(node), nullptr);
+    if (at_top() && quorvel_node_get_type(node) != QUORVEL_NODE_ELEMENT) {
+      // A comment or processing instruction around the included document
+      // element stays at the top level, in its order.
+      const QuorvelStatus status = at ? quorvel_element_insert_before(at, node) : quorvel_element_insert_after(last_, node);
+      if (status != QUORVEL_OK) return false;
+      placed = at ? quorvel_node_previous_sibling(at) : quorvel_node_next_sibling(last_);
+      if (!first_) first_ = placed;
+      last_ = placed;
+      return true;
+    }
     if (at_top()) {
       QuorvelElement *root = nullptr;
       if (quorvel_document_set_root_ex(context_.host, quorvel_node_as_element(node), &root) != QUORVEL_OK || !root)
@@ -281,6 +296,7 @@ class Placement {
       placed = quorvel_node_previous_sibling(at);
     }
     if (!first_) first_ = placed;
+    last_ = placed;
     if (quorvel_node_get_type(placed) != QUORVEL_NODE_ELEMENT) return true;
     QuorvelElement *element = quorvel_node_as_element(placed);
     if (namespaces_from) keep_in_scope_namespaces(element, namespaces_from);
@@ -327,6 +343,7 @@ class Placement {
   bool parent_base_known_ = false;
   const char *parent_language_ = nullptr;
   QuorvelNode *first_ = nullptr;
+  QuorvelNode *last_ = nullptr;
 };
 
 // Places one node taken from `from` (resolved against `from_base`) with
@@ -400,6 +417,15 @@ Outcome select_nodes(const Context &context, QuorvelElement *include, QuorvelDoc
   }
   *out = selection.result;
   return Outcome::kDone;
+}
+
+// Whether the pointer names an element by its ID alone: a shorthand
+// pointer, or element() with an ID and no child sequence.
+bool selects_by_id(const char *pointer) {
+  if (!std::strchr(pointer, '(')) return true;
+  const size_t length = std::strlen(pointer);
+  return std::strncmp(pointer, "element(", 8) == 0 && !std::strchr(pointer, '/') &&
+         std::strchr(pointer, ')') == pointer + length - 1;
 }
 
 // Whether a child of a document node is one of its infoset's children: the
@@ -637,17 +663,16 @@ Outcome include_document(const Context &context, QuorvelElement *include, const 
          why ? why : "parse error");
     return Outcome::kFatal;
   }
-  // The pointer selects in the document as it was read; only the includes
-  // of what it selects are processed, when that is one element (of other
-  // selections the whole document's, and the pointer is evaluated again).
+  // The pointer selects in the document after its own inclusions (the
+  // acquired infoset, as libxml2 and the W3C suite read it). A pointer by
+  // ID selects the same element before them: when it selects one element,
+  // only that element's includes are processed. Any other pointer (child
+  // sequences count elements that inclusions add) is evaluated after the
+  // whole document's.
   QuorvelXPathResult *result = nullptr;
-  if (*pointer) {
-    Outcome outcome = select_nodes(context, include, included, pointer, buffers, &result);
-    if (outcome != Outcome::kDone) {
-      quorvel_document_free(included);
-      return outcome;
-    }
-  }
+  if (*pointer && selects_by_id(pointer) &&
+      select_nodes(context, include, included, pointer, buffers, &result) != Outcome::kDone)
+    result = nullptr;  // perhaps an ID that an inclusion brings: decided below
   QuorvelNode *subtree = nullptr;
   if (result && quorvel_xpath_result_count(result) == 1) {
     QuorvelNode *only = quorvel_xpath_result_get_node(result, 0);
@@ -660,7 +685,7 @@ Outcome include_document(const Context &context, QuorvelElement *include, const 
     // The included document's own error stands; the include stays too.
     return Outcome::kFatal;
   }
-  if (result && !subtree) {
+  if (*pointer && !subtree) {
     quorvel_xpath_result_free(result);
     result = nullptr;
     Outcome outcome = select_nodes(context, include, included, pointer, buffers, &result);
@@ -691,8 +716,7 @@ Outcome include_document(const Context &context, QuorvelElement *include, const 
     QuorvelNode *child = quorvel_document_first_child(included);
     while (child && placed) {
       QuorvelNode *next = quorvel_node_next_sibling(child);
-      if (document_child_included(child) &&
-          (!placement.at_top() || quorvel_node_get_type(child) == QUORVEL_NODE_ELEMENT))
+      if (document_child_included(child))
         placed = place_node(placement, child, buffers.target, buffers, false);
       child = next;
     }

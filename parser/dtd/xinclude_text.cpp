@@ -5,6 +5,7 @@
 
 #include "core/memory/alloc.h"
 #include "parser/byte_decoders.h"
+#include "parser/input_conversion.h"
 #include "parser/dtd/xinclude.h"
 
 namespace {
@@ -43,11 +44,54 @@ bool utf8_xml_text(const unsigned char *text, size_t length) {
   return true;
 }
 
+// Text that is itself XML (it begins with an XML declaration, in UTF-8 or
+// in UTF-16 with or without a mark), included with no encoding attribute,
+// is decoded as XML 1.0 Appendix F finds its encoding (XInclude 1.0 §4.3):
+// the byte order, then the declaration. NULL when it is not such text, or
+// (with *why set) when it cannot be read.
+char *decode_as_xml(const char *content, size_t length, size_t *out_length, const char **why) {
+  bool little = false, marked = false;
+  const bool declared = (length >= 5 && std::memcmp(content, "<?xml", 5) == 0) ||
+                        (length >= 8 && std::memcmp(content, "\xEF\xBB\xBF<?xml", 8) == 0);
+  if (!declared && !qv::input_is_utf16(content, length, &little, &marked)) return nullptr;
+  qv::Utf8Input input;
+  if (qv::make_utf8_input(content, length, &input) != 0) {
+    *why = "text not in the encoding its XML declaration names";
+    return nullptr;
+  }
+  const char *text = input.text();
+  size_t text_length = input.length();
+  if (text_length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+    text += 3;
+    text_length -= 3;
+  }
+  char *out = static_cast<char *>(qv::rt_alloc(text_length + 1));
+  if (!out) {
+    *why = "out of memory";
+    return nullptr;
+  }
+  if (text_length) std::memcpy(out, text, text_length);
+  out[text_length] = '\0';
+  *out_length = text_length;
+  return out;
+}
+
 }  // namespace
 
 char *xinclude_decode_text(const char *content, size_t length, const char *encoding, size_t *out_length,
                            const char **why) {
   *out_length = 0;
+  if (!encoding || !*encoding) {
+    *why = nullptr;
+    if (char *xml = decode_as_xml(content, length, out_length, why)) {
+      if (utf8_xml_text(reinterpret_cast<const unsigned char *>(xml), *out_length)) return xml;
+      qv::rt_free(xml);
+      *out_length = 0;
+      *why = "the text holds a character not allowed in XML";
+      return nullptr;
+    }
+    if (*why) return nullptr;
+  }
   qv::EncodingKind kind = qv::EncodingKind::kUtf8;
   const auto *bytes = reinterpret_cast<const unsigned char *>(content);
   bool little = false;

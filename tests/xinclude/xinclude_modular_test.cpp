@@ -193,7 +193,9 @@ TEST_F(XIncludeModular, PointersSelectInTheSourceDocument) {
        "<q/><p>1</p><p>2</p><q/><p>1</p><p>2</p>"},
       {"<s><xi:include xpointer=\"element(/1/3)\"/></s><xi:include xpointer=\"element(/1/1)\"/><t/>",
        "<s><t/></s><s xmlns:xi=\"http://www.w3.org/2001/XInclude\"><t/></s><t/>"},
-      {"<xi:include href=\"b.xml\" xpointer=\"element(/1/2)\"/>", "<x/>"},
+      // In another document a pointer selects after that document's own
+      // inclusions (as libxml2 and the W3C suite read it).
+      {"<xi:include href=\"b.xml\" xpointer=\"element(/1/2)\"/>", "<d n=\"2\"/>"},
       {"<xi:include href=\"b.xml\"/>", "<r xmlns:xi=\"http://www.w3.org/2001/XInclude\"><d n=\"1\"/><d n=\"2\"/><x/></r>"},
       {"<s><xi:include href=\"host.xml\" xpointer=\"element(/1/2)\"/></s><t>x</t>", "<s><t>x</t></s><t>x</t>"},
       {"<s><xi:include href=\"host.xml\" xpointer=\"element(/1/2)\"/></s><t><xi:include xpointer=\"element(/1/3)\"/></t><u/>",
