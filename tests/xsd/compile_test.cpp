@@ -36,8 +36,17 @@ TEST(XsdCompile, RejectedSchemasReturnTheHandleWithTheError) {
       {"<xs:schema", "schema document is not well-formed XML"},
       {"<xs:element xmlns:xs='http://www.w3.org/2001/XMLSchema' name='a'/>", "root element is not xs:schema"},
       {"<schema xmlns='urn:other'/>", "root element is not xs:schema"},
-      {schema("", "targetNamespace='http://www.w3.org/2001/XMLSchema-instance'"),
-       "scc-no-xsi: the target namespace must not be 'http://www.w3.org/2001/XMLSchema-instance'"},
+      // Only attribute declarations may not take the schema-instance
+      // namespace (AcceptedSchemasHaveNoError has a document that does
+      // not declare any).
+      {schema("<xs:attribute name='a'/>", "targetNamespace='http://www.w3.org/2001/XMLSchema-instance'"),
+       "no-xsi: an attribute declaration must not have the target namespace "
+       "'http://www.w3.org/2001/XMLSchema-instance'"},
+      {schema("<xs:complexType name='t'><xs:attribute name='a' form='qualified'/></xs:complexType>",
+              "targetNamespace='http://www.w3.org/2001/XMLSchema-instance'"),
+       "no-xsi: an attribute declaration must not have the target namespace "
+       "'http://www.w3.org/2001/XMLSchema-instance'"},
+      {schema("", "targetNamespace=''"), "s4s-att-invalid-value: 'targetNamespace' is empty (no namespace is named '')"},
   };
   for (const Case &c : cases) {
     auto r = compile(c.text);
@@ -48,8 +57,12 @@ TEST(XsdCompile, RejectedSchemasReturnTheHandleWithTheError) {
 }
 
 TEST(XsdCompile, AcceptedSchemasHaveNoError) {
-  for (const std::string &text : {schema(""), std::string("<schema><element name='a' type='string'/></schema>"),
-                                  schema("<xs:element name='a' type='xs:string'/>", "targetNamespace='urn:a'")}) {
+  for (const std::string &text :
+       {schema(""), std::string("<schema><element name='a' type='string'/></schema>"),
+        schema("<xs:element name='a' type='xs:string'/>", "targetNamespace='urn:a'"),
+        schema("<xs:complexType name='t'><xs:attribute name='a'/></xs:complexType><xs:element name='e' type='t'/>",
+               "targetNamespace='http://www.w3.org/2001/XMLSchema-instance' "
+               "xmlns='http://www.w3.org/2001/XMLSchema-instance'")}) {
     auto r = compile(text);
     ASSERT_NE(r.xsd, nullptr) << text;
     EXPECT_EQ(r.status, QUORVEL_OK) << text;

@@ -120,9 +120,12 @@ int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
       xsd_set_error_at(xsd, e, kMessageSize, "scc-no-xmlns: an attribute declaration must not be named 'xmlns'");
       return -1;
     }
-    // An attribute that must stand has no use for a default (src-attribute.2).
-    if (is_attribute && xsd_attr(e, "default") && xsd_eq(xsd_attr(e, "use"), "required")) {
-      xsd_set_error_at(xsd, e, kMessageSize, "src-attribute.2: xs:attribute with use 'required' cannot carry 'default'");
+    // A default is for an attribute that may be left out (src-attribute.2:
+    // with 'default', 'use' is 'optional').
+    const char *use = xsd_attr(e, "use");
+    if (is_attribute && xsd_attr(e, "default") && use && !xsd_eq(use, "optional")) {
+      xsd_set_error_at(xsd, e, kMessageSize, "src-attribute.2: xs:attribute with use '%.20s' cannot carry 'default'",
+                       use);
       return -1;
     }
     if (xsd_nonempty(xsd_attr(e, "default")) && xsd_nonempty(xsd_attr(e, "fixed"))) {
@@ -130,10 +133,10 @@ int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
       return -1;
     }
   }
-  if (is_element && xsd_nonempty(xsd_attr(e, "type")) &&
+  if ((is_element || is_attribute) && xsd_nonempty(xsd_attr(e, "type")) &&
       (xsd_find_child(e, "complexType") || xsd_find_child(e, "simpleType"))) {
-    xsd_set_error_at(xsd, e, kMessageSize,
-                  "src-element.3: xs:element cannot carry both a 'type' attribute and an inline type child");
+    xsd_set_error_at(xsd, e, kMessageSize, "%s: xs:%s cannot carry both a 'type' attribute and an inline type child",
+                     is_element ? "src-element.3" : "src-attribute.4", x);
     return -1;
   }
   if (std::strcmp(x, "any") == 0 || std::strcmp(x, "anyAttribute") == 0) {
