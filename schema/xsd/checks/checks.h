@@ -5,6 +5,11 @@
 #include "schema/xsd/model/model.h"
 
 int xsd_check_structure(QuorvelXsd *xsd, QuorvelElement *parent, int level);
+// Simple types take their base, item type or member types from the
+// attribute or from simpleType children, not both and not neither
+// (src-simple-type.2 to .4; run after the check against the schema for
+// schema documents): -1 (error set) or 0.
+int xsd_check_simple_type_sources(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_derivation(QuorvelXsd *xsd, QuorvelElement *root);
 // Derivations from types whose final list forbids the method, and members
 // of substitution groups their head's final list excludes: -1 (error set)

@@ -90,6 +90,7 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
       xsd_check_identity_paths(xsd, root) != 0 || xsd_check_identity_references(xsd, root) != 0)
     return false;
   if (doc && !schema_document_valid(xsd, doc)) return false;
+  if (xsd_check_simple_type_sources(xsd, root) != 0) return false;
   if (tns && !*tns) {
     xsd_set_error_at(xsd, root, 512, "s4s-att-invalid-value: 'targetNamespace' is empty (no namespace is named '')");
     return false;
