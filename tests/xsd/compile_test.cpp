@@ -108,6 +108,12 @@ TEST(XsdCompile, ConstraintMessages) {
        "</xs:complexType><xs:element name='e'><xs:complexType><xs:complexContent><xs:restriction base='b'/>"
        "</xs:complexContent></xs:complexType></xs:element>",
        "derivation-ok-restriction.5: complex content cannot restrict 'b', a type of simple content"},
+      // A local type extending an element-only base with mixed content.
+      {"<xs:complexType name='b'><xs:sequence><xs:element name='x'/></xs:sequence></xs:complexType>"
+       "<xs:element name='e'><xs:complexType mixed='true'><xs:complexContent><xs:extension base='b'/>"
+       "</xs:complexContent></xs:complexType></xs:element>",
+       "derivation-ok: the content type of both, the type and its base type, must either 'mixed' or "
+       "'element-only'"},
       {"<xs:complexType name='t'><xs:sequence><xs:element name='a' minOccurs='3'/></xs:sequence></xs:complexType>",
        "occurrence: xs:element minOccurs (3) exceeds maxOccurs (1)"},
       {"<xs:complexType name='t'><xs:choice minOccurs='4' maxOccurs='2'/></xs:complexType>",

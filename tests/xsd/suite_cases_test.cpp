@@ -205,6 +205,10 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       // complex content extending a simple type, restricting simple content
       {"ctJ002.xsd", nullptr, 0},
       {"particlesZ039.xsd", nullptr, 0},
+      // local types extending an element-only base with mixed content and
+      // a mixed base with element-only content
+      {"ctZ010a.xsd", nullptr, 0},
+      {"complex026.bad.xsd", nullptr, 0},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.

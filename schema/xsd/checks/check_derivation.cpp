@@ -259,7 +259,10 @@ int xsd_check_derivation(QuorvelXsd *xsd, QuorvelElement *root) {
     if (QuorvelElement *content = xsd_find_child(e, "complexContent"))
       if (check_complex_content_base(xsd, root, content) != 0) return -1;
   }
-  for (QuorvelElement *type = xsd_first(root); type; type = xsd_next(type)) {
+  // Global and local complex types alike; bases are global.
+  level = 0;
+  for (QuorvelElement *type = xsd_first(root); type;
+       type = xsd_walk_next(type, root, !xsd_is(type, "annotation"), &level)) {
     if (!xsd_is(type, "complexType")) continue;
     QuorvelElement *content = xsd_find_child(type, "complexContent");
     if (!content) continue;
