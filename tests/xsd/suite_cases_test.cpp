@@ -209,6 +209,11 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       // a mixed base with element-only content
       {"ctZ010a.xsd", nullptr, 0},
       {"complex026.bad.xsd", nullptr, 0},
+      // attributes a strict wildcard takes, assessed by their global
+      // declarations: a duration of no component, a dateTime of a year
+      // with a '+'
+      {"datatypes.xsd", "duration028.xml", 0},
+      {"datatypes.xsd", "dateTime013.xml", 0},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.
