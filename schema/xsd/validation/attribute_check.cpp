@@ -35,9 +35,11 @@ const char *row_value(QuorvelElement *element, const XsdAttributeUse *row) {
   return nullptr;
 }
 
+// Whether a use of the record declares the attribute: a prohibited use is
+// none (XML Schema 1.0 3.4.2), and leaves the attribute to the wildcard.
 bool declared(const XsdComplexTypeAttrs *record, QuorvelAttribute *a) {
   for (const XsdAttributeUse *row = record->rows; row; row = row->next)
-    if (names_row(a, row)) return true;
+    if (!row->prohibited && names_row(a, row)) return true;
   return false;
 }
 
@@ -104,6 +106,7 @@ void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplex
   // Without attributes only the required ones are to be reported.
   const bool none = element->attribute_count == 0;
   for (const XsdAttributeUse *row = record->rows; row; row = row->next) {
+    if (row->prohibited) continue;
     const char *value = none ? nullptr : row_value(element, row);
     if (!value) {
       if (row->required) xsd_report_at(run, element, "attribute", row->name, row->ns, "required but absent");
