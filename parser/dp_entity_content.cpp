@@ -66,28 +66,46 @@ const DtdEntityDeclaration *external_entity(const DpState &s, std::string_view n
   return declaration;
 }
 
+// The next named reference `&name;` in [from, end): its '&' in *amp and its
+// name in *name; false when there is none.
+bool next_named_reference(const char *from, const char *end, const char **amp, std::string_view *name) {
+  for (const char *p = from; p < end; ++p) {
+    p = static_cast<const char *>(std::memchr(p, '&', static_cast<size_t>(end - p)));
+    if (!p) return false;
+    const char *name_end = p + 1;
+    while (name_end < end && is_name_byte(static_cast<unsigned char>(*name_end))) ++name_end;
+    if (name_end == p + 1 || name_end >= end || *name_end != ';') continue;
+    *amp = p;
+    *name = std::string_view(p + 1, static_cast<size_t>(name_end - p - 1));
+    return true;
+  }
+  return false;
+}
+
+// Whether `name` is neither predefined nor declared.
+bool undeclared(const DpState &s, std::string_view name) {
+  return !qv::predefined_entity_replacement(name) && !dtd_lookup_entity_declaration(s.dtd, name);
+}
+
 bool find_reference(const DpState &s, char *run, char *run_end, MarkupReference *out) {
   const bool strict = quorvel_get_strict_mode() != 0;
-  for (char *p = run; p < run_end; ++p) {
-    p = static_cast<char *>(std::memchr(p, '&', static_cast<size_t>(run_end - p)));
-    if (!p) return false;
-    char *name_end = p + 1;
-    while (name_end < run_end && is_name_byte(static_cast<unsigned char>(*name_end))) ++name_end;
-    if (name_end == p + 1 || name_end >= run_end || *name_end != ';') continue;
-    std::string_view name(p + 1, static_cast<size_t>(name_end - p - 1));
+  const char *amp = nullptr;
+  std::string_view name;
+  for (const char *from = run; next_named_reference(from, run_end, &amp, &name); from = name.data() + name.size()) {
+    char *p = run + (amp - run);
+    char *after = p + name.size() + 2;
     if (const char *literal = content_literal(s.dtd, name, strict)) {
-      *out = {p, name_end + 1, name, literal, nullptr, false, false};
+      *out = {p, after, name, literal, nullptr, false, false};
       return true;
     }
     if (const DtdEntityDeclaration *declaration = external_entity(s, name)) {
-      *out = {p, name_end + 1, name, "", declaration, !s.external_entities, false};
+      *out = {p, after, name, "", declaration, !s.external_entities, false};
       return true;
     }
     // A parse that reads external entities has every declaration it could
     // read: a reference to none is an entity it cannot read.
-    if (s.refuse_undeclared && !qv::predefined_entity_replacement(name) &&
-        !dtd_lookup_entity_declaration(s.dtd, name)) {
-      *out = {p, name_end + 1, name, "", nullptr, false, true};
+    if (s.refuse_undeclared && undeclared(s, name)) {
+      *out = {p, after, name, "", nullptr, false, true};
       return true;
     }
   }
@@ -200,14 +218,10 @@ void say_undeclared(DpState &s, std::string_view name) {
 bool dp_refuse_undeclared_reference(DpState &s, const char *bytes, size_t length) {
   if (!s.refuse_undeclared) return false;
   const char *end = bytes + length;
-  for (const char *p = bytes; p < end; ++p) {
-    p = static_cast<const char *>(std::memchr(p, '&', static_cast<size_t>(end - p)));
-    if (!p) return false;
-    const char *name_end = p + 1;
-    while (name_end < end && is_name_byte(static_cast<unsigned char>(*name_end))) ++name_end;
-    if (name_end == p + 1 || name_end >= end || *name_end != ';') continue;
-    std::string_view name(p + 1, static_cast<size_t>(name_end - p - 1));
-    if (qv::predefined_entity_replacement(name) || dtd_lookup_entity_declaration(s.dtd, name)) continue;
+  const char *amp = nullptr;
+  std::string_view name;
+  for (const char *from = bytes; next_named_reference(from, end, &amp, &name); from = name.data() + name.size()) {
+    if (!undeclared(s, name)) continue;
     say_undeclared(s, name);
     return true;
   }

@@ -1,5 +1,5 @@
 // quorvel_dtd_validate: a document's tree checked against a DTD in two
-// iterative passes over its elements (content, required and typed
+// iterative passes over its elements (content, required, declared and typed
 // attributes; then IDREF and IDREFS), stopping at the first violation.
 #include <cstdarg>
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include "core/records/document.h"
 #include "core/records/element.h"
 #include "core/tree/element_navigation.h"
+#include "core/tree/namespace_declarations.h"
 #include "core/records/leaf.h"
 #include "core/memory/pool.h"
 #include "core/tree/tree_walk.h"
@@ -265,8 +266,12 @@ struct Validator {
     const char *value = attribute_value(a, doc);
     if (!value) value = "";
     const char *attribute = attribute_name(a);
-    const DtdAttributeDeclaration *d = ttdtd_lookup_attribute(dtd, element_name_or_empty(e), attribute);
-    if (!d || !d->type) return true;
+    const char *name = element_name_or_empty(e);
+    const DtdAttributeDeclaration *d = ttdtd_lookup_attribute(dtd, name, attribute);
+    // XML 1.0 3.3.1, Attribute Value Type: every attribute, namespace
+    // declarations and xml: attributes included, must be declared.
+    if (!d) return fail(e, "Attribute '%s' of element '%s' is not declared", attribute, name);
+    if (!d->type) return true;
     const char *type = d->type;
     if (d->default_kind == kDtdDefaultFixed && d->default_value && std::strcmp(value, d->default_value) != 0)
       return fail(e, "Attribute '%s' has #FIXED value '%s' but document has '%s'", attribute, d->default_value,
@@ -303,10 +308,30 @@ struct Validator {
     return true;
   }
 
+  // The namespace declarations the element's list holds are attributes
+  // "xmlns" and "xmlns:p" to a DTD (those kept as attributes are checked
+  // with the others).
+  bool check_namespace_declarations(QuorvelElement *e) {
+    const char *name = element_name_or_empty(e);
+    NamespaceDeclarationCursor cursor(e);
+    NamespaceDeclaration declaration{};
+    while (cursor.next(&declaration)) {
+      if (!declaration.from_list) continue;
+      char attribute[kMessageSize];
+      const bool prefixed = declaration.prefix && *declaration.prefix;
+      int length = std::snprintf(attribute, sizeof attribute, prefixed ? "xmlns:%s" : "xmlns",
+                                 prefixed ? declaration.prefix : "");
+      if (length < 0 || static_cast<size_t>(length) >= sizeof attribute) continue;
+      if (!ttdtd_lookup_attribute(dtd, name, attribute))
+        return fail(e, "Attribute '%s' of element '%s' is not declared", attribute, name);
+    }
+    return true;
+  }
+
   bool first_pass(QuorvelElement *e) {
     if (const DtdElementDeclaration *decl = dtd_lookup_element(dtd, element_name_or_empty(e)))
       if (!check_content(e, decl)) return false;
-    if (!check_required(e)) return false;
+    if (!check_required(e) || !check_namespace_declarations(e)) return false;
     for (QuorvelAttribute *a = attribute_first(e); a; a = attribute_next(a))
       if (!check_attribute(e, a)) return false;
     return true;

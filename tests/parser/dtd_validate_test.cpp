@@ -83,7 +83,7 @@ TEST(DtdValidate, ContentModels) {
        "Element 'r' child 'a' is not allowed by the mixed content model", "r"},
       // Undeclared elements pass whatever they hold; declarations apply at
       // any depth, by local name.
-      {"<!ELEMENT b (c)>", "<r xmlns:p='urn:p'><x>t</x><p:b><c/></p:b><b/></r>", 0, "Element 'b' content model requires 'c'", "b"},
+      {"<!ELEMENT b (c)><!ATTLIST r xmlns:p CDATA #IMPLIED>", "<r xmlns:p='urn:p'><x>t</x><p:b><c/></p:b><b/></r>", 0, "Element 'b' content model requires 'c'", "b"},
   };
   // Names are compared whole, however long.
   const std::string long_name(70, 'n');
@@ -104,7 +104,7 @@ TEST(DtdValidate, ContentModels) {
 TEST(DtdValidate, Attributes) {
   const char *dtd =
       "<!ELEMENT r ANY>"
-      "<!ATTLIST r need CDATA #REQUIRED>"
+      "<!ATTLIST r need CDATA #REQUIRED id CDATA #IMPLIED>"
       "<!ATTLIST e id ID #IMPLIED ref IDREF #IMPLIED refs IDREFS #IMPLIED tok NMTOKEN #IMPLIED toks NMTOKENS "
       "#IMPLIED kind (one|two) #IMPLIED spaced ( x | y ) #IMPLIED single (only) #IMPLIED fix CDATA #FIXED 'v' "
       "pic ENTITY #IMPLIED pics ENTITIES #IMPLIED>"
@@ -119,7 +119,7 @@ TEST(DtdValidate, Attributes) {
       {dtd, "<r need='1'><e id=''/><e id=''/></r>", 1, "", ""},
       {dtd, "<r need='1'><e ref='nope'/></r>", 0, "IDREF 'nope' does not resolve to any ID", "e"},
       {dtd, "<r need='1'><e ref=''/></r>", 0, "IDREF '' does not resolve to any ID", "e"},
-      // An ID only an undeclared attribute carries does not count.
+      // An ID only an attribute of another type carries does not count.
       {dtd, "<r need='1' id='z'><e ref='z'/></r>", 0, "IDREF 'z' does not resolve to any ID", "e"},
       // References are checked after every ID is known.
       {dtd, "<r need='1'><e ref='late'/><e id='late'/></r>", 1, "", ""},

@@ -138,3 +138,50 @@ TEST(XsdAttributeWildcard, RestrictionsKeepOnlyTheirOwnWildcard) {
 }
 
 }  // namespace
+
+namespace {
+
+// Attributes a wildcard takes are assessed by their global declarations as
+// its processContents says: strict and lax check the value (and a fixed
+// one), skip does not; the processContents is the wildcard's in force:
+// written on the type, taken from an attribute group, or inherited by an
+// extension (xs:anyType's own is lax).
+TEST(XsdAttributeWildcard, TakenAttributesAssessedByProcessContents) {
+  const std::string declarations =
+      "<xs:attribute name='n' type='xs:int'/><xs:attribute name='f' type='xs:string' fixed='v'/>"
+      "<xs:attributeGroup name='g'><xs:anyAttribute namespace='##targetNamespace' processContents='lax'/>"
+      "</xs:attributeGroup>"
+      "<xs:complexType name='base'><xs:anyAttribute namespace='##any'/></xs:complexType>"
+      "<xs:complexType name='skipping'><xs:anyAttribute processContents='skip'/></xs:complexType>";
+  struct Case {
+    const char *type;  // the type of element e
+    bool checked;      // whether taken values are assessed
+  };
+  const Case cases[] = {
+      {"<xs:complexType><xs:anyAttribute namespace='##any' processContents='strict'/></xs:complexType>", true},
+      {"<xs:complexType><xs:anyAttribute processContents='lax'/></xs:complexType>", true},
+      {"<xs:complexType><xs:anyAttribute processContents='skip'/></xs:complexType>", false},
+      {"<xs:complexType><xs:attributeGroup ref='t:g'/></xs:complexType>", true},
+      {"<xs:complexType><xs:complexContent><xs:extension base='t:base'/></xs:complexContent></xs:complexType>",
+       true},
+      {"<xs:complexType><xs:complexContent><xs:extension base='t:skipping'/></xs:complexContent>"
+       "</xs:complexType>",
+       false},
+      {"<xs:complexType><xs:complexContent><xs:extension base='xs:anyType'/></xs:complexContent>"
+       "</xs:complexType>",
+       true},
+  };
+  for (const Case &c : cases) {
+    const std::string text = schema(declarations + "<xs:element name='e'>" + c.type + "</xs:element>",
+                                    "targetNamespace='urn:t' xmlns:t='urn:t'");
+    const std::string head = "<t:e xmlns:t='urn:t' ";
+    for (const char *attributes : {"t:n='12' t:f='v'", "t:n=' 7 '"})
+      EXPECT_EQ(validate(text, head + attributes + "/>").messages, Lines{}) << c.type << " " << attributes;
+    for (const char *attributes : {"t:n='twelve'", "t:f='w'"}) {
+      auto outcome = validate(text, head + attributes + "/>");
+      EXPECT_EQ(outcome.result, c.checked ? 0 : 1) << c.type << " " << attributes;
+    }
+  }
+}
+
+}  // namespace

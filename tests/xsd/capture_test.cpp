@@ -141,8 +141,8 @@ TEST(XsdCapture, IdentityConstraintsKeepEightFields) {
   std::string fields;
   for (int i = 0; i < 10; ++i) fields += cat({"<xs:field xpath='@f", std::to_string(i), "'/>"});
   auto r = compile(schema("<xs:element name='root' type='xs:string'><xs:key name='k'><xs:selector xpath='a'/>" +
-                          fields + "</xs:key><xs:keyref name='r' refer='k'><xs:selector xpath='b'/>"
-                          "<xs:field xpath='@x'/></xs:keyref></xs:element>"));
+                          fields + "</xs:key><xs:keyref name='r' refer='k'><xs:selector xpath='b'/>" + fields +
+                          "</xs:keyref></xs:element>"));
   ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
   XsdIdentityConstraintSet *set = r.xsd->identity_sets;
   ASSERT_NE(set, nullptr);

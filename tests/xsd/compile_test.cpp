@@ -36,8 +36,17 @@ TEST(XsdCompile, RejectedSchemasReturnTheHandleWithTheError) {
       {"<xs:schema", "schema document is not well-formed XML"},
       {"<xs:element xmlns:xs='http://www.w3.org/2001/XMLSchema' name='a'/>", "root element is not xs:schema"},
       {"<schema xmlns='urn:other'/>", "root element is not xs:schema"},
-      {schema("", "targetNamespace='http://www.w3.org/2001/XMLSchema-instance'"),
-       "scc-no-xsi: the target namespace must not be 'http://www.w3.org/2001/XMLSchema-instance'"},
+      // Only attribute declarations may not take the schema-instance
+      // namespace (AcceptedSchemasHaveNoError has a document that does
+      // not declare any).
+      {schema("<xs:attribute name='a'/>", "targetNamespace='http://www.w3.org/2001/XMLSchema-instance'"),
+       "no-xsi: an attribute declaration must not have the target namespace "
+       "'http://www.w3.org/2001/XMLSchema-instance'"},
+      {schema("<xs:complexType name='t'><xs:attribute name='a' form='qualified'/></xs:complexType>",
+              "targetNamespace='http://www.w3.org/2001/XMLSchema-instance'"),
+       "no-xsi: an attribute declaration must not have the target namespace "
+       "'http://www.w3.org/2001/XMLSchema-instance'"},
+      {schema("", "targetNamespace=''"), "s4s-att-invalid-value: 'targetNamespace' is empty (no namespace is named '')"},
   };
   for (const Case &c : cases) {
     auto r = compile(c.text);
@@ -48,8 +57,12 @@ TEST(XsdCompile, RejectedSchemasReturnTheHandleWithTheError) {
 }
 
 TEST(XsdCompile, AcceptedSchemasHaveNoError) {
-  for (const std::string &text : {schema(""), std::string("<schema><element name='a' type='string'/></schema>"),
-                                  schema("<xs:element name='a' type='xs:string'/>", "targetNamespace='urn:a'")}) {
+  for (const std::string &text :
+       {schema(""), std::string("<schema><element name='a' type='string'/></schema>"),
+        schema("<xs:element name='a' type='xs:string'/>", "targetNamespace='urn:a'"),
+        schema("<xs:complexType name='t'><xs:attribute name='a'/></xs:complexType><xs:element name='e' type='t'/>",
+               "targetNamespace='http://www.w3.org/2001/XMLSchema-instance' "
+               "xmlns='http://www.w3.org/2001/XMLSchema-instance'")}) {
     auto r = compile(text);
     ASSERT_NE(r.xsd, nullptr) << text;
     EXPECT_EQ(r.status, QUORVEL_OK) << text;
@@ -72,6 +85,35 @@ TEST(XsdCompile, ConstraintMessages) {
       {"<xs:element name='a' default='1' fixed='2'/>", "src-element.1: xs:element cannot carry both 'default' and 'fixed'"},
       {"<xs:element name='a' type='xs:int'><xs:simpleType/></xs:element>",
        "src-element.3: xs:element cannot carry both a 'type' attribute and an inline type child"},
+      {"<xs:attribute name='a' type='xs:int'><xs:simpleType><xs:restriction base='xs:int'/></xs:simpleType>"
+       "</xs:attribute>",
+       "src-attribute.4: xs:attribute cannot carry both a 'type' attribute and an inline type child"},
+      {"<xs:complexType name='t'><xs:attribute name='a' default='1' use='prohibited'/></xs:complexType>",
+       "src-attribute.2: xs:attribute with use 'prohibited' cannot carry 'default'"},
+      {"<xs:simpleType name='s'><xs:restriction base='xs:int'><xs:simpleType><xs:restriction base='xs:int'/>"
+       "</xs:simpleType></xs:restriction></xs:simpleType>",
+       "src-simple-type.2: xs:restriction has both a 'base' and a simpleType child"},
+      {"<xs:simpleType name='s'><xs:list itemType='xs:int'><xs:simpleType><xs:restriction base='xs:int'/>"
+       "</xs:simpleType></xs:list></xs:simpleType>",
+       "src-simple-type.3: xs:list has both an 'itemType' and a simpleType child"},
+      {"<xs:simpleType name='s'><xs:union memberTypes=' '><xs:annotation/></xs:union></xs:simpleType>",
+       "src-simple-type.4: xs:union has neither member types nor simpleType children"},
+      {"<xs:simpleType name='s'><xs:restriction base='xs:int'/></xs:simpleType><xs:complexType name='t'>"
+       "<xs:complexContent><xs:extension base='s'/></xs:complexContent></xs:complexType>",
+       "src-ct.1: the base 's' of complex content is a simple type"},
+      {"<xs:complexType name='t'><xs:complexContent><xs:restriction base='xs:decimal'/></xs:complexContent>"
+       "</xs:complexType>",
+       "src-ct.1: the base 'xs:decimal' of complex content is a simple type"},
+      {"<xs:complexType name='b'><xs:simpleContent><xs:extension base='xs:int'/></xs:simpleContent>"
+       "</xs:complexType><xs:element name='e'><xs:complexType><xs:complexContent><xs:restriction base='b'/>"
+       "</xs:complexContent></xs:complexType></xs:element>",
+       "derivation-ok-restriction.5: complex content cannot restrict 'b', a type of simple content"},
+      // A local type extending an element-only base with mixed content.
+      {"<xs:complexType name='b'><xs:sequence><xs:element name='x'/></xs:sequence></xs:complexType>"
+       "<xs:element name='e'><xs:complexType mixed='true'><xs:complexContent><xs:extension base='b'/>"
+       "</xs:complexContent></xs:complexType></xs:element>",
+       "derivation-ok: the content type of both, the type and its base type, must either 'mixed' or "
+       "'element-only'"},
       {"<xs:complexType name='t'><xs:sequence><xs:element name='a' minOccurs='3'/></xs:sequence></xs:complexType>",
        "occurrence: xs:element minOccurs (3) exceeds maxOccurs (1)"},
       {"<xs:complexType name='t'><xs:choice minOccurs='4' maxOccurs='2'/></xs:complexType>",

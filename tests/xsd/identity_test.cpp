@@ -13,12 +13,14 @@ using xsdtest::schema;
 using xsdtest::validate;
 
 // `constraints` go inside the declaration of g; r holds g elements and a
-// refs element whose ref children point at items.
-std::string identity_schema(const std::string &constraints) {
+// refs element whose ref children point at items (through a keyref to the
+// one-field constraint k, with `keyref`).
+std::string identity_schema(const std::string &constraints, bool keyref = true) {
   return schema(
-      "<xs:element name='r'><xs:complexType><xs:sequence><xs:element ref='g' maxOccurs='unbounded'/>"
-      "<xs:element ref='refs' minOccurs='0'/></xs:sequence></xs:complexType>"
-      "<xs:keyref name='kr' refer='k'><xs:selector xpath='refs/ref'/><xs:field xpath='@to'/></xs:keyref>"
+      std::string("<xs:element name='r'><xs:complexType><xs:sequence><xs:element ref='g' maxOccurs='unbounded'/>"
+                  "<xs:element ref='refs' minOccurs='0'/></xs:sequence></xs:complexType>") +
+      (keyref ? "<xs:keyref name='kr' refer='k'><xs:selector xpath='refs/ref'/><xs:field xpath='@to'/></xs:keyref>"
+              : "") +
       "</xs:element>"
       "<xs:element name='g'><xs:complexType><xs:sequence><xs:element name='item' minOccurs='0' "
       "maxOccurs='unbounded'><xs:complexType><xs:attribute name='id'/><xs:attribute name='n'/></xs:complexType>"
@@ -65,9 +67,20 @@ TEST(XsdIdentity, KeysUniquesAndReferences) {
       {"", "<r><g><item id='1'/></g><refs><ref to='3'/></refs></r>", {}},
   };
   for (const Case &c : cases) {
-    auto outcome = validate(identity_schema(c.constraints), c.document);
+    // The keyref needs a one-field k to refer to (c-props-correct).
+    const bool keyref = c.constraints == kKey || c.constraints == kUnique;
+    auto outcome = validate(identity_schema(c.constraints, keyref), c.document);
     EXPECT_EQ(outcome.messages, c.messages) << c.constraints << " " << c.document;
     EXPECT_EQ(outcome.result, c.messages.empty() ? 1 : 0) << c.document;
+  }  // A keyref naming no key, or one of another number of fields, is no
+  // schema at all.
+  for (const char *constraints : {"", kPair}) {
+    int status = 0;
+    QuorvelXsd *xsd = quorvel_xsd_compile(identity_schema(constraints).c_str(), identity_schema(constraints).size(),
+                                          &status);
+    EXPECT_EQ(status, QUORVEL_ERROR_PARSE) << constraints;
+    EXPECT_NE(std::string(quorvel_xsd_error(xsd)).find("c-props-correct"), std::string::npos);
+    quorvel_xsd_free(xsd);
   }
 }
 

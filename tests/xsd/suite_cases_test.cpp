@@ -182,6 +182,38 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"attZ008_h.xsd", nullptr, 0},
       // a notation with neither a public nor a system identifier
       {"notatB001.xsd", nullptr, 0},
+      // identity constraints: a keyref naming no key, naming a keyref,
+      // with another number of fields; a path prefix no namespace is
+      // declared for; a unique without selector and fields
+      {"idc002.e.xsd", nullptr, 0},
+      {"idc003.e.xsd", nullptr, 0},
+      {"idH013.xsd", nullptr, 0},
+      {"idI010.xsd", nullptr, 0},
+      {"idA037.xsd", nullptr, 0},
+      // restrictions that make a required attribute optional
+      {"attZ006.xsd", nullptr, 0},
+      {"particlesZ017.xsd", nullptr, 0},
+      // a default on a prohibited attribute; an attribute with a type and
+      // an inline type
+      {"attKb005.xsd", nullptr, 0},
+      {"attKa011.xsd", nullptr, 0},
+      // a schema-instance target namespace without attribute declarations
+      {"attKb018.xsd", nullptr, 1},
+      // a restriction with a base and an inline type; a union of nothing
+      {"stC031.xsd", nullptr, 0},
+      {"stE012.xsd", nullptr, 0},
+      // complex content extending a simple type, restricting simple content
+      {"ctJ002.xsd", nullptr, 0},
+      {"particlesZ039.xsd", nullptr, 0},
+      // local types extending an element-only base with mixed content and
+      // a mixed base with element-only content
+      {"ctZ010a.xsd", nullptr, 0},
+      {"complex026.bad.xsd", nullptr, 0},
+      // attributes a strict wildcard takes, assessed by their global
+      // declarations: a duration of no component, a dateTime of a year
+      // with a '+'
+      {"datatypes.xsd", "duration028.xml", 0},
+      {"datatypes.xsd", "dateTime013.xml", 0},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.

@@ -296,6 +296,49 @@ TEST(XsdValidate, Text) {
   }
 }
 
+// Fixed values of union types compare as values of the member type that
+// takes each form (its first, as its whiteSpace facet normalizes the form).
+TEST(XsdValidate, FixedValuesOfUnions) {
+  struct Case {
+    const char *members;
+    const char *fixed;
+    const char *content;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"xs:boolean xs:int xs:string", "1", "true", true},
+      {"xs:boolean xs:int xs:string", "1", "01", false},  // xs:int takes "01"
+      {"xs:int xs:boolean", "1", "01", true},
+      {"xs:int xs:boolean", "1", "true", false},
+      {"xs:gYearMonth xs:token xs:normalizedString", "ab  cd ", " ab cd", true},
+      {"xs:normalizedString xs:token", "ab  cd", "ab cd", false},
+      {"xs:decimal xs:string", "1.0", "1", true},
+      {"xs:date xs:decimal", "2.50", "2.5", true},
+  };
+  for (const Case &c : cases) {
+    const std::string s = schema(std::string("<xs:element name='r' fixed='") + c.fixed +
+                                 "'><xs:simpleType><xs:union memberTypes='" + c.members +
+                                 "'/></xs:simpleType></xs:element>");
+    auto outcome = validate(s, std::string("<r>") + c.content + "</r>");
+    EXPECT_EQ(outcome.result, c.valid ? 1 : 0) << c.members << " " << c.fixed << " " << c.content;
+  }
+}
+
+// A prohibited attribute use declares nothing: the attribute is refused
+// unless a wildcard takes it.
+TEST(XsdValidate, ProhibitedAttributeUses) {
+  const std::string s = schema(
+      "<xs:attributeGroup name='g'><xs:attribute name='p' use='prohibited'/></xs:attributeGroup>"
+      "<xs:element name='r'><xs:complexType><xs:attribute name='p' use='prohibited'/></xs:complexType></xs:element>"
+      "<xs:element name='q'><xs:complexType><xs:attributeGroup ref='g'/></xs:complexType></xs:element>"
+      "<xs:element name='w'><xs:complexType><xs:attribute name='p' use='prohibited'/>"
+      "<xs:anyAttribute processContents='skip'/></xs:complexType></xs:element>");
+  EXPECT_EQ(validate(s, "<r/>").result, 1);
+  EXPECT_EQ(validate(s, "<r p='1'/>").messages, Lines{"element 'r' @L:C: attribute 'p': not declared (strict)"});
+  EXPECT_EQ(validate(s, "<q p='1'/>").messages, Lines{"element 'q' @L:C: attribute 'p': not declared (strict)"});
+  EXPECT_EQ(validate(s, "<w p='1'/>").result, 1);
+}
+
 TEST(XsdValidate, UnknownSimpleTypeName) {
   // A local element whose type name names nothing in the schema.
   auto c = xsdtest::compile(schema(

@@ -63,6 +63,18 @@ inline Compiled compile(const std::string &text, int version = 0) {
   return c;
 }
 
+// Compiles the text and expects it accepted (`error` NULL) or refused with
+// a message holding `error`.
+inline void expect_compile(const std::string &text, const char *error) {
+  Compiled r = compile(text);
+  if (!error) {
+    EXPECT_EQ(r.status, QUORVEL_OK) << text << "\n" << r.error();
+    return;
+  }
+  EXPECT_EQ(r.status, QUORVEL_ERROR_PARSE) << text;
+  EXPECT_NE(r.error().find(error), std::string::npos) << text << "\n" << r.error();
+}
+
 inline Compiled compile_file(const std::string &path) {
   Compiled c;
   c.xsd.reset(quorvel_xsd_compile_file(path.c_str(), &c.status));

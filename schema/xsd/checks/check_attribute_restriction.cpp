@@ -1,6 +1,8 @@
-// Attribute uses of complex types derived by restriction: a use the base
-// fixes keeps its fixed value (derivation-ok-restriction.2.1.3), compared
-// as values of the attribute's type.
+// Attribute uses of complex types derived by restriction
+// (derivation-ok-restriction, XML Schema 1.0 Structures 3.4.6): a use the
+// base requires stays required (2.1.1 and 3), a use the base fixes keeps
+// its fixed value (2.1.3, compared as values of the attribute's type), and
+// a use the base does not have is one its attribute wildcard admits (2.2).
 #include <cstring>
 
 #include "core/memory/alloc.h"
@@ -10,6 +12,7 @@
 #include "schema/xsd/model/support.h"
 #include "schema/xsd/model/tree.h"
 #include "schema/xsd/model/wildcard_tokens.h"
+#include "schema/xsd/validation/validate.h"
 #include "schema/xsd/values/value_types.h"
 #include "schema/xsd/values/white_space.h"
 
@@ -69,6 +72,48 @@ bool same_fixed_value(const QuorvelXsd *xsd, const char *type, const char *a, co
   return root ? same_atomic_value(root, a, b) : true;
 }
 
+// Whether the base's attribute wildcard (its own or the one it inherits)
+// admits an attribute of the namespace.
+bool base_wildcard_admits(const QuorvelXsd *xsd, const XsdComplexTypeAttrs *base, const char *ns) {
+  const char *tns = xsd->target_namespace;
+  return xsd_attribute_wildcard_admits(base->own_wildcard, ns, base->own_wildcard_tns ? base->own_wildcard_tns : tns) ||
+         xsd_attribute_wildcard_admits(base->inherited_wildcard, ns,
+                                       base->inherited_wildcard_tns ? base->inherited_wildcard_tns : tns);
+}
+
+// The first rule the restricted uses break, with its message; true when
+// they keep every rule.
+bool uses_restrict(QuorvelXsd *xsd, const XsdComplexType *type, const XsdComplexType *base,
+                   const XsdComplexTypeAttrs *own, const XsdComplexTypeAttrs *from) {
+  for (const XsdAttributeUse *b = from->rows; b; b = b->next) {
+    if (b->prohibited) continue;
+    const XsdAttributeUse *r = restricted_row_named(own, b);
+    if (b->required && (!r || r->prohibited || !r->required)) {
+      xsd_set_error_pos(xsd, type->line, type->column, kRestrictionMessageSize,
+                        "derivation-ok-restriction.%s: attribute '%s' is required in the base '%s' of complex type "
+                        "'%s', and must stay required",
+                        r && !r->prohibited ? "2.1.1" : "3", b->name, base->name, type->name);
+      return false;
+    }
+    if (!b->fixed || !r || r->prohibited) continue;
+    if (r->fixed && same_fixed_value(xsd, r->type_name, r->fixed, b->fixed)) continue;
+    xsd_set_error_pos(xsd, type->line, type->column, kRestrictionMessageSize,
+                      "derivation-ok-restriction.2.1.3: attribute '%s' of complex type '%s' must keep the fixed "
+                      "value '%.80s' of its base '%s'",
+                      b->name, type->name, b->fixed, base->name);
+    return false;
+  }
+  for (const XsdAttributeUse *r = own->rows; r; r = r->next) {
+    if (r->prohibited || restricted_row_named(from, r) || base_wildcard_admits(xsd, from, r->ns)) continue;
+    xsd_set_error_pos(xsd, type->line, type->column, kRestrictionMessageSize,
+                      "derivation-ok-restriction.2.2: attribute '%s' of complex type '%s' is neither an attribute "
+                      "of its base '%s' nor admitted by the base's attribute wildcard",
+                      r->name, type->name, base->name);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int xsd_check_attribute_restriction(QuorvelXsd *xsd) {
@@ -79,18 +124,10 @@ int xsd_check_attribute_restriction(QuorvelXsd *xsd) {
     if (!base || base == type || !base->name) continue;
     const XsdComplexTypeAttrs *own = xsd_find_type_attrs_exact(xsd, type->name, type->ns);
     const XsdComplexTypeAttrs *from = xsd_find_type_attrs_exact(xsd, base->name, base->ns);
-    if (!own || !from) continue;
-    for (const XsdAttributeUse *b = from->rows; b; b = b->next) {
-      if (!b->fixed || b->prohibited) continue;
-      const XsdAttributeUse *r = restricted_row_named(own, b);
-      if (!r || r->prohibited) continue;
-      if (r->fixed && same_fixed_value(xsd, r->type_name, r->fixed, b->fixed)) continue;
-      xsd_set_error_pos(xsd, type->line, type->column, kRestrictionMessageSize,
-                        "derivation-ok-restriction.2.1.3: attribute '%s' of complex type '%s' must keep the fixed "
-                        "value '%.80s' of its base '%s'",
-                        b->name, type->name, b->fixed, base->name);
-      return -1;
-    }
+    if (!own || type->attributes_unknown || base->attributes_unknown || base->pending_extension_base) continue;
+    // A base without a record has no attribute uses and no wildcard.
+    const XsdComplexTypeAttrs nothing{};
+    if (!uses_restrict(xsd, type, base, own, from ? from : &nothing)) return -1;
   }
   return 0;
 }

@@ -1,9 +1,11 @@
 // Derivation check: a complex-content extension keeps its base's content
-// kind; a restriction's attribute wildcard is a subset of its base's.
+// kind; a restriction's attribute wildcard is a subset of its base's; the
+// bases of simple and complex content are of the kind each takes.
 #include <cstring>
 #include <initializer_list>
 
 #include "schema/xsd/checks/checks.h"
+#include "schema/xsd/model/simple_types.h"
 #include "schema/xsd/model/support.h"
 #include "schema/xsd/model/tree.h"
 #include "schema/xsd/model/wildcard_tokens.h"
@@ -218,6 +220,34 @@ int check_simple_content(QuorvelXsd *xsd, QuorvelElement *root, QuorvelElement *
   return -1;
 }
 
+// XML Schema 1.0 src-ct.1 (1.1 alike): the base of complex content is a
+// complex type; and a restriction of complex content cannot restrict a
+// type of simple content (derivation-ok-restriction.5). Bases in other
+// documents are left alone.
+int check_complex_content_base(QuorvelXsd *xsd, QuorvelElement *root, QuorvelElement *content) {
+  QuorvelElement *derivation = xsd_find_child(content, "extension");
+  bool extension = derivation != nullptr;
+  if (!derivation) derivation = xsd_find_child(content, "restriction");
+  const char *base_name = derivation ? xsd_attr(derivation, "base") : nullptr;
+  if (!xsd_nonempty(base_name)) return 0;
+  char ns[kXsdNsSize], local[kXsdLocalSize];
+  xsd_resolve_qname(derivation, base_name, ns, local);
+  if (!local[0]) return 0;
+  const char *fault = nullptr;
+  char builtin[kXsdLocalSize + 3] = "xs:";
+  std::memcpy(builtin + 3, local, std::strlen(local) + 1);
+  if (QuorvelElement *base = find_base(root, local, ns)) {
+    if (!extension && content_kind(root, base) == ContentKind::kSimple)
+      fault = "derivation-ok-restriction.5: complex content cannot restrict '%s', a type of simple content";
+  } else if (find_simple_base(root, local, ns) ||
+             (std::strcmp(ns, kXsdNamespace) == 0 && xsd_builtin_row(builtin) >= 0)) {
+    fault = "src-ct.1: the base '%s' of complex content is a simple type";
+  }
+  if (!fault) return 0;
+  xsd_set_error_at(xsd, derivation, kMessageSize, fault, base_name);
+  return -1;
+}
+
 }  // namespace
 
 int xsd_check_derivation(QuorvelXsd *xsd, QuorvelElement *root) {
@@ -226,8 +256,13 @@ int xsd_check_derivation(QuorvelXsd *xsd, QuorvelElement *root) {
     if (!xsd_is(e, "complexType")) continue;
     if (QuorvelElement *content = xsd_find_child(e, "simpleContent"))
       if (check_simple_content(xsd, root, content) != 0) return -1;
+    if (QuorvelElement *content = xsd_find_child(e, "complexContent"))
+      if (check_complex_content_base(xsd, root, content) != 0) return -1;
   }
-  for (QuorvelElement *type = xsd_first(root); type; type = xsd_next(type)) {
+  // Global and local complex types alike; bases are global.
+  level = 0;
+  for (QuorvelElement *type = xsd_first(root); type;
+       type = xsd_walk_next(type, root, !xsd_is(type, "annotation"), &level)) {
     if (!xsd_is(type, "complexType")) continue;
     QuorvelElement *content = xsd_find_child(type, "complexContent");
     if (!content) continue;

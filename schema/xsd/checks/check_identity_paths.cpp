@@ -1,7 +1,8 @@
 // The paths of identity constraints, read by the restricted XPath grammar
 // that XML Schema gives them (Structures 3.11.6, c-selector-xpath and
 // c-fields-xpaths): unions of relative child paths that may start with
-// './/', of '.' and name tests, and for a field an attribute step at the end.
+// './/', of '.' and name tests, and for a field an attribute step at the end;
+// every prefix they use is bound where they stand.
 #include <cstring>
 #include <string_view>
 
@@ -23,7 +24,11 @@ bool name_char(unsigned char c) { return name_start(c) || (c >= '0' && c <= '9')
 
 class Lexer {
  public:
-  explicit Lexer(const char *text) : p_(text) {}
+  // `scope`: the element whose namespace declarations bind the prefixes.
+  Lexer(const char *text, QuorvelElement *scope) : p_(text), scope_(scope) {}
+
+  // Whether a prefix the path used was bound to no namespace.
+  bool unbound() const { return unbound_; }
 
   Token next() {
     while (is_space(*p_)) ++p_;
@@ -51,6 +56,7 @@ class Lexer {
       return Token::kBad;
     }
     if (*p_ == ':') {  // a prefixed name or prefix:*
+      note_prefix(name);
       ++p_;
       if (*p_ == '*') return ++p_, Token::kNameTest;
       if (!name_start(static_cast<unsigned char>(*p_))) return Token::kBad;
@@ -60,12 +66,24 @@ class Lexer {
   }
 
  private:
+  void note_prefix(std::string_view prefix) {
+    if (unbound_ || prefix == "xml" || prefix.size() >= kXsdLocalSize) return;
+    char name[kXsdLocalSize];
+    std::memcpy(name, prefix.data(), prefix.size());
+    name[prefix.size()] = '\0';
+    char uri[kXsdNsSize];
+    xsd_ns_for_prefix(scope_, name, uri);
+    unbound_ = !*uri;
+  }
+
   const char *p_;
+  QuorvelElement *scope_;
+  bool unbound_ = false;
 };
 
-// Whether `text` is a selector path (or, with `field`, a field path).
-bool path_valid(const char *text, bool field) {
-  Lexer lexer(text);
+// Whether the lexer's text is a selector path (or, with `field`, a field
+// path) by the grammar.
+bool path_grammatical(Lexer &lexer, bool field) {
   Token t = lexer.next();
   for (;;) {  // one path of the union
     if (t == Token::kDot) {
@@ -106,6 +124,15 @@ bool path_valid(const char *text, bool field) {
   }
 }
 
+// Whether `text` is a selector path (or, with `field`, a field path);
+// *unbound tells whether it used a prefix `scope` does not bind.
+bool path_valid(const char *text, bool field, QuorvelElement *scope, bool *unbound) {
+  Lexer lexer(text, scope);
+  const bool valid = path_grammatical(lexer, field);
+  *unbound = lexer.unbound();
+  return valid && !*unbound;
+}
+
 }  // namespace
 
 int xsd_check_identity_paths(QuorvelXsd *xsd, QuorvelElement *root) {
@@ -115,7 +142,13 @@ int xsd_check_identity_paths(QuorvelXsd *xsd, QuorvelElement *root) {
     bool field = std::strcmp(xsd_local(e), "field") == 0;
     if (!field && std::strcmp(xsd_local(e), "selector") != 0) continue;
     const char *path = xsd_attr(e, "xpath");
-    if (!path || path_valid(path, field)) continue;
+    bool unbound = false;
+    if (!path || path_valid(path, field, e, &unbound)) continue;
+    if (unbound) {
+      xsd_set_error_at(xsd, e, kMessageSize, "src-resolve: '%.200s' uses a prefix no namespace is declared for",
+                       path);
+      return -1;
+    }
     xsd_set_error_at(xsd, e, kMessageSize, "%s: '%.200s' is not a %s path of an identity constraint",
                   field ? "c-fields-xpaths" : "c-selector-xpath", path, field ? "field" : "selector");
     return -1;

@@ -1,5 +1,6 @@
 // Structure check: attributes allowed on each schema element, name/ref and
-// default/fixed exclusions, inline types beside 'type', occurrence bounds.
+// default/fixed exclusions, inline types beside 'type', occurrence bounds;
+// where simple types take their base, item type or member types.
 #include <cstring>
 
 #include "schema/xsd/checks/checks.h"
@@ -87,6 +88,27 @@ bool namespace_list_valid(const char *list) {
   return !alone || tokens == 1;
 }
 
+// Where a simple type takes its base, item type or member types: from the
+// attribute or from simpleType children, not both and not neither
+// (src-simple-type.2 to .4); NULL when the element is right.
+const char *simple_type_fault(QuorvelElement *e, const char *x) {
+  const bool inline_type = xsd_find_child(e, "simpleType") != nullptr;
+  if (std::strcmp(x, "restriction") == 0 && xsd_is(quorvel_element_parent(e), "simpleType")) {
+    const bool base = xsd_attr(e, "base") != nullptr;
+    if (base && inline_type) return "src-simple-type.2: xs:restriction has both a 'base' and a simpleType child";
+    if (!base && !inline_type) return "src-simple-type.2: xs:restriction has neither a 'base' nor a simpleType child";
+  } else if (std::strcmp(x, "list") == 0) {
+    const bool item = xsd_attr(e, "itemType") != nullptr;
+    if (item && inline_type) return "src-simple-type.3: xs:list has both an 'itemType' and a simpleType child";
+    if (!item && !inline_type) return "src-simple-type.3: xs:list has neither an 'itemType' nor a simpleType child";
+  } else if (std::strcmp(x, "union") == 0 && !inline_type) {
+    const char *members = xsd_attr(e, "memberTypes");
+    if (!members || members[std::strspn(members, " \t\r\n")] == '\0')
+      return "src-simple-type.4: xs:union has neither member types nor simpleType children";
+  }
+  return nullptr;
+}
+
 int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
   const char *x = xsd_local(e);
   for (QuorvelAttribute *a = quorvel_element_first_attribute(e); a; a = quorvel_attribute_next(a)) {
@@ -120,9 +142,12 @@ int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
       xsd_set_error_at(xsd, e, kMessageSize, "scc-no-xmlns: an attribute declaration must not be named 'xmlns'");
       return -1;
     }
-    // An attribute that must stand has no use for a default (src-attribute.2).
-    if (is_attribute && xsd_attr(e, "default") && xsd_eq(xsd_attr(e, "use"), "required")) {
-      xsd_set_error_at(xsd, e, kMessageSize, "src-attribute.2: xs:attribute with use 'required' cannot carry 'default'");
+    // A default is for an attribute that may be left out (src-attribute.2:
+    // with 'default', 'use' is 'optional').
+    const char *use = xsd_attr(e, "use");
+    if (is_attribute && xsd_attr(e, "default") && use && !xsd_eq(use, "optional")) {
+      xsd_set_error_at(xsd, e, kMessageSize, "src-attribute.2: xs:attribute with use '%.20s' cannot carry 'default'",
+                       use);
       return -1;
     }
     if (xsd_nonempty(xsd_attr(e, "default")) && xsd_nonempty(xsd_attr(e, "fixed"))) {
@@ -130,10 +155,10 @@ int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
       return -1;
     }
   }
-  if (is_element && xsd_nonempty(xsd_attr(e, "type")) &&
+  if ((is_element || is_attribute) && xsd_nonempty(xsd_attr(e, "type")) &&
       (xsd_find_child(e, "complexType") || xsd_find_child(e, "simpleType"))) {
-    xsd_set_error_at(xsd, e, kMessageSize,
-                  "src-element.3: xs:element cannot carry both a 'type' attribute and an inline type child");
+    xsd_set_error_at(xsd, e, kMessageSize, "%s: xs:%s cannot carry both a 'type' attribute and an inline type child",
+                     is_element ? "src-element.3" : "src-attribute.4", x);
     return -1;
   }
   if (std::strcmp(x, "any") == 0 || std::strcmp(x, "anyAttribute") == 0) {
@@ -168,6 +193,18 @@ int xsd_check_structure(QuorvelXsd *xsd, QuorvelElement *parent, int level) {
   int depth = 0;
   for (QuorvelElement *e = xsd_first(parent); e; e = xsd_walk_next(e, parent, true, &depth)) {
     if (xsd_in_xs(e) && check_element(xsd, e, level + depth) != 0) return -1;
+  }
+  return 0;
+}
+
+int xsd_check_simple_type_sources(QuorvelXsd *xsd, QuorvelElement *root) {
+  int depth = 0;
+  for (QuorvelElement *e = xsd_first(root); e; e = xsd_walk_next(e, root, !xsd_is(e, "annotation"), &depth)) {
+    if (!xsd_in_xs(e)) continue;
+    if (const char *fault = simple_type_fault(e, xsd_local(e))) {
+      xsd_set_error_at(xsd, e, kMessageSize, "%s", fault);
+      return -1;
+    }
   }
   return 0;
 }

@@ -5,6 +5,11 @@
 #include "schema/xsd/model/model.h"
 
 int xsd_check_structure(QuorvelXsd *xsd, QuorvelElement *parent, int level);
+// Simple types take their base, item type or member types from the
+// attribute or from simpleType children, not both and not neither
+// (src-simple-type.2 to .4; run after the check against the schema for
+// schema documents): -1 (error set) or 0.
+int xsd_check_simple_type_sources(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_derivation(QuorvelXsd *xsd, QuorvelElement *root);
 // Derivations from types whose final list forbids the method, and members
 // of substitution groups their head's final list excludes: -1 (error set)
@@ -51,6 +56,10 @@ int xsd_judge_captured(const QuorvelXsd *xsd, const char *name, const char *valu
 // Selector and field paths by the restricted grammar of identity
 // constraints: -1 (error set) or 0.
 int xsd_check_identity_paths(QuorvelXsd *xsd, QuorvelElement *root);
+// Identity constraints as components: names, selectors and fields present,
+// keyref `refer` and `ref` naming a constraint of the right kind (with as
+// many fields, for `refer`): -1 (error set) or 0.
+int xsd_check_identity_references(QuorvelXsd *xsd, QuorvelElement *root);
 // Elements XML Schema 1.1 added (xs:assert, xs:assertion, xs:override,
 // xs:openContent, xs:defaultOpenContent, xs:alternative) in a document read
 // as XML Schema 1.0 at the caller's request: -1 (error set, at the first of

@@ -27,6 +27,20 @@ bool is_schema_root(QuorvelElement *root) {
   return !ns || !*ns || std::strcmp(ns, kXsdNamespace) == 0;
 }
 
+// The first attribute declaration of a document whose target namespace it
+// takes (a global one, or a local one whose form is qualified); NULL when
+// there is none.
+QuorvelElement *xsi_attribute_declaration(QuorvelElement *root) {
+  const bool qualified_default = xsd_eq(xsd_attr(root, "attributeFormDefault"), "qualified");
+  int level = 0;
+  for (QuorvelElement *e = xsd_first(root); e; e = xsd_walk_next(e, root, !xsd_is(e, "annotation"), &level)) {
+    if (!xsd_is(e, "attribute") || xsd_attr(e, "ref")) continue;
+    const char *form = xsd_attr(e, "form");
+    if (level == 0 || (form ? xsd_eq(form, "qualified") : qualified_default)) return e;
+  }
+  return nullptr;
+}
+
 // Steps after parsing: root checks, constraint checks, the check against
 // the schema for schema documents (unless `doc` is null), capture. Content
 // models of restrictions are compared by XML Schema 1.0's rules, so not in
@@ -73,12 +87,20 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
       (doc && !xsd->version_11 && xsd_check_particle_restriction(xsd, root) != 0) ||
       xsd_check_refs(xsd, root) != 0 || xsd_check_upa(xsd, root) != 0 || xsd_check_facets(xsd, root) != 0 ||
       xsd_check_attribute_group_cycles(xsd, root) != 0 ||
-      xsd_check_identity_paths(xsd, root) != 0)
+      xsd_check_identity_paths(xsd, root) != 0 || xsd_check_identity_references(xsd, root) != 0)
     return false;
   if (doc && !schema_document_valid(xsd, doc)) return false;
-  if (xsd_eq(tns, kXsiNamespace)) {
-    xsd_set_error_at(xsd, root, 512, "scc-no-xsi: the target namespace must not be '%s'", kXsiNamespace);
+  if (xsd_check_simple_type_sources(xsd, root) != 0) return false;
+  if (tns && !*tns) {
+    xsd_set_error_at(xsd, root, 512, "s4s-att-invalid-value: 'targetNamespace' is empty (no namespace is named '')");
     return false;
+  }
+  if (xsd_eq(tns, kXsiNamespace)) {
+    if (QuorvelElement *attribute = xsi_attribute_declaration(root)) {
+      xsd_set_error_at(xsd, attribute, 512, "no-xsi: an attribute declaration must not have the target namespace '%s'",
+                       kXsiNamespace);
+      return false;
+    }
   }
   if (xsd_check_include_tns_pass(xsd, root, tns, xsd->base_directory, 0) != 0) return false;
   xsd_capture_root(xsd, root);

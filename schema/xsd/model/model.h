@@ -30,6 +30,15 @@ inline constexpr uint32_t kXsdBlockSubstitution = 4;
 // How a wildcard processes what it takes.
 inline constexpr uint32_t kXsdProcessLax = 1;
 inline constexpr uint32_t kXsdProcessSkip = 2;
+// How an attribute wildcard has the attributes it admits assessed, where
+// the capture knows it: not known (their values are not checked), or the
+// processContents of the wildcard in force.
+enum XsdAttributeProcess : uint32_t {
+  kXsdAttributeProcessUnknown = 0,
+  kXsdAttributeProcessStrict = 1,
+  kXsdAttributeProcessLax = 2,
+  kXsdAttributeProcessSkip = 3,
+};
 
 struct XsdEnumValue {
   char *value;
@@ -182,6 +191,8 @@ struct XsdComplexTypeAttrs {
   char *inherited_wildcard;
   char *own_wildcard_tns;
   char *inherited_wildcard_tns;
+  uint32_t own_wildcard_process;  // XsdAttributeProcess
+  uint32_t inherited_wildcard_process;
   XsdAttributeUse *rows;
   XsdComplexTypeAttrs *next;
 };
@@ -192,6 +203,7 @@ struct XsdAttributeGroup {
   XsdAttributeUse *rows;
   char *wildcard;      // its complete attribute wildcard, NULL none
   char *wildcard_tns;  // the target namespace the wildcard is read against
+  uint32_t wildcard_process;  // XsdAttributeProcess
   XsdAttributeGroup *next;
 };
 

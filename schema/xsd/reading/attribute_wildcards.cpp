@@ -82,9 +82,20 @@ char *intersect(QuorvelXsd *xsd, const char *a, const char *a_tns, const char *b
 
 }  // namespace
 
-char *xsd_capture_attribute_wildcard(QuorvelXsd *xsd, QuorvelElement *holder, char **tns) {
+uint32_t xsd_attribute_process(QuorvelElement *any_attribute) {
+  const char *process = xsd_attr(any_attribute, "processContents");
+  return xsd_eq(process, "skip")  ? kXsdAttributeProcessSkip
+         : xsd_eq(process, "lax") ? kXsdAttributeProcessLax
+                                  : kXsdAttributeProcessStrict;
+}
+
+char *xsd_capture_attribute_wildcard(QuorvelXsd *xsd, QuorvelElement *holder, char **tns, uint32_t *process) {
   char *list = xsd_capture_any_attr_ns(xsd, holder);
   *tns = list ? xsd_capture_unit_tns(xsd, holder) : nullptr;
+  // The wildcard written here decides, else the first group's (XML Schema
+  // 1.0 3.4.2, the complete wildcard).
+  QuorvelElement *any = list ? xsd_find_child_any_ns(holder, "anyAttribute") : nullptr;
+  *process = any ? xsd_attribute_process(any) : kXsdAttributeProcessUnknown;
   for (QuorvelElement *c = xsd_first(holder); c; c = xsd_next(c)) {
     if (!xsd_is(c, "attributeGroup")) continue;
     const XsdAttributeGroup *group = xsd_find_attribute_group_ref(xsd, c);
@@ -92,6 +103,7 @@ char *xsd_capture_attribute_wildcard(QuorvelXsd *xsd, QuorvelElement *holder, ch
     if (!list) {
       list = xsd_strdup(xsd, group->wildcard);
       *tns = xsd_strdup(xsd, group->wildcard_tns);
+      *process = group->wildcard_process;
       continue;
     }
     char *both = intersect(xsd, list, *tns, group->wildcard, group->wildcard_tns);

@@ -10,5 +10,8 @@
 // an attributeGroup) as a namespace list ("##any", "##other" or tokens; an
 // empty list admits nothing), with the target namespace it is read against
 // in `*tns`; NULL (and `*tns` NULL) when neither it nor its groups have one.
-// Both strings are the caller's to free.
-char *xsd_capture_attribute_wildcard(QuorvelXsd *xsd, QuorvelElement *holder, char **tns);
+// Both strings are the caller's to free. `*process` is the complete
+// wildcard's processContents (an XsdAttributeProcess).
+char *xsd_capture_attribute_wildcard(QuorvelXsd *xsd, QuorvelElement *holder, char **tns, uint32_t *process);
+// The processContents of an anyAttribute element (an XsdAttributeProcess).
+uint32_t xsd_attribute_process(QuorvelElement *any_attribute);

@@ -29,8 +29,10 @@ void xsd_capture_default_open_content(QuorvelXsd *xsd, QuorvelElement *element);
 char *xsd_capture_unit_tns(QuorvelXsd *xsd, QuorvelElement *element);
 char *xsd_capture_any_attr_ns(QuorvelXsd *xsd, QuorvelElement *element);
 void xsd_resolve_extension_bases(QuorvelXsd *xsd);
-// Copies the attribute wildcard an extension of `base` inherits (none: left as is).
-void xsd_inherit_attribute_wildcard(QuorvelXsd *xsd, const XsdComplexTypeAttrs *base, char **wildcard, char **tns);
+// Copies the attribute wildcard an extension of `base` inherits, with its
+// processContents in *process (none: left as is).
+void xsd_inherit_attribute_wildcard(QuorvelXsd *xsd, const XsdComplexTypeAttrs *base, char **wildcard, char **tns,
+                                    uint32_t *process);
 
 // Generated names of anonymous types ("element:%s" and the like), cut to
 // 511 bytes. Local declarations of one name in different places each have

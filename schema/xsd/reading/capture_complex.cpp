@@ -26,6 +26,8 @@ struct ComplexParts {
   char *own_wildcard_tns = nullptr;
   char *inherited_wildcard = nullptr;
   char *inherited_wildcard_tns = nullptr;
+  uint32_t own_wildcard_process = kXsdAttributeProcessUnknown;
+  uint32_t inherited_wildcard_process = kXsdAttributeProcessUnknown;
   bool rows_found = false;
   bool own_wildcard_set = false;
   // A complex-content restriction: its attributes are checked even when it
@@ -68,7 +70,8 @@ XsdAttributeUse *append_rows(XsdAttributeUse *list, XsdAttributeUse *tail) {
 void set_own_wildcard(QuorvelXsd *xsd, ComplexParts *parts, QuorvelElement *holder) {
   qv::rt_free(parts->own_wildcard);
   qv::rt_free(parts->own_wildcard_tns);
-  parts->own_wildcard = xsd_capture_attribute_wildcard(xsd, holder, &parts->own_wildcard_tns);
+  parts->own_wildcard =
+      xsd_capture_attribute_wildcard(xsd, holder, &parts->own_wildcard_tns, &parts->own_wildcard_process);
   parts->own_wildcard_set = true;
 }
 
@@ -81,6 +84,7 @@ void capture_extension(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts *part
     // The ur-type's attribute wildcard admits any attribute, and an
     // extension keeps it.
     parts->inherited_wildcard = xsd_strdup(xsd, "##any");
+    parts->inherited_wildcard_process = kXsdAttributeProcessLax;
   } else if (base && !xsd_is_builtin_name(base)) {
     XsdComplexType *found = base_of(xsd, derivation);
     if (found && !found->pending_extension_base && !found->restricted_names) {
@@ -91,7 +95,8 @@ void capture_extension(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts *part
       rows = copy_rows_of_type(xsd, found);
       const XsdComplexTypeAttrs *attrs = attrs_of_type(xsd, found);
       if (attrs && !parts->inherited_wildcard)
-        xsd_inherit_attribute_wildcard(xsd, attrs, &parts->inherited_wildcard, &parts->inherited_wildcard_tns);
+        xsd_inherit_attribute_wildcard(xsd, attrs, &parts->inherited_wildcard, &parts->inherited_wildcard_tns,
+                                       &parts->inherited_wildcard_process);
     } else {
       qv::rt_free(type->pending_extension_base);
       type->pending_extension_base = base;
@@ -232,7 +237,8 @@ void capture_simple_content(QuorvelXsd *xsd, XsdComplexType *type, const char *n
           rows = copy_rows_of_type(xsd, found);
           const XsdComplexTypeAttrs *attrs = attrs_of_type(xsd, found);
           if (attrs && !parts->inherited_wildcard)
-            xsd_inherit_attribute_wildcard(xsd, attrs, &parts->inherited_wildcard, &parts->inherited_wildcard_tns);
+            xsd_inherit_attribute_wildcard(xsd, attrs, &parts->inherited_wildcard, &parts->inherited_wildcard_tns,
+                                       &parts->inherited_wildcard_process);
         } else if (found || !xsd_find_simple(xsd, BaseName(xsd, d).name)) {
           // A complex base captured later, or not complete yet: its uses
           // are added once it is (xsd_resolve_extension_bases).
@@ -300,6 +306,8 @@ void push_type_attrs(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts *parts)
   attrs->inherited_wildcard = parts->inherited_wildcard;
   attrs->own_wildcard_tns = parts->own_wildcard_tns;
   attrs->inherited_wildcard_tns = parts->inherited_wildcard_tns;
+  attrs->own_wildcard_process = parts->own_wildcard_process;
+  attrs->inherited_wildcard_process = parts->inherited_wildcard_process;
   attrs->rows = parts->rows;
   parts->own_wildcard = parts->inherited_wildcard = parts->own_wildcard_tns = parts->inherited_wildcard_tns = nullptr;
   parts->rows = nullptr;

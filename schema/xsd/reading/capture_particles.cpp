@@ -29,9 +29,11 @@ char *builtin_named_in_scope(QuorvelXsd *xsd, QuorvelElement *c, const char *typ
   return xsd_builtin_row(name) >= 0 ? xsd_strdup(xsd, name) : nullptr;
 }
 
-// The namespace of a local declaration: by its form, else its schema
-// document's default (`default_form` names the attribute that holds it).
+// The namespace of a local declaration: the one it names (XML Schema 1.1
+// `targetNamespace`), else by its form, else its schema document's default
+// (`default_form` names the attribute that holds it).
 const char *local_namespace(QuorvelXsd *xsd, QuorvelElement *c, const char *default_form) {
+  if (const char *ns = xsd_attr(c, "targetNamespace")) return ns;
   const char *form = xsd_attr(c, "form");
   if (!form) {
     QuorvelElement *schema = c;

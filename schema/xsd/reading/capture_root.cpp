@@ -168,7 +168,7 @@ void capture_attribute_group(QuorvelXsd *xsd, QuorvelElement *c) {
   g->name = xsd_strdup(xsd, name);
   g->target_namespace = xsd_strdup(xsd, xsd->target_namespace);
   g->rows = xsd_capture_attr_rows(xsd, c);
-  g->wildcard = xsd_capture_attribute_wildcard(xsd, c, &g->wildcard_tns);
+  g->wildcard = xsd_capture_attribute_wildcard(xsd, c, &g->wildcard_tns, &g->wildcard_process);
   g->next = xsd->attribute_groups;
   xsd->attribute_groups = g;
 }

@@ -36,7 +36,9 @@ void inherit_attributes(QuorvelXsd *xsd, XsdComplexType *type, XsdComplexType *b
     last->next = to->rows;
     to->rows = rows;
   }
-  if (!to->inherited_wildcard) xsd_inherit_attribute_wildcard(xsd, from, &to->inherited_wildcard, &to->inherited_wildcard_tns);
+  if (!to->inherited_wildcard)
+    xsd_inherit_attribute_wildcard(xsd, from, &to->inherited_wildcard, &to->inherited_wildcard_tns,
+                                   &to->inherited_wildcard_process);
 }
 
 // Whether the space-separated list (" a b ") holds the name.
@@ -80,12 +82,14 @@ XsdComplexType *restriction_base(QuorvelXsd *xsd, XsdComplexType *type) {
 
 }  // namespace
 
-void xsd_inherit_attribute_wildcard(QuorvelXsd *xsd, const XsdComplexTypeAttrs *base, char **wildcard, char **tns) {
+void xsd_inherit_attribute_wildcard(QuorvelXsd *xsd, const XsdComplexTypeAttrs *base, char **wildcard, char **tns,
+                                    uint32_t *process) {
   // An extension keeps the wildcard its base has, whether the base wrote it
   // or took it from its own base in turn.
   const char *from = base->own_wildcard ? base->own_wildcard : base->inherited_wildcard;
   const char *from_tns = base->own_wildcard ? base->own_wildcard_tns : base->inherited_wildcard_tns;
   if (!from) return;
+  *process = base->own_wildcard ? base->own_wildcard_process : base->inherited_wildcard_process;
   *wildcard = xsd_strdup(xsd, from);
   *tns = xsd_strdup(xsd, from_tns);
 }

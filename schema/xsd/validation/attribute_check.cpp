@@ -35,10 +35,31 @@ const char *row_value(QuorvelElement *element, const XsdAttributeUse *row) {
   return nullptr;
 }
 
+// Whether a use of the record declares the attribute: a prohibited use is
+// none (XML Schema 1.0 3.4.2), and leaves the attribute to the wildcard.
 bool declared(const XsdComplexTypeAttrs *record, QuorvelAttribute *a) {
   for (const XsdAttributeUse *row = record->rows; row; row = row->next)
-    if (names_row(a, row)) return true;
+    if (!row->prohibited && names_row(a, row)) return true;
   return false;
+}
+
+// An attribute a wildcard takes: a strict or lax wildcard assesses it by
+// its global declaration, where the schema has one (a strict wildcard
+// without one is not reported: the declaration may stand in a document
+// the schema does not read).
+void check_taken(XsdRun *run, QuorvelElement *element, QuorvelAttribute *a, uint32_t process) {
+  if (process != kXsdAttributeProcessStrict && process != kXsdAttributeProcessLax) return;
+  const char *ns = quorvel_attribute_namespace_uri(a);
+  const char *local = local_part(quorvel_attribute_get_name(a));
+  const XsdGlobalAttribute *global = xsd_find_global_attribute_ns(run->xsd, local, ns ? ns : "");
+  // Only a declaration of the attribute's own expanded name.
+  if (!global || !global->type_name || !same_namespace(global->target_namespace, ns)) return;
+  const char *value = quorvel_attribute_get_value(element, a);
+  if (!value) return;
+  xsd_check_text(run, global->type_name, value, global->target_namespace, "attribute", local, ns, element);
+  if (global->fixed &&
+      !xsd_fixed_value_matches(run->xsd, global->type_name, global->target_namespace, value, global->fixed))
+    xsd_report_at(run, element, "attribute", local, ns, "value does not match the fixed value");
 }
 
 bool token_is(const char *token, size_t length, const char *word) {
@@ -85,6 +106,7 @@ void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplex
   // Without attributes only the required ones are to be reported.
   const bool none = element->attribute_count == 0;
   for (const XsdAttributeUse *row = record->rows; row; row = row->next) {
+    if (row->prohibited) continue;
     const char *value = none ? nullptr : row_value(element, row);
     if (!value) {
       if (row->required) xsd_report_at(run, element, "attribute", row->name, row->ns, "required but absent");
@@ -104,9 +126,17 @@ void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplex
     if (ns && std::strcmp(ns, kXsiNamespace) == 0) continue;
     const char *own_t = record->own_wildcard_tns ? record->own_wildcard_tns : schema_tns;
     const char *inherited_t = record->inherited_wildcard_tns ? record->inherited_wildcard_tns : schema_tns;
-    if (xsd_attribute_wildcard_admits(record->own_wildcard, ns, own_t) ||
-        xsd_attribute_wildcard_admits(record->inherited_wildcard, ns, inherited_t))
+    uint32_t process = kXsdAttributeProcessUnknown;
+    if (xsd_attribute_wildcard_admits(record->own_wildcard, ns, own_t))
+      process = record->own_wildcard_process;
+    else if (xsd_attribute_wildcard_admits(record->inherited_wildcard, ns, inherited_t))
+      process = record->inherited_wildcard_process;
+    else
+      process = kXsdAttributeProcessSkip + 1;  // no wildcard takes it
+    if (process <= kXsdAttributeProcessSkip) {
+      check_taken(run, element, a, process);
       continue;
+    }
     xsd_report_at(run, element, "attribute", local_part(name), ns, "not declared (strict)");
   }
 }
