@@ -37,6 +37,12 @@ uint64_t seconds_hash(double seconds) {
   return mix(bits ^ 0x9e3779b97f4a7c15ULL);
 }
 
+// Whether a kept text that reads as a time is the instant `seconds`.
+bool same_instant(const char *kept, double seconds) {
+  double own = 0;
+  return quorvel_time_norm_seconds(kept, &own, nullptr) != 0 && own == seconds;
+}
+
 }  // namespace
 
 DistinctTextKeys::~DistinctTextKeys() { qv::rt_free(slots_); }
@@ -69,12 +75,13 @@ bool DistinctTextKeys::insert(const char *item) {
   // A time that is not a number equals nothing, not even itself.
   if (is_time && std::isnan(seconds)) return true;
   const uint64_t hash = is_time ? seconds_hash(seconds) : text_hash(text);
+  const auto tag = static_cast<uint32_t>(hash >> 32);
   size_t i = static_cast<size_t>(hash) & mask_;
   for (; slots_[i].text != nullptr; i = (i + 1) & mask_) {
     const Slot &s = slots_[i];
-    if (s.hash != hash || s.is_time != is_time) continue;
-    if (is_time ? s.seconds == seconds : std::strcmp(s.text, text) == 0) return false;
+    if (s.hash != tag || s.is_time != is_time) continue;
+    if (!is_time ? std::strcmp(s.text, text) == 0 : same_instant(s.text, seconds)) return false;
   }
-  slots_[i] = Slot{text, hash, seconds, is_time};
+  slots_[i] = Slot{text, tag, is_time};
   return true;
 }

@@ -28,11 +28,12 @@ class DistinctTextKeys {
   bool insert(const char *item);
 
  private:
+  // 16 bytes: a time's instant is read again from its text when the hashes
+  // agree.
   struct Slot {
     const char *text;  // NULL: free
-    uint64_t hash;
-    double seconds;
-    bool is_time;
+    uint32_t hash;
+    uint32_t is_time;
   };
   Slot *slots_ = nullptr;
   size_t mask_ = 0;
