@@ -5,7 +5,8 @@
 // string, the join again as a filter over a `let`-bound set of auctions,
 // and a map from each person's id to the name looked up for every closed
 // auction's buyer (against the XPath join that finds the same names), and
-// a map of 50,000 integer keys merged from single-entry maps, bare loops
+// distinct-values over atomized node values, a map of 50,000 integer keys
+// merged from single-entry maps, bare loops
 // over 50,000 integers, and 100,000 function calls with and without
 // declared types. Queries and expressions are compiled once, outside
 // the timed loops; the document is parsed once. The counter "items" is the number of
@@ -69,12 +70,14 @@ void run(benchmark::State &state, const char *label, Evaluate evaluate) {
   state.counters["items"] = static_cast<double>(items);
 }
 
-void BM_XQuery(benchmark::State &state) {
-  const char *text = kPairs[state.range(0)].query;
+// Compiles the query once and times its evaluation.
+void run_query(benchmark::State &state, const char *text) {
   QuorvelXQuery *query = quorvel_xquery_parse(text, std::strlen(text));
   run(state, text, [&] { return quorvel_xquery_eval(query, document(), nullptr); });
   quorvel_xquery_free(query);
 }
+
+void BM_XQuery(benchmark::State &state) { run_query(state, kPairs[state.range(0)].query); }
 BENCHMARK(BM_XQuery)->DenseRange(0, kPairCount - 1)->Unit(benchmark::kMillisecond);
 
 void BM_XPathSameWork(benchmark::State &state) {
@@ -85,13 +88,25 @@ void BM_XPathSameWork(benchmark::State &state) {
 }
 BENCHMARK(BM_XPathSameWork)->DenseRange(0, kPairCount - 1)->Unit(benchmark::kMillisecond);
 
+// distinct-values over atomized nodes: few distinct values among many
+// (the interest categories of XMark Q10), many among many (the keywords),
+// and the person references of every bid; the last groups the persons by
+// each distinct category as Q10 does.
+constexpr const char *kDistinct[] = {
+    "distinct-values(/site/people/person/profile/interest/@category)",
+    "distinct-values(//keyword)",
+    "distinct-values(/site/open_auctions/open_auction/bidder/personref/@person)",
+    "for $c in distinct-values(/site/people/person/profile/interest/@category) "
+    "return count(/site/people/person[profile/interest/@category = $c])",
+};
+
+void BM_XQueryDistinct(benchmark::State &state) { run_query(state, kDistinct[state.range(0)]); }
+BENCHMARK(BM_XQueryDistinct)->DenseRange(0, std::size(kDistinct) - 1)->Unit(benchmark::kMillisecond);
+
 // A map of 50,000 integer keys built by map:merge of single-entry maps, the
 // whole query (the loop, the map:entry calls and the merge).
 void BM_XQueryMapMerge50k(benchmark::State &state) {
-  const char *text = "map:size(map:merge(for $i in 1 to 50000 return map:entry($i, $i)))";
-  QuorvelXQuery *query = quorvel_xquery_parse(text, std::strlen(text));
-  run(state, text, [&] { return quorvel_xquery_eval(query, document(), nullptr); });
-  quorvel_xquery_free(query);
+  run_query(state, "map:size(map:merge(for $i in 1 to 50000 return map:entry($i, $i)))");
 }
 BENCHMARK(BM_XQueryMapMerge50k)->Unit(benchmark::kMillisecond);
 
@@ -104,12 +119,7 @@ constexpr const char *kLoops[] = {
     "count(for $i in 1 to 50000 return map:entry($i, $i))",
 };
 
-void BM_XQueryLoop50k(benchmark::State &state) {
-  const char *text = kLoops[state.range(0)];
-  QuorvelXQuery *query = quorvel_xquery_parse(text, std::strlen(text));
-  run(state, text, [&] { return quorvel_xquery_eval(query, document(), nullptr); });
-  quorvel_xquery_free(query);
-}
+void BM_XQueryLoop50k(benchmark::State &state) { run_query(state, kLoops[state.range(0)]); }
 BENCHMARK(BM_XQueryLoop50k)->DenseRange(0, std::size(kLoops) - 1)->Unit(benchmark::kMillisecond);
 
 // What a function call costs in a loop of 100,000: a declared function
@@ -123,12 +133,7 @@ constexpr const char *kCalls[] = {
     "let $f := function($x as xs:integer) as xs:integer { $x + 1 } return sum(for $i in 1 to 100000 return $f($i))",
 };
 
-void BM_XQueryCalls100k(benchmark::State &state) {
-  const char *text = kCalls[state.range(0)];
-  QuorvelXQuery *query = quorvel_xquery_parse(text, std::strlen(text));
-  run(state, text, [&] { return quorvel_xquery_eval(query, document(), nullptr); });
-  quorvel_xquery_free(query);
-}
+void BM_XQueryCalls100k(benchmark::State &state) { run_query(state, kCalls[state.range(0)]); }
 BENCHMARK(BM_XQueryCalls100k)->DenseRange(0, std::size(kCalls) - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -45,6 +45,11 @@ bool walk_element_subtree(QuorvelElement *top, Enter enter, Leave leave) {
 // Preorder position of the element by bisection over its address; false
 // when the index does not hold it.
 bool element_index_position(const ElementIndex *index, const QuorvelElement *element, uint64_t *position);
+// The same for elements met in document order: `*position` holds the
+// position found for the previous one (0 at first), and the search gallops
+// forward from it, as a set in document order finds each position a few
+// steps after the last; an element before it is bisected for as above.
+bool element_index_position_onward(const ElementIndex *index, const QuorvelElement *element, uint64_t *position);
 
 // Number of elements in the subtree of `element`, itself included.
 uint64_t count_elements(QuorvelElement *element);

@@ -55,6 +55,25 @@ bool element_index_position(const ElementIndex *index, const QuorvelElement *ele
   return bisect(index, element, n, [index](uint64_t i) { return index->address_order[i]; }, position);
 }
 
+bool element_index_position_onward(const ElementIndex *index, const QuorvelElement *element, uint64_t *position) {
+  const uint64_t n = index->element_count;
+  const uint64_t from = *position;
+  if (index->address_order || from >= n || address(index->preorder[from]) > address(element))
+    return element_index_position(index, element, position);
+  // preorder[from] lies at or before the element: widen the step until an
+  // element past it, then bisect the last step.
+  uint64_t low = from, step = 1;
+  while (low + step < n && address(index->preorder[low + step]) <= address(element)) {
+    low += step;
+    step *= 2;
+  }
+  const uint64_t high = low + step < n ? low + step : n;
+  uint64_t found = 0;
+  if (!bisect(index, element, high - low, [low](uint64_t i) { return low + i; }, &found)) return false;
+  *position = found;
+  return true;
+}
+
 namespace {
 
 // A bucket of an index built whole is found by a scan of its buckets; one

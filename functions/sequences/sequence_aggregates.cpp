@@ -10,6 +10,7 @@
 
 #include "core/memory/alloc.h"
 #include "functions/sequences/aggregate_types.h"
+#include "functions/sequences/distinct_keys.h"
 #include "functions/collation/collation.h"
 #include "functions/dates/datetime_arith.h"
 #include "functions/support/handler_support.h"
@@ -379,10 +380,21 @@ XPATH_CORE_HANDLER(fn_distinct_values) {
   }
   QuorvelXPathResult *seq = seq_new();
   auto *kept = static_cast<size_t *>(qv::rt_alloc((list.count ? list.count : 1) * sizeof(size_t)));
-  bool ok = seq != nullptr && kept != nullptr;
+  // Strings and atomized nodes equal only each other: under the codepoint
+  // collation they are found by hash; the items of other types are still
+  // compared with every item kept.
+  const bool by_key = collation.kind == Collation::Kind::Codepoint;
+  DistinctTextKeys keys;
+  bool ok = seq != nullptr && kept != nullptr && (!by_key || keys.init(list.count));
   size_t kept_count = 0;
   for (size_t i = 0; ok && i < list.count; ++i) {
     const char *item = or_empty(list.items[i]);
+    if (by_key && DistinctTextKeys::covers(item)) {
+      if (!keys.insert(item)) continue;
+      kept[kept_count++] = i;
+      ok = seq_push_str(ctx, seq, item);
+      continue;
+    }
     DurationParts d{};
     bool is_duration = carrier_letter(item) == kCarrierDuration && duration_parse(item + 2, &d);
     bool found = false;

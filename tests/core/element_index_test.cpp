@@ -130,6 +130,61 @@ TEST(ElementIndex, IntervalsAreFoundWhateverTheAddressOrderOfTheElements) {
             0);
 }
 
+// The onward search finds what the bisection finds from any previous
+// position: in document order (a few steps on), backward, from the end and
+// past it, for elements the index does not hold, and over an index whose
+// preorder is not in address order.
+TEST(ElementIndex, OnwardSearchAgreesWithBisectionFromEveryHint) {
+  // A parsed tree lies in address order; 600 elements nested at random.
+  std::string text = "<r>";
+  int depth = 0;
+  uint64_t state = 12345;
+  for (int i = 0; i < 600; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const uint64_t pick = state >> 33;
+    text += pick % 3 == 0 ? "<e>t" : "<e/>";
+    depth += pick % 3 == 0;
+    if (pick % 5 == 0 && depth > 0) {
+      text += "</e>";
+      --depth;
+    }
+  }
+  for (; depth > 0; --depth) text += "</e>";
+  text += "</r>";
+  DocPtr doc(quorvel_parse_string(text.data(), text.size(), nullptr));
+  ASSERT_NE(doc, nullptr);
+  QuorvelElement *root = quorvel_document_root(doc.get());
+  QuorvelElement *outside = quorvel_element_create(doc.get(), "outside");
+  auto check = [&](const ElementIndex *index) {
+    const uint64_t n = index->element_count;
+    uint64_t hint = 0;
+    for (uint64_t p = 0; p < n; ++p) {  // document order, hint carried
+      ASSERT_EQ(element_index_position_onward(index, index->preorder[p], &hint), true) << p;
+      ASSERT_EQ(hint, p);
+    }
+    for (uint64_t from : {uint64_t{0}, n / 3, n / 2, n - 1, n, n + 7}) {
+      for (uint64_t p = 0; p < n; p += 7) {
+        uint64_t found = from;
+        ASSERT_EQ(element_index_position_onward(index, index->preorder[p], &found), true) << from << " " << p;
+        EXPECT_EQ(found, p);
+      }
+      uint64_t found = from;
+      EXPECT_EQ(element_index_position_onward(index, outside, &found), false);
+    }
+  };
+  IndexPtr rising(quorvel_element_index_build(doc.get()));
+  ASSERT_NE(rising, nullptr);
+  ASSERT_EQ(rising->address_order, nullptr);
+  check(rising.get());
+  // Made last, inserted first: the preorder no longer rises with addresses.
+  QuorvelElement *first = quorvel_element_create(doc.get(), "first");
+  ASSERT_EQ(quorvel_element_prepend_child(root, node(first)), QUORVEL_OK);
+  IndexPtr shuffled(quorvel_element_index_build(doc.get()));
+  ASSERT_NE(shuffled, nullptr);
+  ASSERT_NE(shuffled->address_order, nullptr);
+  check(shuffled.get());
+}
+
 TEST(ElementIndex, BucketsByNameAttributeAndValue) {
   SmallTree t;
   // A second "c" under another parent shares the bucket.

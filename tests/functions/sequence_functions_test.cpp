@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "item_listing.h"
 
@@ -146,8 +148,53 @@ TEST(Aggregates, DistinctValuesTable) {
       // by identity and returned as markup).
       {"distinct-values(/r/*)", "U:a|U:b|U:x"},
       {"count(distinct-values((/r/s, /r/s)))", "untyped:2"},
+      // Strings, untyped values and URIs of one text are one value; the
+      // first met is kept, and the order is that of the first occurrences.
+      {"distinct-values(('b', xs:anyURI('a'), /r/s, 'a', xs:untypedAtomic('b'), '', ''))", "s:b|R:a|s:"},
+      {"distinct-values((1, '1', /r/s/@id, xs:untypedAtomic('1'), 1.0))", "N:1|s:1|U:2"},
+      {"count(distinct-values(for $i in 1 to 5000 return string($i mod 97)))", "untyped:97"},
+      {"count(distinct-values(for $i in 1 to 1000 return (string($i), xs:untypedAtomic($i), $i)))", "untyped:2000"},
   };
   for (const Case &c : cases) EXPECT_EQ(items(d, c.expr), c.expected) << c.expr;
+}
+
+// Texts that read as xs:time values compare as instants: atomized nodes in
+// other time zones are one value, beside texts that merely look alike.
+TEST(Aggregates, DistinctValuesOfTimeTexts) {
+  EvalDoc d("<r><t>10:00:00Z</t><t>11:00:00+01:00</t><t>10:00:00</t><t>10:00:00Z</t>"
+            "<t>09:30:00-00:30</t><t>24:00:00Z</t><t>00:00:00Z</t><t>10:00</t></r>");
+  EXPECT_EQ(items(d, "distinct-values(/r/t)"), "U:10:00:00Z|U:24:00:00Z|U:10:00");
+  EXPECT_EQ(items(d, "distinct-values((/r/t[3], '10:00:00.0Z', xs:untypedAtomic('10:00:00+00:00')))"),
+            "U:10:00:00");
+}
+
+// The codepoint rule against the caseless one over texts without letters,
+// where the two agree: the codepoint rule finds strings and atomized values
+// by hash, the caseless one compares every item kept. Generated mixtures of
+// every item type, duplicates among them.
+TEST(Aggregates, DistinctValuesAgreeWithPairwiseComparison) {
+  EvalDoc d("<r><v>1</v><v>01</v><v>P1D</v><v>2.5</v><v>-0</v><v>1</v><v>12:00:00Z</v></r>");
+  const char *pool[] = {
+      "1",        "'1'",   "1.0",   "1e0",   "'01'",  "/r/v[1]", "/r/v[2]", "/r/v[3]", "/r/v[4]", "/r/v[5]",
+      "/r/v[6]",  "'P1D'", "xs:dayTimeDuration('PT24H')", "xs:untypedAtomic('2.5')", "xs:anyURI('1')",
+      "2.5",      "'2.5'", "-0.0",  "'-0'",  "number('NaN')", "'NaN'", "true()", "'true'", "/r/v[7]",
+      "'12:00:00Z'", "xs:time('12:00:00Z')", "xs:date('2001-01-01')", "'2001-01-01'", "''",
+  };
+  constexpr size_t kPool = sizeof pool / sizeof pool[0];
+  uint64_t state = 0x9e3779b97f4a7c15ULL;
+  for (int round = 0; round < 60; ++round) {
+    std::string seq;
+    const int length = 1 + round % 23;
+    for (int i = 0; i < length; ++i) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      if (i > 0) seq += ", ";
+      seq += pool[(state >> 33) % kPool];
+    }
+    const std::string by_codepoint = "distinct-values((" + seq + "))";
+    const std::string pairwise =
+        "distinct-values((" + seq + "), 'http://www.w3.org/2005/xpath-functions/collation/html-ascii-case-insensitive')";
+    EXPECT_EQ(items(d, by_codepoint.c_str()), items(d, pairwise.c_str())) << seq;
+  }
 }
 
 TEST(SequenceFunctions, SurviveAllocationFailures) {

@@ -95,6 +95,11 @@ const JoinCase kLoopCases[] = {
     {"for $x in (1, 2) return /r/c", "@k = $x", "", kNo},
     {"for $b in (true(), false()) return /r/c", "w = $b", "", kNo},
     {"for $u in (xs:untypedAtomic('a'), 'b', xs:untypedAtomic('01')) return /r/c", "v = $u", "", kEither},
+    // Untyped values (atomized nodes) compare with a node's value as text.
+    {"for $u in distinct-values(//p/@id) return /r/c", "v = $u", "", kYes},
+    {"for $u in data(//c/@k) return //c", "@k = $u", "/v", kYes},
+    {"for $u in (xs:untypedAtomic('01'), xs:untypedAtomic('1'), xs:untypedAtomic('1.0')) return /r/c", "v = $u", "",
+     kYes},
     {"for $p in //p return /r/c", "v = $p/@id and @k", "", kNo},
     // Filters over the same set each time.
     {"let $cs := /r/c return for $p in //p return $cs", "@k = $p/@id", "", kYes},

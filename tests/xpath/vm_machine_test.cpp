@@ -105,6 +105,9 @@ TEST(VirtualMachine, AncestorsAgreeWithTheTreeWalkerWithAndWithoutIndex) {
       "shop/box/item/price/ancestor::box",     "shop/item/item/ancestor::item[@id='a7']",
       "shop/comment()/ancestor::shop",         "shop/item/name/ancestor::nothing",
       "shop/item/name/ancestor::shop",         "shop/item/ancestor::item",
+      // Items out of document order, and repeated.
+      "reverse(shop/item/name)/ancestor::item", "(shop/box/item/price, shop/item/name, shop/item/name)/ancestor::item",
+      "reverse(shop/item/item)/ancestor-or-self::item",
   };
   Evaluator walker(doc.get());
   Evaluator vm(doc.get());

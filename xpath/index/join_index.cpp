@@ -237,7 +237,8 @@ bool compares_as_text(const QuorvelNode *item) {
 
 // The text an item of the other side is compared by, as a new string, when
 // the comparison with a node's string value is bytewise: a node's string
-// value, or an untyped text item that does not read as a time (two texts
+// value, an xs:untypedAtomic item (an atomized node, as distinct-values
+// gives), or a plain string item that does not read as a time (two texts
 // that both read as times compare as times). NULL with *usable false for
 // any other item, NULL with *usable true when memory runs out.
 char *wanted_text(const QuorvelNode *item, bool *usable) {
@@ -246,8 +247,9 @@ char *wanted_text(const QuorvelNode *item, bool *usable) {
   if (item->kind != QUORVEL_NODE_ITEM) return get_node_text(item);
   const char *text = reinterpret_cast<const XPathItemCarrier *>(item)->text;
   double day, utc;
-  *usable = text != nullptr && carrier_letter(text) == 0 &&
-            quorvel_time_norm_seconds(carrier_text_value(text), &day, &utc) == 0;
+  *usable = text != nullptr && (carrier_letter(text) == kCarrierUntypedAtomic ||
+                                (carrier_letter(text) == 0 &&
+                                 quorvel_time_norm_seconds(carrier_text_value(text), &day, &utc) == 0));
   return *usable ? qv::rt_strdup(carrier_text_value(text)) : nullptr;
 }
 

@@ -412,17 +412,20 @@ QuorvelElement *ancestor_start(QuorvelNode *item, bool or_self, bool *inclusive)
 bool ancestor_marks(ElementIndex *index, const XPathNodeArray *in, bool or_self, AncestorMark *marks,
                     uint64_t *count) {
   uint64_t n = 0;
+  uint64_t position = 0;  // the last found: a set in document order finds the next a few steps on
+  bool rising = true;
   for (uint64_t i = 0; i < in->count; ++i) {
     QuorvelNode *item = in->items[i];
     if (or_self && (item->kind == QUORVEL_NODE_ATTRIBUTE || item->kind == QUORVEL_NODE_NAMESPACE)) return false;
     bool inclusive;
     QuorvelElement *start = ancestor_start(item, or_self, &inclusive);
     if (start == nullptr) continue;
-    uint64_t position;
-    if (!element_index_position(index, start, &position)) return false;
+    if (!element_index_position_onward(index, start, &position)) return false;
+    rising = rising && (n == 0 || marks[n - 1].position <= position);
     marks[n++] = AncestorMark{position, inclusive};
   }
-  std::sort(marks, marks + n, [](const AncestorMark &a, const AncestorMark &b) { return a.position < b.position; });
+  if (!rising)
+    std::sort(marks, marks + n, [](const AncestorMark &a, const AncestorMark &b) { return a.position < b.position; });
   uint64_t kept = 0;
   for (uint64_t i = 0; i < n; ++i) {
     if (kept > 0 && marks[kept - 1].position == marks[i].position) {
@@ -462,10 +465,16 @@ int vm_ancestors_by_index(XPathEvalContext *ctx, const XPathNodeArray *in, const
   if (marks == nullptr) return -1;
   uint64_t count = 0;
   int answered = ancestor_marks(index, in, or_self, marks, &count) ? 1 : 0;
+  // The bucket's positions rise, and so do the marks: the first mark at or
+  // after each position moves forward (from the start again should a
+  // position fall).
+  uint64_t k = 0;
   for (uint64_t i = 0; answered > 0 && bucket != nullptr && i < bucket->count; ++i) {
     const uint64_t p = bucket->positions[i];
-    if (marks_within(marks, count, p, index->subtree_ends[p]) && vm_name_passes(test, &bucket->elements[i]->header) &&
-        !add(out, bucket->elements[i]))
+    if (i > 0 && p < bucket->positions[i - 1]) k = 0;
+    while (k < count && marks[k].position < p) ++k;
+    if (marks_within(marks + k, count - k, p, index->subtree_ends[p]) &&
+        vm_name_passes(test, &bucket->elements[i]->header) && !add(out, bucket->elements[i]))
       answered = -1;
   }
   qv::rt_free(marks);
