@@ -10,6 +10,7 @@ import copy as _copy
 import warnings
 
 from ._etree_checks import check_attribute_name, check_attributes, check_tag, check_text
+from ._etree_conventions import LXML
 
 __all__ = ["Element", "SubElement", "Comment", "ProcessingInstruction", "PI", "CDATA", "Entity", "_SectionedText",
            "QName", "iselement"]
@@ -33,31 +34,44 @@ class Element:
 
     _attrib = None
     _parent = None
-    _nsmap = None
+    _nsmap = None  # the namespace declarations made on this element: prefix (None: default) -> uri
     _explicit_nsmap = False
+    _generated = None  # the prefixes of _nsmap made up for names nothing declared (lxml's ns0, ns1, ...)
+    _ns_counter = 0  # on a root: the number in the next made-up prefix of its tree
     sourceline = None
     _tag = None
     _text = None
     _tail = None
     _xcache = None  # the library copy of the tree this element is in (_etree_xpath)
+    _conventions = LXML  # the face the element belongs to (_etree_conventions)
 
     # tag, text and tail can be set but not deleted, as in ElementTree.
     def _get_tag(self):
         return self._tag
 
     def _set_tag(self, value):
-        check_tag(value)
+        if self._conventions.checks_names:
+            check_tag(value)
         if self._xcache is not None:
             self._xcache.drop()
+        renamed = self._attrib is not None and self._conventions.scoped_prefixes
         self._tag = value
+        if renamed:
+            self._claim_namespaces()
 
     def _get_text(self):
         return self._text
 
     def _set_text(self, value):
         if isinstance(value, QName):
-            value = value.text
-        check_text(value)
+            uri, local = _split(value.text)
+            if uri is not None and self._conventions.scoped_prefixes:
+                prefix = self._prefix_for(uri, False)  # lxml writes the name as the tree spells it
+                value = f"{prefix}:{local}" if prefix else local
+            else:
+                value = value.text
+        if self._conventions.checks_names:
+            check_text(value)
         if self._xcache is not None:
             self._xcache.drop()
         self._text = value
@@ -66,7 +80,8 @@ class Element:
         return self._tail
 
     def _set_tail(self, value):
-        check_text(value)
+        if self._conventions.checks_names:
+            check_text(value)
         if self._xcache is not None:
             self._xcache.drop()
         self._tail = value
@@ -85,6 +100,11 @@ class Element:
     tail = property(_get_tail, _set_tail, doc="The text after the element's end tag, or None.")
 
     def __init__(self, tag, attrib={}, nsmap=None, **extra):
+        self._setup(tag, attrib, nsmap, extra)
+        if self._conventions.scoped_prefixes:
+            self._claim_namespaces()
+
+    def _setup(self, tag, attrib, nsmap, extra):
         if attrib is None:
             attrib = {}
         if not isinstance(attrib, dict):
@@ -96,7 +116,9 @@ class Element:
             tag = tag.text
         self.tag = tag
         self._xcache = None  # in the instance's own layout: pointing it at a copy allocates nothing
-        self.attrib = _new_attrib(attrib, extra)
+        if extra and self._conventions.keywords_first:
+            attrib, extra = _keywords_first(attrib, extra), None
+        self.attrib = _new_attrib(attrib, extra, self._conventions.checks_names)
         self._children = []
         self._parent = None
         self._nsmap = dict(nsmap) if nsmap else None
@@ -104,9 +126,73 @@ class Element:
             self._explicit_nsmap = True  # the writer then keeps these prefixes
         self.sourceline = None
 
+    def _claim_namespaces(self):
+        """Declares on the element the namespaces of its tag and attribute
+        names that are not in scope, as lxml does when an element is made:
+        with the registered prefix, else the tree's next ns0, ns1, ..."""
+        tag = self._tag
+        if isinstance(tag, str) and tag[:1] == "{":
+            self._prefix_for(tag[1:].partition("}")[0], False)
+        for key in self._attrib:
+            if isinstance(key, str) and key[:1] == "{":
+                self._prefix_for(key[1:].partition("}")[0], True)
+
+    def _prefix_for(self, uri, attribute):
+        """The prefix of uri in the element's scope ("" for the default
+        namespace, which attributes do not take), declared here when
+        there is none."""
+        if uri == "http://www.w3.org/XML/1998/namespace":
+            return "xml"
+        scope = self.nsmap
+        for prefix, known in scope.items():
+            if known == uri and (prefix or not attribute):
+                return prefix or ""
+        from ._etree_write import LXML_PREFIXES, namespace_map
+        prefix = namespace_map.get(uri) or LXML_PREFIXES.get(uri)
+        if prefix is None or prefix in scope:
+            root = self
+            while root._parent is not None:
+                root = root._parent
+            counter = root._ns_counter
+            while f"ns{counter}" in scope:
+                counter += 1
+            prefix = f"ns{counter}"
+            root._ns_counter = counter + 1
+        self._nsmap = dict(self._nsmap or ())
+        self._nsmap[prefix] = uri
+        self._generated = (self._generated or ()) + (prefix,)
+        return prefix
+
+    def _unclaim_namespaces(self):
+        """Takes back the declarations _claim_namespaces made."""
+        if self._generated:
+            own = self._nsmap
+            for prefix in self._generated:
+                own.pop(prefix, None)
+            self._nsmap = own or None
+            self._generated = None
+        self.__dict__.pop("_ns_counter", None)
+
+    def _drop_redundant(self, parent):
+        """Drops the made-up declarations of an element put under parent
+        whose namespaces parent's scope already declares (lxml reuses the
+        prefix in scope then)."""
+        scope = parent.nsmap
+        own = self._nsmap
+        kept = []
+        for prefix in self._generated:
+            uri = own.get(prefix)
+            if uri is not None and any(u == uri and p for p, u in scope.items()):
+                del own[prefix]
+            else:
+                kept.append(prefix)
+        self._nsmap = own or None
+        self._generated = tuple(kept) or None
+
     # -- container protocol
     def __repr__(self):
-        return f"<{type(self).__name__} {self.tag!r} at {id(self):#x}>"
+        tag = repr(self.tag) if self._conventions.quoted_repr else self.tag
+        return f"<{type(self).__name__} {tag} at {id(self):#x}>"
 
     def makeelement(self, tag, attrib):
         return self.__class__(tag, attrib)
@@ -200,13 +286,15 @@ class Element:
         if getattr(element, "_xcache", None) is not None:
             element._xcache.drop()
         old = getattr(element, "_parent", None)
-        if old is not None and old is not self:
+        if old is not None and old is not self and self._conventions.one_parent:
             siblings = old._children
             for i, child in enumerate(siblings):
                 if child is element:
                     del siblings[i]
                     break
         element._parent = self
+        if getattr(element, "_generated", None):
+            element._drop_redundant(self)
 
     def _release(self, elements):
         if self._xcache is not None:
@@ -219,7 +307,7 @@ class Element:
         """Takes element out of this element's children when it is one of
         them: a child put in again moves, as in lxml (a tree holds each
         element once)."""
-        if getattr(element, "_parent", None) is self:
+        if getattr(element, "_parent", None) is self and self._conventions.one_parent:
             children = self._children
             for i, child in enumerate(children):
                 if child is element:
@@ -245,7 +333,7 @@ class Element:
     def insert(self, index, subelement):
         _check_element(subelement)
         children = self._children
-        if getattr(subelement, "_parent", None) is self:
+        if getattr(subelement, "_parent", None) is self and self._conventions.one_parent:
             # A child moved within its parent lands before the child that
             # held the index before the move.
             position = max(index + len(children), 0) if index < 0 else min(index, len(children))
@@ -369,7 +457,7 @@ class Element:
         return ElementTree(top)
 
     def iterancestors(self, tag=None, *tags):
-        match = _tag_matcher(tag, tags)
+        match = _tag_matcher(tag, tags, not self._conventions.star_is_element)
         node = self._parent
         while node is not None:
             if match(node):
@@ -377,7 +465,7 @@ class Element:
             node = node._parent
 
     def itersiblings(self, tag=None, *tags, preceding=False):
-        match = _tag_matcher(tag, tags)
+        match = _tag_matcher(tag, tags, not self._conventions.star_is_element)
         parent = self._parent
         if parent is None:
             return
@@ -388,29 +476,30 @@ class Element:
                 yield sibling
 
     def iterchildren(self, tag=None, *tags, reversed=False):
-        match = _tag_matcher(tag, tags)
+        match = _tag_matcher(tag, tags, not self._conventions.star_is_element)
         children = self._children[::-1] if reversed else list(self._children)
         for child in children:
             if match(child):
                 yield child
 
     def iterdescendants(self, tag=None, *tags):
-        match = _tag_matcher(tag, tags)
+        match = _tag_matcher(tag, tags, not self._conventions.star_is_element)
         for node in self.iter():
             if node is not self and match(node):
                 yield node
 
     @property
     def nsmap(self):
+        """The namespaces in scope: prefix (None for the default) -> uri,
+        the nearest declarations first."""
         merged = {}
-        chain = []
         node = self
         while node is not None:
-            chain.append(node)
-            node = node._parent
-        for node in reversed(chain):
             if node._nsmap:
-                merged.update(node._nsmap)
+                for prefix, uri in node._nsmap.items():
+                    if prefix not in merged:
+                        merged[prefix] = uri
+            node = node._parent
         return merged
 
     @property
@@ -440,7 +529,7 @@ class Element:
         return self._iter_matching(tag, tags)
 
     def _iter_matching(self, tag, tags):
-        match = _tag_matcher(tag, tags)
+        match = _tag_matcher(tag, tags, not self._conventions.star_is_element)
         stack = [iter([self])]
         while stack:
             for node in stack[-1]:
@@ -511,15 +600,16 @@ class _Attrib(dict):
     """An element's attributes: a dict that drops the library copy of the
     tree when it changes."""
 
-    __slots__ = ("_xcache",)  # always set (_new_attrib): a slot read that can fail is slow
+    __slots__ = ("_xcache", "_checks")  # always set (_new_attrib): a slot read that can fail is slow
 
     def _changed(self):
         if self._xcache is not None:
             self._xcache.drop()
 
     def __setitem__(self, key, value):
-        check_attribute_name(key)
-        check_text(value)
+        if self._checks:
+            check_attribute_name(key)
+            check_text(value)
         if self._xcache is not None:
             self._xcache.drop()
         dict.__setitem__(self, key, value)
@@ -529,7 +619,8 @@ class _Attrib(dict):
         dict.__delitem__(self, key)
 
     def __ior__(self, other):
-        check_attributes(dict(other))
+        if self._checks:
+            check_attributes(dict(other))
         self._changed()
         return dict.__ior__(self, other)
 
@@ -547,14 +638,15 @@ class _Attrib(dict):
         return dict.popitem(self)
 
     def setdefault(self, key, default=None):
-        if key not in self:
+        if key not in self and self._checks:
             check_attribute_name(key)
             check_text(default)
         self._changed()
         return dict.setdefault(self, key, default)
 
     def update(self, *args, **kwargs):
-        check_attributes(dict(*args, **kwargs))
+        if self._checks:
+            check_attributes(dict(*args, **kwargs))
         self._changed()
         dict.update(self, *args, **kwargs)
 
@@ -562,18 +654,20 @@ class _Attrib(dict):
         return dict(self)
 
     def __copy__(self):
-        return _new_attrib(self)
+        return _new_attrib(self, None, self._checks)
 
     def __deepcopy__(self, memo):
-        return _new_attrib(_copy.deepcopy(dict(self), memo))
+        return _new_attrib(_copy.deepcopy(dict(self), memo), None, self._checks)
 
     def __reduce__(self):
-        return (_new_attrib, (dict(self),))
+        return (_new_attrib, (dict(self), None, self._checks))
 
 
-def _new_attrib(items, extra=None):
+def _new_attrib(items, extra=None, checks=True):
     attrib = _Attrib(items, **extra) if extra else _Attrib(items)
-    check_attributes(attrib)
+    if checks:
+        check_attributes(attrib)
+    attrib._checks = checks
     attrib._xcache = None
     return attrib
 
@@ -604,7 +698,9 @@ class _TailOnly:
         self.element = element
 
 
-def _tag_matcher(tag, more=()):
+def _tag_matcher(tag, more=(), any_node=False):
+    """A test on nodes for iter(tag, *more) and its kin; any_node: '*'
+    takes comments and processing instructions too (ElementTree's iter)."""
     tags = [t for t in ((tag,) + tuple(more)) if t is not None]
     if not tags:
         return lambda node: True
@@ -616,6 +712,8 @@ def _tag_matcher(tag, more=()):
 
     def one(node, t):
         ntag = node.tag
+        if any_node and t == "*":
+            return True
         if t is Comment or t is ProcessingInstruction or t is Entity:
             return ntag is t
         if t is Element:
@@ -638,16 +736,35 @@ def _tag_matcher(tag, more=()):
     return lambda node: any(one(node, t) for t in wanted)
 
 
+def _keywords_first(attrib, extra):
+    """lxml's order of the attributes of a new element: the keyword ones
+    sorted by name, then those of the attrib dict."""
+    merged = dict(sorted(extra.items()))
+    for key, value in attrib.items():
+        merged.setdefault(key, value)
+    return merged
+
+
 def SubElement(parent, tag, attrib={}, nsmap=None, **extra):
     """A new element appended to parent."""
     if not isinstance(attrib, dict):
         raise TypeError(f"attrib must be dict, not {type(attrib).__name__}")
-    attrib = {**attrib, **extra}
+    if extra and getattr(parent, "_conventions", LXML).keywords_first:
+        attrib = _keywords_first(attrib, extra)
+    else:
+        attrib = {**attrib, **extra}
     element = parent.makeelement(tag, attrib)
     if nsmap:
         element._nsmap = dict(nsmap)
         element._explicit_nsmap = True
+    claims = isinstance(element, Element) and element._conventions.scoped_prefixes
+    if claims:
+        element._unclaim_namespaces()
+        if nsmap:
+            element._nsmap = dict(nsmap)
     parent.append(element)
+    if claims:
+        element._claim_namespaces()  # in the scope of its parent, numbered in its tree
     return element
 
 

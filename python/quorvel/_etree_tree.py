@@ -6,6 +6,7 @@ import os
 import sys
 import warnings
 
+from ._etree_conventions import LXML
 from ._etree_element import Element, _check_element
 from ._etree_parse import XMLParser, XMLPullParser
 from . import _etree_write
@@ -46,6 +47,9 @@ class DocInfo:
 class ElementTree:
     """A document: a root element, read from a file or given."""
 
+    _conventions = LXML
+    _parser_type = XMLParser
+
     def __init__(self, element=None, file=None):
         if element is not None and not hasattr(element, "tag"):
             raise TypeError(f"expected an Element, not {type(element).__name__}")
@@ -76,7 +80,7 @@ class ElementTree:
                 self._root = HTML(source.read(), parser)
                 return self._root
             if parser is None:
-                parser = XMLParser()
+                parser = self._parser_type()
             while True:
                 data = source.read(65536)
                 if not data:
@@ -154,8 +158,11 @@ class ElementTree:
             import copy
             root = copy.deepcopy(root)
             _etree_write.indent(root)
+        conventions = self._conventions
+        if doctype is None and conventions.writes_doctype:
+            doctype = _document_type(root)
         _etree_write.write_to(file_or_filename, root, encoding, xml_declaration, default_namespace, method,
-                              short_empty_elements, with_tail)
+                              short_empty_elements, with_tail, conventions, doctype)
 
     def write_c14n(self, file, exclusive=False, with_comments=True, inclusive_ns_prefixes=None, compression=0):
         self.write(file, method="c14n", exclusive=exclusive, with_comments=with_comments,
@@ -167,6 +174,15 @@ class ElementTree:
     def xinclude(self):
         from . import _etree_include
         _etree_include.include_tree(self)
+
+
+def _document_type(root):
+    """The document type declaration root's document was read with, when
+    it can be written back whole (one without an internal subset)."""
+    facts = getattr(root, "_docinfo", None)
+    if not facts or not facts.get("doctype") or facts.get("internal_subset"):
+        return None
+    return DocInfo(ElementTree(root)).doctype or None
 
 
 def parse(source, parser=None, **options):
@@ -245,11 +261,14 @@ class _ListWriter:
 
 def tostring(element, encoding=None, method=None, *, xml_declaration=None, default_namespace=None,
              short_empty_elements=True, pretty_print=False, with_tail=True, doctype=None,
-             standalone=None, inclusive_ns_prefixes=None, exclusive=False, with_comments=True):
+             standalone=None, inclusive_ns_prefixes=None, exclusive=False, with_comments=True,
+             _conventions=LXML):
     """The serialization of element (or of an ElementTree's root): bytes,
     or str for encoding='unicode' or str."""
     if hasattr(element, "getroot") and not isinstance(element, Element):
         element = element.getroot()
+        if doctype is None and _conventions.writes_doctype:
+            doctype = _document_type(element)
     if method in ("c14n", "c14n2"):
         text = canonicalize_element(element, exclusive, with_comments, inclusive_ns_prefixes)
         return text if encoding in (str, "unicode") else text.encode("utf-8")
@@ -265,7 +284,7 @@ def tostring(element, encoding=None, method=None, *, xml_declaration=None, defau
         else io.BytesIO()
     if doctype is not None or standalone is not None:
         text = tostring(element, "unicode", method, default_namespace=default_namespace,
-                        short_empty_elements=short_empty_elements, with_tail=with_tail)
+                        short_empty_elements=short_empty_elements, with_tail=with_tail, _conventions=_conventions)
         head = ""
         enc = encoding if encoding and encoding.lower() != "unicode" else None
         if xml_declaration or standalone is not None or (enc and xml_declaration is None and
@@ -278,14 +297,13 @@ def tostring(element, encoding=None, method=None, *, xml_declaration=None, defau
         if encoding and encoding.lower() == "unicode":
             return out
         return out.encode(enc or "ascii", "xmlcharrefreplace")
-    ElementTree(element).write(stream, encoding, xml_declaration=xml_declaration,
-                               default_namespace=default_namespace, method=method,
-                               short_empty_elements=short_empty_elements, with_tail=with_tail)
+    _etree_write.write_to(stream, element, encoding, xml_declaration, default_namespace, method,
+                          short_empty_elements, with_tail, _conventions)
     return stream.getvalue()
 
 
 def tostringlist(element, encoding=None, method=None, *, xml_declaration=None, default_namespace=None,
-                 short_empty_elements=True):
+                 short_empty_elements=True, _conventions=LXML):
     writer = _ListWriter()
     unicode_out = encoding in (str, "unicode")
     if unicode_out:
@@ -293,11 +311,12 @@ def tostringlist(element, encoding=None, method=None, *, xml_declaration=None, d
     else:
         target = writer
     method = method or "xml"
-    enc = "unicode" if unicode_out else (encoding or "us-ascii")
+    enc = "unicode" if unicode_out else (encoding or _conventions.ascii_name)
     pieces = []
-    if _etree_write.wants_declaration(xml_declaration, enc, method):
+    if _etree_write.wants_declaration(xml_declaration, enc, method, _conventions):
         pieces.append(_etree_write.declaration("utf-8" if unicode_out else enc))
-    _etree_write.serialize_pieces(pieces.append, element, method, default_namespace, short_empty_elements)
+    _etree_write.serialize_pieces(pieces.append, element, method, default_namespace, short_empty_elements,
+                                  conventions=_conventions)
     if unicode_out:
         return pieces
     joined = "".join(pieces).encode(enc, "xmlcharrefreplace")

@@ -4,10 +4,11 @@ namespace prefixes, encodings and the XML declaration; indent()."""
 import io
 import re
 
+from ._etree_conventions import LXML
 from ._etree_element import CDATA, Comment, Entity, ProcessingInstruction, QName, _SectionedText
 
 __all__ = ["serialize_pieces", "register_namespace", "write_to", "indent", "encode_output",
-           "namespace_map"]
+           "namespace_map", "LXML_PREFIXES"]
 
 # Prefixes given to well-known namespaces (and to those register_namespace adds).
 namespace_map = {
@@ -18,6 +19,12 @@ namespace_map = {
     "http://www.w3.org/2001/XMLSchema": "xs",
     "http://www.w3.org/2001/XMLSchema-instance": "xsi",
     "http://purl.org/dc/elements/1.1/": "dc",
+}
+
+# Well-known prefixes lxml gives beside those (after the registered ones).
+LXML_PREFIXES = {
+    "http://www.w3.org/1999/XSL/Transform": "xsl",
+    "http://schemas.xmlsoap.org/soap/envelope/": "SOAP-ENV",
 }
 
 HTML_EMPTY = frozenset(("area", "base", "basefont", "br", "col", "embed", "frame", "hr", "img",
@@ -38,11 +45,12 @@ def _cannot(value):
     raise TypeError(f"cannot serialize {value!r} (type {type(value).__name__})")
 
 
-def escape_text(text):
+def escape_text(text, conventions=LXML):
     if isinstance(text, CDATA):
         return f"<![CDATA[{text}]]>"
     if isinstance(text, _SectionedText):
-        return "".join(f"<![CDATA[{part}]]>" if cdata else escape_text(str(part)) for part, cdata in text.sections)
+        return "".join(f"<![CDATA[{part}]]>" if cdata else escape_text(str(part), conventions)
+                       for part, cdata in text.sections)
     if not isinstance(text, str):
         _cannot(text)
     if "&" in text:
@@ -51,18 +59,18 @@ def escape_text(text):
         text = text.replace("<", "&lt;")
     if ">" in text:
         text = text.replace(">", "&gt;")
+    if "\r" in text and conventions.text_escapes_cr:
+        text = text.replace("\r", "&#13;")
     return text
 
 
-_ATTR_ESCAPES = str.maketrans({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;",
-                               "\r": "&#13;", "\n": "&#10;", "\t": "&#09;"})
 _HTML_ATTR_ESCAPES = str.maketrans({"&": "&amp;", ">": "&gt;", '"': "&quot;"})
 
 
-def escape_attribute(value):
+def escape_attribute(value, conventions=LXML):
     if not isinstance(value, str):
         _cannot(value)
-    return value.translate(_ATTR_ESCAPES)
+    return value.translate(conventions.attribute_escapes)
 
 
 def _chain(root):
@@ -153,8 +161,138 @@ def _collect_names(root, default_namespace, keep_prefixes=False):
     return qnames, namespaces, keep_prefixes
 
 
+_XML_NAMESPACE = "http://www.w3.org/XML/1998/namespace"
+
+
+class _Scope:
+    """The namespaces in scope at an element as lxml writes them: prefix
+    (None for the default) to uri, and the prefix an element or an
+    attribute of a namespace takes there (the nearest declaration)."""
+
+    __slots__ = ("uris", "for_element", "for_attribute")
+
+    def __init__(self, parent=None, declarations=()):
+        self.uris = dict(parent.uris) if parent else {}
+        self.for_element = dict(parent.for_element) if parent else {}
+        self.for_attribute = dict(parent.for_attribute) if parent else {}
+        for prefix, uri in declarations:
+            old = self.uris.get(prefix)
+            if old is not None and old != uri:  # the prefix no longer names that namespace here
+                for table in (self.for_element, self.for_attribute):
+                    if table.get(old) == (prefix or ""):
+                        del table[old]
+            self.uris[prefix] = uri
+        for prefix, uri in reversed(declarations):  # the first declaration of a uri wins
+            if uri:
+                self.for_element[uri] = prefix or ""
+                if prefix:
+                    self.for_attribute[uri] = prefix
+
+    def new_prefix(self, uri, counter):
+        prefix = namespace_map.get(uri) or LXML_PREFIXES.get(uri)
+        while prefix is None or prefix in self.uris:
+            prefix = f"ns{counter[0]}"
+            counter[0] += 1
+        return prefix
+
+
+def _inherited_declarations(element, own):
+    """The declarations of element's ancestors that own does not shadow,
+    nearest ancestor first: lxml writes them on a written subtree's root."""
+    found = []
+    seen = {prefix for prefix, _ in own}
+    parent = element.getparent() if hasattr(element, "getparent") else None
+    while parent is not None:
+        for prefix, uri in (parent._nsmap or {}).items():
+            if prefix not in seen:
+                seen.add(prefix)
+                found.append((prefix, uri))
+        parent = parent.getparent()
+    return found
+
+
+def _scoped_namer(element):
+    """names(node, tag, scope) -> (written tag, declarations, written name
+    of a key, scope for the children), lxml's way: declared prefixes kept,
+    a namespace not in scope declared where it is needed."""
+    top = element
+    while getattr(top, "_parent", None) is not None:
+        top = top._parent
+    counter = [getattr(top, "_ns_counter", 0)]
+
+    def names(node, tag, scope):
+        own = list(node._nsmap.items()) if getattr(node, "_nsmap", None) else []
+        if node is element:
+            own += _inherited_declarations(node, own)
+        made_up = getattr(node, "_generated", None)
+        # The tag takes a prefix the element did not make up for its attributes when it can.
+        tag_scope = _Scope(scope, [d for d in own if d[0] not in made_up]) if made_up else None
+        if own or scope is None:
+            scope = _Scope(scope, own)
+
+        def written(qname, attribute):
+            nonlocal scope
+            if isinstance(qname, QName):
+                qname = qname.text
+            if not isinstance(qname, str):
+                _cannot(qname)
+            if qname[:1] != "{":
+                return qname
+            uri, local = qname[1:].rsplit("}", 1)
+            if uri == _XML_NAMESPACE:
+                return "xml:" + local
+            prefix = (scope.for_attribute if attribute else scope.for_element).get(uri)
+            if prefix is None:
+                prefix = scope.new_prefix(uri, counter)
+                own.append((prefix, uri))
+                scope = _Scope(scope, [(prefix, uri)])
+            return f"{prefix}:{local}" if prefix else local
+
+        name = None
+        if tag_scope is not None and tag[:1] == "{":
+            prefix = tag_scope.for_element.get(tag[1:].rsplit("}", 1)[0])
+            if prefix is not None:
+                name = f"{prefix}:{tag.rsplit('}', 1)[1]}" if prefix else tag.rsplit("}", 1)[1]
+        if name is None:
+            name = written(tag, False)
+        keys = {key: written(key, True) for key in node.keys()}
+        text = node.text
+        if isinstance(text, QName):
+            keys[text] = written(text, False)
+        for value in node.attrib.values():
+            if isinstance(value, QName):
+                keys[value] = written(value, False)
+        return name, own, keys.__getitem__, scope
+
+    return names
+
+
+def _global_namer(element, default_namespace, keep_prefixes):
+    """names(node, tag, context) the ElementTree way: every namespace of
+    the subtree declared on its root, with registered prefixes or ns0, ns1..."""
+    qnames, namespaces, keep_prefixes = _collect_names(element, default_namespace, keep_prefixes)
+    root_prefixes = set(namespaces.values())
+    on_root = sorted(((prefix or None, uri) for uri, prefix in namespaces.items()), key=lambda item: item[0] or "")
+
+    def written(key):
+        return qnames[key.text if isinstance(key, QName) else key]
+
+    def names(node, tag, context):
+        if node is element:
+            declarations = on_root
+        elif keep_prefixes and node._nsmap:
+            # Declarations chosen on this element that the root does not make.
+            declarations = [(prefix, uri) for prefix, uri in sorted(node._nsmap.items(), key=lambda i: i[0] or "")
+                            if (prefix or "") not in root_prefixes]
+        else:
+            declarations = ()
+        return qnames[tag], declarations, written, None
+
+    return names
+
+
 def serialize_pieces(write, element, method="xml", default_namespace=None, short_empty_elements=True,
-                     with_tail=True, keep_prefixes=False):
+                     with_tail=True, keep_prefixes=False, conventions=LXML):
     """Writes element through write(str) in small pieces."""
     if method == "text":
         for part in element.itertext():
@@ -162,66 +300,58 @@ def serialize_pieces(write, element, method="xml", default_namespace=None, short
         if with_tail and element.tail:
             write(element.tail)
         return
-    qnames, namespaces, keep_prefixes = _collect_names(element, default_namespace, keep_prefixes)
-    root_prefixes = set(namespaces.values())
+    if conventions.scoped_prefixes and not default_namespace and not keep_prefixes:
+        names = _scoped_namer(element)
+    else:
+        names = _global_namer(element, default_namespace, keep_prefixes)
     html = method == "html"
-    # An explicit stack of (element, state) replaces recursion.
-    stack = [(element, 0, namespaces)]
+    empty_end = conventions.empty_end
+    # An explicit stack of (element, state, namespace scope) replaces recursion.
+    stack = [(element, 0, None)]
     while stack:
-        node, state, declare = stack.pop()
+        node, state, scope = stack.pop()
         tag = node.tag
         if state == 1:
-            if isinstance(tag, str) or isinstance(tag, QName):
-                name = qnames[tag.text if isinstance(tag, QName) else tag]
+            if scope is not None:  # the written name of an element's end
                 if html:
-                    if name.lower() not in HTML_EMPTY:
-                        write(f"</{name}>")
-                elif len(node) or node.text:
-                    write(f"</{name}>")
-                elif not short_empty_elements:
-                    write(f"</{name}>")
+                    if scope.lower() not in HTML_EMPTY:
+                        write(f"</{scope}>")
+                elif len(node) or node.text or not short_empty_elements:
+                    write(f"</{scope}>")
             if node.tail and (node is not element or with_tail):
-                write(escape_text(node.tail))
+                write(escape_text(node.tail, conventions))
             continue
         leaf = _LEAF_FORMS.get(tag) if callable(tag) else None
         if leaf is not None:
             write(leaf.format(node.text))
             if node.tail and (node is not element or with_tail):
-                write(escape_text(node.tail))
+                write(escape_text(node.tail, conventions))
             continue
         if isinstance(tag, QName):
             tag = tag.text
         if tag is None:
             if node.text:
-                write(escape_text(node.text))
+                write(escape_text(node.text, conventions))
             stack.append((node, 1, None))
             for child in reversed(list(node)):
-                stack.append((child, 0, declare))
+                stack.append((child, 0, scope))
             continue
-        name = qnames[tag]
+        if not isinstance(tag, str):
+            _cannot(tag)
+        name, declarations, written, scope = names(node, tag, scope)
         write("<" + name)
-        if declare:
-            for uri, prefix in sorted(declare.items(), key=lambda item: item[1]):
-                if isinstance(uri, str) and uri:
-                    uri = escape_attribute(uri)
-                write(f' xmlns{":" + prefix if prefix else ""}="{uri}"')
-        elif keep_prefixes and node._nsmap:
-            # Declarations chosen on this element that the root does not make.
-            for prefix, uri in sorted(node._nsmap.items(), key=lambda item: item[0] or ""):
-                if (prefix or "") not in root_prefixes:
-                    write(f' xmlns{":" + prefix if prefix else ""}="{escape_attribute(uri)}"')
+        for prefix, uri in declarations:
+            write(f' xmlns{":" + prefix if prefix else ""}="{escape_attribute(uri, conventions)}"')
         for key, value in list(node.items()):
-            if isinstance(key, QName):
-                key = key.text
             if isinstance(value, QName):
-                value = qnames[value.text]
+                value = written(value)
             elif html:
                 if not isinstance(value, str):
                     _cannot(value)
                 value = value.translate(_HTML_ATTR_ESCAPES)
             else:
-                value = escape_attribute(value)
-            write(f' {qnames[key]}="{value}"')
+                value = escape_attribute(value, conventions)
+            write(f' {written(key)}="{value}"')
         text = node.text
         children = list(node)
         if html:
@@ -230,19 +360,16 @@ def serialize_pieces(write, element, method="xml", default_namespace=None, short
                 if name.lower() in ("script", "style"):
                     write(str(text))
                 else:
-                    write(escape_text(text))
+                    write(escape_text(text, conventions))
         elif text or children or not short_empty_elements:
             write(">")
             if text:
-                if isinstance(text, QName):
-                    write(escape_text(qnames[text.text]))
-                else:
-                    write(escape_text(text))
+                write(escape_text(written(text) if isinstance(text, QName) else text, conventions))
         else:
-            write(" />")
-        stack.append((node, 1, None))
+            write(empty_end)
+        stack.append((node, 1, name))
         for child in reversed(children):
-            stack.append((child, 0, None))
+            stack.append((child, 0, scope))
 
 
 # How comments, processing instructions and entity references are written.
@@ -253,11 +380,11 @@ def declaration(encoding):
     return f"<?xml version='1.0' encoding='{encoding}'?>\n"
 
 
-def wants_declaration(xml_declaration, encoding, method):
+def wants_declaration(xml_declaration, encoding, method, conventions=LXML):
     if method not in (None, "xml"):
         return False
     if xml_declaration is None:
-        return encoding.lower() not in ("utf-8", "us-ascii", "unicode")
+        return encoding.lower() not in conventions.plain_encodings
     return bool(xml_declaration)
 
 
@@ -266,19 +393,23 @@ def encode_output(text, encoding):
 
 
 def write_to(target, element, encoding=None, xml_declaration=None, default_namespace=None,
-             method=None, short_empty_elements=True, with_tail=True):
-    """Writes the serialization to a file name, a text or a binary file."""
+             method=None, short_empty_elements=True, with_tail=True, conventions=LXML, doctype=None):
+    """Writes the serialization to a file name, a text or a binary file;
+    doctype, when given, follows the XML declaration on a line of its own."""
     method = method or "xml"
     if method not in ("xml", "html", "text"):
         raise ValueError(f"unknown method {method!r}")
     if not encoding:
-        encoding = "utf-8" if method == "c14n" else "us-ascii"
+        encoding = conventions.ascii_name
     unicode_out = encoding is str or (isinstance(encoding, str) and encoding.lower() == "unicode")
     pieces = []
-    if wants_declaration(xml_declaration, "unicode" if unicode_out else encoding, method) or (
+    if wants_declaration(xml_declaration, "unicode" if unicode_out else encoding, method, conventions) or (
             xml_declaration and method == "xml"):
         pieces.append(declaration("utf-8" if unicode_out else encoding))
-    serialize_pieces(pieces.append, element, method, default_namespace, short_empty_elements, with_tail)
+    if doctype and method != "text":
+        pieces.append(doctype + "\n")
+    serialize_pieces(pieces.append, element, method, default_namespace, short_empty_elements, with_tail,
+                     conventions=conventions)
     text = "".join(pieces)
     if isinstance(target, (str, bytes)) or hasattr(target, "__fspath__"):
         if unicode_out:

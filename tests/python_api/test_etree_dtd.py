@@ -20,6 +20,7 @@ import xml.etree.ElementTree as StdET
 
 import support  # noqa: F401
 from lxml import etree as lxml_etree
+from quorvel import ElementTree as quorvel_ET
 from quorvel import etree
 
 # Prologs under which a reference to an undeclared entity is no
@@ -173,6 +174,7 @@ class AttributeDefaults(unittest.TestCase):
             with self.subTest(subset=subset):
                 ours = self.attributes(etree.fromstring(data))
                 self.assertEqual(ours, self.attributes(StdET.fromstring(data)))
+                self.assertEqual(self.attributes(quorvel_ET.fromstring(data)), ours)
                 self.assertEqual(ours, self.attributes(etree.fromstring(data, etree.XMLParser(attribute_defaults=True))))
                 asked = lxml_etree.fromstring(data, lxml_etree.XMLParser(attribute_defaults=True))
                 self.assertEqual(ours, self.attributes(asked))
