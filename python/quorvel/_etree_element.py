@@ -29,6 +29,11 @@ def _split(tag):
     return None, tag
 
 
+# A mark in copy.deepcopy()'s memo while the children of the element it
+# was called for are copied.
+_COPY_BELOW_TOP = "quorvel.etree: below the top of a deep copy"
+
+
 class Element:
     """An element: tag, attrib (a dict), text, tail and a list of children."""
 
@@ -38,6 +43,7 @@ class Element:
     _explicit_nsmap = False
     _generated = None  # the prefixes of _nsmap made up for names nothing declared (lxml's ns0, ns1, ...)
     _ns_counter = 0  # on a root: the number in the next made-up prefix of its tree
+    _tag_prefix = None  # the prefix ("": default) the tag took when renamed or moved, or None
     sourceline = None
     _tag = None
     _text = None
@@ -58,6 +64,11 @@ class Element:
         self._tag = value
         if renamed:
             self._claim_namespaces()
+            # A renamed element takes the nearest declaration of its
+            # namespace, its own ones included (lxml's search).
+            uri = _split(value)[0] if isinstance(value, str) else None
+            prefix = next((p for p, u in self.nsmap.items() if u == uri), False) if uri else False
+            self._tag_prefix = None if prefix is False else prefix or ""
 
     def _get_text(self):
         return self._text
@@ -174,20 +185,64 @@ class Element:
         self.__dict__.pop("_ns_counter", None)
 
     def _drop_redundant(self, parent):
-        """Drops the made-up declarations of an element put under parent
-        whose namespaces parent's scope already declares (lxml reuses the
-        prefix in scope then)."""
+        """Drops the declarations of an element put under parent whose
+        namespaces parent's scope already declares, as lxml does: the
+        element and its attributes then take the prefix in scope (a
+        default namespace serves the element, not its attributes)."""
         scope = parent.nsmap
         own = self._nsmap
-        kept = []
-        for prefix in self._generated:
-            uri = own.get(prefix)
-            if uri is not None and any(u == uri and p for p, u in scope.items()):
+        on_attributes = {key[1:].partition("}")[0] for key in self._attrib
+                         if isinstance(key, str) and key[:1] == "{"}
+        remake = []
+        for prefix, uri in list(own.items()):
+            above = [p for p, u in scope.items() if u == uri]
+            if above and (any(above) or uri not in on_attributes):
                 del own[prefix]
-            else:
-                kept.append(prefix)
+            elif above:
+                # The default namespace here: the elements take it; the
+                # attributes keep a prefix, made anew when this one names
+                # another namespace here.
+                for node in _subtree(self):
+                    if node._tag_prefix is None and isinstance(node.tag, str) and _split(node.tag)[0] == uri:
+                        node._tag_prefix = ""
+                del own[prefix]
+                if prefix in scope:
+                    remake.append(uri)
+                else:
+                    own[prefix] = uri  # declared anew, after the others
         self._nsmap = own or None
-        self._generated = tuple(kept) or None
+        if self._generated:
+            self._generated = tuple(p for p in self._generated if p in own) or None
+        for uri in remake:
+            self._prefix_for(uri, True)
+
+    def _declare_moved(self, old_scope):
+        """Declares on an element moved to another place the namespaces
+        its subtree's names took from above its old place and the new
+        place lacks, as lxml does: with the old prefix when it is free."""
+        scope = self.nsmap
+        inner = set()
+        for node in _subtree(self):
+            if node is not self and node._nsmap:
+                inner.update(node._nsmap.values())
+        for node in _subtree(self):
+            if not isinstance(node.tag, str):
+                continue
+            for i, name in enumerate((node.tag, *node._attrib)):
+                if not isinstance(name, str) or name[:1] != "{":
+                    continue
+                uri = name[1:].partition("}")[0]
+                if uri in inner or uri == "http://www.w3.org/XML/1998/namespace" or any(
+                        u == uri and (p or i == 0) for p, u in scope.items()):
+                    continue
+                prefix = next((p for p, u in old_scope.items() if u == uri and p), None)
+                if prefix is None or prefix in scope:
+                    prefix = self._prefix_for(uri, i > 0)
+                else:
+                    self._nsmap = dict(self._nsmap or ())
+                    self._nsmap[prefix] = uri
+                    self._generated = (self._generated or ()) + (prefix,)
+                scope[prefix] = uri
 
     # -- container protocol
     def __repr__(self):
@@ -242,16 +297,39 @@ class Element:
         return twin
 
     def __deepcopy__(self, memo):
+        top = _COPY_BELOW_TOP not in memo  # the element copy.deepcopy() was called for
         twin = self.makeelement(_copy.deepcopy(self.tag, memo), _copy.deepcopy(self.attrib, memo))
         twin.text = _copy.deepcopy(self.text, memo)
         twin.tail = _copy.deepcopy(self.tail, memo)
-        twin._nsmap = dict(self.nsmap) if self._parent is not None and self.nsmap else (
-            dict(self._nsmap) if self._nsmap else None)
-        children = []
-        for child in self._children:
-            copied = _copy.deepcopy(child, memo)
-            _check_element(copied)
-            children.append(copied)
+        if isinstance(twin, Element):
+            twin._unclaim_namespaces()
+        own = dict(self._nsmap) if self._nsmap else {}
+        if top and self._parent is not None:
+            # The copy declares the namespaces it uses from above, in the
+            # order they are met, as lxml's copy does.
+            scope = self._parent.nsmap
+            for node in self.iter():
+                if not isinstance(node.tag, str):
+                    continue
+                for name in (node.tag, *node.attrib):
+                    uri = _split(name)[0] if isinstance(name, str) else None
+                    if uri and uri not in own.values():
+                        prefix = next((p for p, u in scope.items() if u == uri), False)
+                        if prefix is not False and prefix not in own:
+                            own[prefix] = uri
+        twin._nsmap = own or None
+        twin._generated = self._generated
+        if top:
+            memo[_COPY_BELOW_TOP] = True
+        try:
+            children = []
+            for child in self._children:
+                copied = _copy.deepcopy(child, memo)
+                _check_element(copied)
+                children.append(copied)
+        finally:
+            if top:
+                del memo[_COPY_BELOW_TOP]
         for child in children:
             child._parent = twin
         twin._children = children
@@ -286,6 +364,8 @@ class Element:
         if getattr(element, "_xcache", None) is not None:
             element._xcache.drop()
         old = getattr(element, "_parent", None)
+        scoped = isinstance(element, Element) and element._conventions.scoped_prefixes
+        old_scope = old.nsmap if scoped and old is not None and old is not self else None
         if old is not None and old is not self and self._conventions.one_parent:
             siblings = old._children
             for i, child in enumerate(siblings):
@@ -293,8 +373,14 @@ class Element:
                     del siblings[i]
                     break
         element._parent = self
-        if getattr(element, "_generated", None):
-            element._drop_redundant(self)
+        if scoped:
+            # lxml drops the declarations the new place makes already,
+            # throughout the subtree put there.
+            for node in _subtree(element):
+                if node._nsmap and isinstance(node.tag, str):
+                    node._drop_redundant(node._parent)
+        if old_scope:
+            element._declare_moved(old_scope)
 
     def _release(self, elements):
         if self._xcache is not None:
@@ -507,6 +593,13 @@ class Element:
         uri, _ = _split(self.tag)
         if uri is None:
             return None
+        hint = self._tag_prefix
+        if hint is not None and self.nsmap.get(hint or None) == uri:
+            return hint or None
+        if self._generated and None not in self._nsmap and self._parent is not None and \
+                self._parent.nsmap.get(None) == uri and not any(
+                    u == uri and p not in self._generated for p, u in self._nsmap.items()):
+            return None  # the default namespace of its place, the made-up prefix serving attributes
         for prefix, value in self.nsmap.items():
             if value == uri:
                 return prefix
@@ -754,15 +847,16 @@ def SubElement(parent, tag, attrib={}, nsmap=None, **extra):
     else:
         attrib = {**attrib, **extra}
     element = parent.makeelement(tag, attrib)
-    if nsmap:
-        element._nsmap = dict(nsmap)
-        element._explicit_nsmap = True
     claims = isinstance(element, Element) and element._conventions.scoped_prefixes
     if claims:
         element._unclaim_namespaces()
-        if nsmap:
-            element._nsmap = dict(nsmap)
     parent.append(element)
+    if nsmap:
+        element._nsmap = dict(nsmap)
+        element._explicit_nsmap = True
+        if claims:  # lxml declares what the parent's scope does not say already
+            above = parent.nsmap
+            element._nsmap = {p: u for p, u in nsmap.items() if above.get(p) != u} or None
     if claims:
         element._claim_namespaces()  # in the scope of its parent, numbered in its tree
     return element

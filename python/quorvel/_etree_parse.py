@@ -316,13 +316,14 @@ class TreeBuilder:
             self._last = elem = factory(tag, attrs)
             if isinstance(elem, Element):
                 elem._unclaim_namespaces()
-        if self._pending_nsmap and isinstance(elem, Element):
-            elem._nsmap = self._pending_nsmap
-        self._pending_nsmap = None
         if self._elem:
             self._elem[-1].append(elem)
         elif self._root is None:
             self._root = elem
+        # Set once in place: the document's declarations are kept as written.
+        if self._pending_nsmap and isinstance(elem, Element):
+            elem._nsmap = self._pending_nsmap
+        self._pending_nsmap = None
         self._elem.append(elem)
         self._tail = 0
         return elem

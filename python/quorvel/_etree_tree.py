@@ -154,15 +154,16 @@ class ElementTree:
             else:
                 file_or_filename.write(data)
             return
-        if pretty_print:
-            import copy
-            root = copy.deepcopy(root)
-            _etree_write.indent(root)
         conventions = self._conventions
         if doctype is None and conventions.writes_doctype:
             doctype = _document_type(root)
+        if pretty_print:
+            root = _pretty_copy(root, conventions)
         _etree_write.write_to(file_or_filename, root, encoding, xml_declaration, default_namespace, method,
-                              short_empty_elements, with_tail, conventions, doctype)
+                              short_empty_elements, with_tail, conventions, doctype,
+                              pretty_print and conventions.scoped_prefixes,
+                              # lxml's write() names the encoding in capitals
+                              encoding.upper() if isinstance(encoding, str) and conventions.scoped_prefixes else None)
 
     def write_c14n(self, file, exclusive=False, with_comments=True, inclusive_ns_prefixes=None, compression=0):
         self.write(file, method="c14n", exclusive=exclusive, with_comments=with_comments,
@@ -174,6 +175,21 @@ class ElementTree:
     def xinclude(self):
         from . import _etree_include
         _etree_include.include_tree(self)
+
+
+def _pretty_copy(element, conventions):
+    """A copy of element indented for pretty_print: lxml's way (content
+    with text is left as it is) or ElementTree's indent()."""
+    import copy
+    inherited = element.nsmap if isinstance(element, Element) and element.getparent() is not None else None
+    element = copy.deepcopy(element)
+    if inherited:
+        element._nsmap = dict(inherited)  # written as the element would be in place
+    if conventions.scoped_prefixes:
+        _etree_write.indent_where_no_text(element)
+    else:
+        _etree_write.indent(element)
+    return element
 
 
 def _document_type(root):
@@ -275,11 +291,12 @@ def tostring(element, encoding=None, method=None, *, xml_declaration=None, defau
     if encoding is str:
         encoding = "unicode"
     if pretty_print:
-        import copy
-        element = copy.deepcopy(element)
-        _etree_write.indent(element)
-        if element.tail is None and with_tail:
-            pass
+        element = _pretty_copy(element, _conventions)
+        if _conventions.scoped_prefixes:  # lxml ends the text with a newline
+            text = tostring(element, encoding, method, xml_declaration=xml_declaration,
+                            default_namespace=default_namespace, short_empty_elements=short_empty_elements,
+                            with_tail=with_tail, doctype=doctype, standalone=standalone, _conventions=_conventions)
+            return text + ("\n" if isinstance(text, str) else "\n".encode(encoding or "ascii"))
     stream = io.StringIO() if encoding == "unicode" or (encoding and encoding.lower() == "unicode") \
         else io.BytesIO()
     if doctype is not None or standalone is not None:

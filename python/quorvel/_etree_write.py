@@ -64,6 +64,7 @@ def escape_text(text, conventions=LXML):
     return text
 
 
+_NOT_ASCII = re.compile("[^\x00-\x7f]")
 _HTML_ATTR_ESCAPES = str.maketrans({"&": "&amp;", ">": "&gt;", '"': "&quot;"})
 
 
@@ -177,11 +178,16 @@ class _Scope:
         self.for_attribute = dict(parent.for_attribute) if parent else {}
         for prefix, uri in declarations:
             old = self.uris.get(prefix)
+            self.uris[prefix] = uri
             if old is not None and old != uri:  # the prefix no longer names that namespace here
                 for table in (self.for_element, self.for_attribute):
                     if table.get(old) == (prefix or ""):
                         del table[old]
-            self.uris[prefix] = uri
+                        # another prefix in scope for it, if any
+                        other = next((p for p, u in self.uris.items() if u == old and (p or table is self.for_element)),
+                                     False)
+                        if other is not False:
+                            table[old] = other or ""
         for prefix, uri in reversed(declarations):  # the first declaration of a uri wins
             if uri:
                 self.for_element[uri] = prefix or ""
@@ -198,16 +204,36 @@ class _Scope:
 
 def _inherited_declarations(element, own):
     """The declarations of element's ancestors that own does not shadow,
-    nearest ancestor first: lxml writes them on a written subtree's root."""
+    as lxml writes them on a written subtree's root: those of its tag's
+    and its attributes' namespaces first, then the others, nearest
+    ancestor first."""
+    parent = element.getparent() if hasattr(element, "getparent") else None
+    if parent is None:
+        return []
+    scope = parent.nsmap  # nearest declarations first
     found = []
     seen = {prefix for prefix, _ in own}
-    parent = element.getparent() if hasattr(element, "getparent") else None
-    while parent is not None:
-        for prefix, uri in (parent._nsmap or {}).items():
-            if prefix not in seen:
-                seen.add(prefix)
-                found.append((prefix, uri))
-        parent = parent.getparent()
+    names = [element.tag] + [key for key in element.keys()]
+    for i, name in enumerate(names):
+        name = name.text if isinstance(name, QName) else name
+        if not isinstance(name, str) or name[:1] != "{":
+            continue
+        uri = name[1:].rsplit("}", 1)[0]
+        if i == 0 and hasattr(element, "_generated"):
+            prefix = element.prefix  # the one its tag is written with
+            if any(p == prefix for p, u in own) or scope.get(prefix) != uri:
+                continue
+        elif any(u == uri for p, u in own):
+            continue
+        else:
+            prefix = next((p for p, u in scope.items() if u == uri and (p or i == 0)), False)
+        if prefix is not False and prefix not in seen:
+            seen.add(prefix)
+            found.append((prefix, uri))
+    for prefix, uri in scope.items():
+        if prefix not in seen:
+            seen.add(prefix)
+            found.append((prefix, uri))
     return found
 
 
@@ -225,7 +251,8 @@ def _scoped_namer(element):
         if node is element:
             own += _inherited_declarations(node, own)
         made_up = getattr(node, "_generated", None)
-        # The tag takes a prefix the element did not make up for its attributes when it can.
+        # The tag takes the default namespace of its place over a prefix
+        # the element made up for its attributes.
         tag_scope = _Scope(scope, [d for d in own if d[0] not in made_up]) if made_up else None
         if own or scope is None:
             scope = _Scope(scope, own)
@@ -249,9 +276,12 @@ def _scoped_namer(element):
             return f"{prefix}:{local}" if prefix else local
 
         name = None
-        if tag_scope is not None and tag[:1] == "{":
+        hint = getattr(node, "_tag_prefix", None)
+        if hint is not None and tag[:1] == "{" and scope.uris.get(hint or None) == tag[1:].rsplit("}", 1)[0]:
+            name = f"{hint}:{tag.rsplit('}', 1)[1]}" if hint else tag.rsplit("}", 1)[1]
+        elif tag_scope is not None and tag[:1] == "{":
             prefix = tag_scope.for_element.get(tag[1:].rsplit("}", 1)[0])
-            if prefix is not None:
+            if prefix == "":
                 name = f"{prefix}:{tag.rsplit('}', 1)[1]}" if prefix else tag.rsplit("}", 1)[1]
         if name is None:
             name = written(tag, False)
@@ -306,6 +336,9 @@ def serialize_pieces(write, element, method="xml", default_namespace=None, short
         names = _global_namer(element, default_namespace, keep_prefixes)
     html = method == "html"
     empty_end = conventions.empty_end
+    # lxml writes an element from inside a tree through a copy of it, whose
+    # attribute values come out with characters beyond ASCII as &#xHEX;.
+    hex_attributes = conventions.scoped_prefixes and getattr(element, "_parent", None) is not None
     # An explicit stack of (element, state, namespace scope) replaces recursion.
     stack = [(element, 0, None)]
     while stack:
@@ -351,6 +384,8 @@ def serialize_pieces(write, element, method="xml", default_namespace=None, short
                 value = value.translate(_HTML_ATTR_ESCAPES)
             else:
                 value = escape_attribute(value, conventions)
+                if hex_attributes and node is element and not value.isascii():
+                    value = _NOT_ASCII.sub(lambda m: f"&#x{ord(m.group()):X};", value)
             write(f' {written(key)}="{value}"')
         text = node.text
         children = list(node)
@@ -393,9 +428,11 @@ def encode_output(text, encoding):
 
 
 def write_to(target, element, encoding=None, xml_declaration=None, default_namespace=None,
-             method=None, short_empty_elements=True, with_tail=True, conventions=LXML, doctype=None):
+             method=None, short_empty_elements=True, with_tail=True, conventions=LXML, doctype=None,
+             final_newline=False, declared_name=None):
     """Writes the serialization to a file name, a text or a binary file;
-    doctype, when given, follows the XML declaration on a line of its own."""
+    doctype, when given, follows the XML declaration on a line of its own;
+    declared_name is the encoding's name there when not the one given."""
     method = method or "xml"
     if method not in ("xml", "html", "text"):
         raise ValueError(f"unknown method {method!r}")
@@ -405,11 +442,13 @@ def write_to(target, element, encoding=None, xml_declaration=None, default_names
     pieces = []
     if wants_declaration(xml_declaration, "unicode" if unicode_out else encoding, method, conventions) or (
             xml_declaration and method == "xml"):
-        pieces.append(declaration("utf-8" if unicode_out else encoding))
+        pieces.append(declaration("utf-8" if unicode_out else declared_name or encoding))
     if doctype and method != "text":
         pieces.append(doctype + "\n")
     serialize_pieces(pieces.append, element, method, default_namespace, short_empty_elements, with_tail,
                      conventions=conventions)
+    if final_newline:
+        pieces.append("\n")
     text = "".join(pieces)
     if isinstance(target, (str, bytes)) or hasattr(target, "__fspath__"):
         if unicode_out:
@@ -427,6 +466,25 @@ def write_to(target, element, encoding=None, xml_declaration=None, default_names
         target.write(data.decode(encoding))
         return
     target.write(data)
+
+
+def indent_where_no_text(element, space="  "):
+    """Indents the subtree in place as lxml's pretty_print does: the
+    children of an element without text around them go on lines of their
+    own; an element with text keeps its content, its subtree too."""
+    stack = [(element, 0)]
+    while stack:
+        node, depth = stack.pop()
+        children = list(node)
+        if not children or not isinstance(node.tag, str) or node.text or any(child.tail for child in children):
+            continue
+        inner = "\n" + space * (depth + 1)
+        node.text = inner
+        for child in children:
+            child.tail = inner
+        children[-1].tail = "\n" + space * depth
+        for child in reversed(children):
+            stack.append((child, depth + 1))
 
 
 def indent(tree, space="  ", level=0):
