@@ -12,7 +12,8 @@ It runs the code of quorvel.etree with the standard library's conventions
 ns0, ns1, ... declared on the root, empty elements as <tag />, an XMLParser
 that drops comments and processing instructions unless its TreeBuilder asks
 for them, children as a plain list (an element may sit in two places) and
-names not checked when set.
+names not checked when set, a processing instruction's .text "target data"
+(for those the parser and TreeBuilder make).
 """
 
 import warnings
@@ -20,7 +21,8 @@ import warnings
 from . import _etree_element, _etree_parse, _etree_tree
 from ._etree_c14n import C14NWriterTarget
 from ._etree_conventions import STDLIB
-from ._etree_element import PI, Comment, ProcessingInstruction, QName, SubElement, iselement
+from ._etree_element import Comment, QName, SubElement, iselement
+from ._etree_element import ProcessingInstructionAsText as ProcessingInstruction
 from ._etree_extras import canonicalize
 from ._etree_parse import ParseError
 from ._etree_write import indent, register_namespace
@@ -31,6 +33,7 @@ __all__ = ["Comment", "dump", "Element", "ElementTree", "fromstring", "fromstrin
            "register_namespace", "canonicalize", "C14NWriterTarget"]
 
 VERSION = "1.3.0"
+PI = ProcessingInstruction
 HTML_EMPTY = _etree_tree._etree_write.HTML_EMPTY
 
 
@@ -48,6 +51,7 @@ class TreeBuilder(_etree_parse.TreeBuilder):
     """Builds a tree from start/end/data/comment/pi calls."""
 
     _element_type = Element
+    _pi_type = staticmethod(ProcessingInstruction)
 
 
 class XMLParser(_etree_parse.XMLParser):
@@ -118,4 +122,4 @@ def tostringlist(element, encoding=None, method=None, *, xml_declaration=None, d
 
 def dump(element):
     """Writes the element to standard output, with a newline."""
-    _etree_tree.dump(element if isinstance(element, ElementTree) else ElementTree(element))
+    _etree_tree.dump_tree(element if isinstance(element, ElementTree) else ElementTree(element))

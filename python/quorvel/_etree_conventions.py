@@ -26,8 +26,10 @@ class Conventions:
     one_parent         an element sits in one place: putting it under another
                        parent (or again under its own) moves it (lxml);
                        False: children are a plain list (ElementTree)
-    keywords_first     a new element's keyword attributes come first, sorted
-                       (lxml), not after those of the attrib dict
+    keywords_first     a new element's keyword attributes come first (lxml),
+                       not after those of the attrib dict
+    empty_text_tags    an element whose text is "" is written with start and
+                       end tags (lxml); ElementTree writes it empty
     checks_names       tag and attribute names must be XML names, text XML
                        characters, checked when set (lxml)
     parser_keeps_comments
@@ -43,7 +45,7 @@ class Conventions:
 
     __slots__ = ("name", "empty_end", "scoped_prefixes", "attribute_escapes", "text_escapes_cr", "ascii_name",
                  "plain_encodings",
-                 "one_parent", "checks_names", "keywords_first", "parser_keeps_comments", "star_is_element",
+                 "one_parent", "checks_names", "keywords_first", "empty_text_tags", "parser_keeps_comments", "star_is_element",
                  "writes_doctype", "quoted_repr")
 
     def __init__(self, name, *, lxml):
@@ -60,6 +62,7 @@ class Conventions:
         self.one_parent = lxml
         self.checks_names = lxml
         self.keywords_first = lxml
+        self.empty_text_tags = lxml
         self.parser_keeps_comments = lxml
         self.star_is_element = lxml
         self.writes_doctype = lxml

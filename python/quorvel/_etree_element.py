@@ -82,6 +82,7 @@ class Element:
             else:
                 value = value.text
         if self._conventions.checks_names:
+            value = _string(value, True, CDATA)
             check_text(value)
         if self._xcache is not None:
             self._xcache.drop()
@@ -92,6 +93,7 @@ class Element:
 
     def _set_tail(self, value):
         if self._conventions.checks_names:
+            value = _string(value, True)
             check_text(value)
         if self._xcache is not None:
             self._xcache.drop()
@@ -364,7 +366,7 @@ class Element:
         if getattr(element, "_xcache", None) is not None:
             element._xcache.drop()
         old = getattr(element, "_parent", None)
-        scoped = isinstance(element, Element) and element._conventions.scoped_prefixes
+        scoped = getattr(getattr(element, "_conventions", None), "scoped_prefixes", False)
         old_scope = old.nsmap if scoped and old is not None and old is not self else None
         if old is not None and old is not self and self._conventions.one_parent:
             siblings = old._children
@@ -702,6 +704,7 @@ class _Attrib(dict):
     def __setitem__(self, key, value):
         if self._checks:
             check_attribute_name(key)
+            value = _string(value, False, QName)
             check_text(value)
         if self._xcache is not None:
             self._xcache.drop()
@@ -739,7 +742,8 @@ class _Attrib(dict):
 
     def update(self, *args, **kwargs):
         if self._checks:
-            check_attributes(dict(*args, **kwargs))
+            for value in check_attributes(dict(*args, **kwargs)).values():
+                _string(value, False, QName)
         self._changed()
         dict.update(self, *args, **kwargs)
 
@@ -756,9 +760,22 @@ class _Attrib(dict):
         return (_new_attrib, (dict(self), None, self._checks))
 
 
+def _string(value, none_allowed, other=None):
+    """lxml's rule for a text or an attribute value: a str, bytes (read
+    as UTF-8), other's type, or None where allowed; else TypeError."""
+    if isinstance(value, str) or (value is None and none_allowed) or (other is not None and isinstance(value, other)):
+        return value
+    if isinstance(value, bytes):
+        return value.decode("utf-8")
+    raise TypeError(f"Argument must be bytes or unicode, got '{type(value).__name__}'")
+
+
 def _new_attrib(items, extra=None, checks=True):
     attrib = _Attrib(items, **extra) if extra else _Attrib(items)
     if checks:
+        for key, value in attrib.items():
+            if not isinstance(value, str):
+                dict.__setitem__(attrib, key, _string(value, False, QName))
         check_attributes(attrib)
     attrib._checks = checks
     attrib._xcache = None
@@ -807,7 +824,7 @@ def _tag_matcher(tag, more=(), any_node=False):
         ntag = node.tag
         if any_node and t == "*":
             return True
-        if t is Comment or t is ProcessingInstruction or t is Entity:
+        if t is Comment or t in _INSTRUCTION_TAGS or t is Entity:
             return ntag is t
         if t is Element:
             return isinstance(ntag, str)
@@ -830,9 +847,9 @@ def _tag_matcher(tag, more=(), any_node=False):
 
 
 def _keywords_first(attrib, extra):
-    """lxml's order of the attributes of a new element: the keyword ones
-    sorted by name, then those of the attrib dict."""
-    merged = dict(sorted(extra.items()))
+    """lxml's order of the attributes of a new element: the keyword ones,
+    then those of the attrib dict."""
+    merged = dict(extra)
     for key, value in attrib.items():
         merged.setdefault(key, value)
     return merged
@@ -870,15 +887,55 @@ class _Comment(Element):
 
 
 class _ProcessingInstruction(Element):
-    """A processing instruction; its tag is the ProcessingInstruction factory."""
+    """A processing instruction; its tag is the ProcessingInstruction
+    factory. lxml's form keeps the target apart and .text is the data;
+    ElementTree's (_target None) has .text "target data"."""
 
-    @property
-    def target(self):
-        text = self.text or ""
-        return text.split(" ", 1)[0]
+    _target = None
+    _bare = False
+
+    def _get_target(self):
+        if self._target is not None:
+            return self._target
+        return (self.text or "").split(" ", 1)[0]
+
+    def _set_target(self, value):
+        if self._target is not None:
+            self._target = value
+        else:
+            rest = (self.text or "").partition(" ")[2]
+            self.text = f"{value} {rest}" if rest else value
+
+    target = property(_get_target, _set_target, doc="The target: the name after <?.")
+
+    def markup(self):
+        """What is written between <? and ?>."""
+        if self._target is None:
+            return self.text
+        if self.text:
+            return f"{self._target} {self.text}"
+        return f"{self._target} " if self._bare else self._target
 
     def __repr__(self):
-        return f"<?{self.text}?>"
+        return f"<?{self.markup()}?>"
+
+    def __copy__(self):
+        twin = Element.__copy__(self)
+        twin._target, twin._bare = self._target, self._bare
+        return twin
+
+    def __deepcopy__(self, memo):
+        twin = Element.__deepcopy__(self, memo)
+        twin._target, twin._bare = self._target, self._bare
+        return twin
+
+    def __getstate__(self):
+        return {**Element.__getstate__(self), "_target": self._target, "_bare": self._bare}
+
+    def __setstate__(self, state):
+        Element.__setstate__(self, state)
+        self._target = state.get("_target")
+        self._bare = state.get("_bare", False)
 
 
 class _Entity(Element):
@@ -900,10 +957,26 @@ def Comment(text=None):
 
 
 def ProcessingInstruction(target, text=None):
-    """A processing instruction element (its tag is this function)."""
+    """A processing instruction element (its tag is this function): .target
+    the target, .text the data, as lxml has them."""
     element = _ProcessingInstruction(ProcessingInstruction)
+    element._target = target
+    element.text = text or ""  # lxml's .text of an instruction without data
+    element._bare = text is None  # lxml writes <?target ?> for one made without data
+    return element
+
+
+def ProcessingInstructionAsText(target, text=None):
+    """A processing instruction in ElementTree's form, .text "target data"
+    (the standard library's face calls this ProcessingInstruction and PI;
+    it is the tag of the instructions it makes)."""
+    element = _ProcessingInstruction(ProcessingInstructionAsText)
     element.text = target if not text else f"{target} {text}"
     return element
+
+
+ProcessingInstructionAsText.__name__ = ProcessingInstructionAsText.__qualname__ = "ProcessingInstruction"
+_INSTRUCTION_TAGS = (ProcessingInstruction, ProcessingInstructionAsText)
 
 
 PI = ProcessingInstruction

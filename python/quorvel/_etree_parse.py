@@ -263,6 +263,7 @@ class TreeBuilder:
     """Builds a tree from start/end/data/comment/pi calls."""
 
     _element_type = Element  # the elements made without an element_factory
+    _pi_type = staticmethod(ProcessingInstruction)  # and the processing instructions without a pi_factory
 
     def __init__(self, element_factory=None, *, comment_factory=None, pi_factory=None,
                  insert_comments=False, insert_pis=False):
@@ -273,7 +274,7 @@ class TreeBuilder:
         self._tail = None
         self._factory = element_factory if element_factory is not None else self._element_type
         self._comment_factory = comment_factory if comment_factory is not None else Comment
-        self._pi_factory = pi_factory if pi_factory is not None else ProcessingInstruction
+        self._pi_factory = pi_factory if pi_factory is not None else self._pi_type
         self.insert_comments = insert_comments
         self.insert_pis = insert_pis
         self._pending_nsmap = None

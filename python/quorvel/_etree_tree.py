@@ -290,6 +290,8 @@ def tostring(element, encoding=None, method=None, *, xml_declaration=None, defau
         return text if encoding in (str, "unicode") else text.encode("utf-8")
     if encoding is str:
         encoding = "unicode"
+    if xml_declaration and _conventions.scoped_prefixes and isinstance(encoding, str) and encoding.lower() == "unicode":
+        raise ValueError("Serialisation to unicode must not request an XML declaration")
     if pretty_print:
         element = _pretty_copy(element, _conventions)
         if _conventions.scoped_prefixes:  # lxml ends the text with a newline
@@ -343,12 +345,18 @@ def tostringlist(element, encoding=None, method=None, *, xml_declaration=None, d
     return [joined]
 
 
-def dump(element):
-    """Writes the element to standard output, with a newline."""
-    if not isinstance(element, ElementTree):
-        element = ElementTree(element)
-    element.write(sys.stdout, encoding="unicode")
-    tail = element.getroot().tail
+def dump(element, pretty_print=True, with_tail=True):
+    """Writes the element to standard output as lxml's dump() does:
+    pretty printed, ending with a newline."""
+    text = tostring(element, encoding="unicode", pretty_print=pretty_print, with_tail=with_tail)
+    sys.stdout.write(text if text.endswith("\n") else text + "\n")
+
+
+def dump_tree(tree):
+    """Writes an ElementTree to standard output as ElementTree's dump()
+    does: as written, with a newline unless the root's tail ends in one."""
+    tree.write(sys.stdout, encoding="unicode")
+    tail = tree.getroot().tail
     if not tail or tail[-1] != "\n":
         sys.stdout.write("\n")
 

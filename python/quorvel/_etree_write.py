@@ -5,7 +5,8 @@ import io
 import re
 
 from ._etree_conventions import LXML
-from ._etree_element import CDATA, Comment, Entity, ProcessingInstruction, QName, _SectionedText
+from ._etree_element import (CDATA, Comment, Entity, ProcessingInstruction, ProcessingInstructionAsText, QName,
+                             _ProcessingInstruction, _SectionedText)
 
 __all__ = ["serialize_pieces", "register_namespace", "write_to", "indent", "encode_output",
            "namespace_map", "LXML_PREFIXES"]
@@ -147,7 +148,7 @@ def _collect_names(root, default_namespace, keep_prefixes=False):
         elif isinstance(tag, str):
             if tag not in qnames:
                 add(tag)
-        elif tag is not None and tag is not Comment and tag is not ProcessingInstruction and tag is not Entity:
+        elif tag is not None and tag not in _LEAF_FORMS:
             _cannot(tag)
         for key, value in element.items():
             if isinstance(key, QName):
@@ -349,14 +350,15 @@ def serialize_pieces(write, element, method="xml", default_namespace=None, short
                 if html:
                     if scope.lower() not in HTML_EMPTY:
                         write(f"</{scope}>")
-                elif len(node) or node.text or not short_empty_elements:
+                elif len(node) or node.text or not short_empty_elements or (
+                        node.text is not None and conventions.empty_text_tags):
                     write(f"</{scope}>")
             if node.tail and (node is not element or with_tail):
                 write(escape_text(node.tail, conventions))
             continue
         leaf = _LEAF_FORMS.get(tag) if callable(tag) else None
         if leaf is not None:
-            write(leaf.format(node.text))
+            write(leaf.format(node.markup() if isinstance(node, _ProcessingInstruction) else node.text))
             if node.tail and (node is not element or with_tail):
                 write(escape_text(node.tail, conventions))
             continue
@@ -396,7 +398,7 @@ def serialize_pieces(write, element, method="xml", default_namespace=None, short
                     write(str(text))
                 else:
                     write(escape_text(text, conventions))
-        elif text or children or not short_empty_elements:
+        elif text or children or not short_empty_elements or (text is not None and conventions.empty_text_tags):
             write(">")
             if text:
                 write(escape_text(written(text) if isinstance(text, QName) else text, conventions))
@@ -408,7 +410,8 @@ def serialize_pieces(write, element, method="xml", default_namespace=None, short
 
 
 # How comments, processing instructions and entity references are written.
-_LEAF_FORMS = {Comment: "<!--{}-->", ProcessingInstruction: "<?{}?>", Entity: "&{};"}
+_LEAF_FORMS = {Comment: "<!--{}-->", ProcessingInstruction: "<?{}?>", ProcessingInstructionAsText: "<?{}?>",
+               Entity: "&{};"}
 
 
 def declaration(encoding):

@@ -8,9 +8,7 @@ Kept differences, each checked where it shows:
   does; the comparisons of quorvel.etree with lxml keep them);
 - lxml comparisons of parsed trees go through canonical XML 2.0 with
   prefixes rewritten where only the tree is meant (the text itself is
-  compared in test_lxml_output.py);
-- a processing instruction's .text is "target data" as in ElementTree
-  (lxml: the data alone); .target is the target in both."""
+  compared in test_lxml_output.py)."""
 
 import copy
 import io
@@ -72,7 +70,7 @@ def shape(element):
     for node in element.iter():
         tag = node.tag if isinstance(node.tag, str) else node.tag.__name__
         parent = node.getparent()
-        text = node.target if tag == "ProcessingInstruction" else node.text
+        text = (node.target, node.text) if tag == "ProcessingInstruction" else node.text
         out.append((tag, text, node.tail, dict(node.attrib) if isinstance(node.tag, str) else None,
                     None if parent is None else parent.tag, len(node),
                     dict(node.nsmap) if isinstance(node.tag, str) else None))

@@ -270,5 +270,91 @@ class ProgramsWritten(unittest.TestCase):
         self.assertGreater(self.exact, 140)  # byte for byte
 
 
+
+def outcome(program, module):
+    """What a small program gives on module: its value, or the type of
+    error it raises, with the module's name spelled out of the text."""
+    try:
+        value = program(module)
+    except Exception as error:  # the kind of error is the answer
+        return ("raises", type(error).__name__ if type(error).__module__ == "builtins" else "module error")
+    if isinstance(value, str):
+        value = value.replace(hex(0), "")
+    return value
+
+
+def _dumped(module, element):
+    out = io.StringIO()
+    import contextlib
+    with contextlib.redirect_stdout(out):
+        module.dump(element)
+    return out.getvalue()
+
+
+PROGRAMS = {
+    "repr of an element": lambda m: repr(m.Element("{u}a")).split(" at ")[0],
+    "repr of a comment and an instruction": lambda m: (repr(m.Comment("c")), repr(m.PI("t", "d"))),
+    "instruction target and text": lambda m: [(p.target, p.text) for p in m.fromstring("<a><?t d e?><?u?></a>")],
+    "instruction made": lambda m: (m.PI("t").text, m.PI("t", "d").text, m.tostring(m.PI("t"))),
+    "instruction target set": lambda m: m.tostring(m.fromstring("<a><?t d?></a>")[0].__setattr__("target", "z")
+                                                    or m.fromstring("<a><?t d?></a>")),
+    "comments kept by the default parser": lambda m: m.tostring(m.fromstring("<a><!--c--><?p?><b/></a>")),
+    "comments dropped when asked": lambda m: m.tostring(m.fromstring("<a><!--c--><?p?><b/></a>",
+                                                                     m.XMLParser(remove_comments=True, remove_pis=True))),
+    "keyword attributes first, sorted": lambda m: m.tostring(m.Element("a", {"z": "1", "b": "2"}, y="3", c="4")),
+    "SubElement keyword attributes": lambda m: m.tostring(m.SubElement(m.Element("r"), "a", {"z": "1"}, y="3", c="4")),
+    "iter('*') and findall('*') skip comments": lambda m: [
+        len(list(m.fromstring("<a><!--c--><b/><?p?></a>").iter("*"))),
+        len(m.fromstring("<a><!--c--><b/><?p?></a>").findall("*")),
+        len(m.fromstring("<a><!--c--><b/><?p?></a>").findall("{*}*"))],
+    "a child put in again moves": lambda m: (lambda r: (r.append(r[0]), [c.tag for c in r])[1])(
+        m.fromstring("<r><a/><b/></r>")),
+    "insert of a child in place": lambda m: (lambda r: (r.insert(0, r[1]), [c.tag for c in r])[1])(
+        m.fromstring("<r><a/><b/><c/></r>")),
+    "int attribute value": lambda m: m.Element("a").set("k", 1),
+    "int keyword attribute": lambda m: m.Element("a", k=1),
+    "None attribute value": lambda m: m.Element("a").set("k", None),
+    "bytes attribute value and text": lambda m: (lambda e: (e.set("k", b"v"), setattr(e, "text", b"t"),
+                                                             m.tostring(e))[2])(m.Element("a")),
+    "int text": lambda m: setattr(m.Element("a"), "text", 1),
+    "bad tag name": lambda m: m.Element("1a"),
+    "bad attribute name": lambda m: m.Element("a").set("1k", "v"),
+    "control character in text": lambda m: setattr(m.Element("a"), "text", "\x01"),
+    "unicode with a declaration": lambda m: m.tostring(m.Element("a"), encoding="unicode", xml_declaration=True),
+    "declaration defaults": lambda m: [m.tostring(m.Element("a"), xml_declaration=True),
+                                       m.tostring(m.Element("a"), encoding="latin-1"),
+                                       m.tostring(m.Element("a"), encoding="UTF-8"),
+                                       m.tostring(m.Element("a"), encoding="utf8")],
+    "escapes": lambda m: (lambda e: (e.set("k", "a\tb\nc\r<&>\"'"), setattr(e, "text", "x\r<&>\"'"),
+                                     m.tostring(e))[2])(m.Element("a")),
+    "empty text writes start and end tags": lambda m: (lambda e: (setattr(e, "text", ""), m.tostring(e))[1])(
+        m.Element("a")),
+    "a parsed default namespace kept": lambda m: m.tostring(m.SubElement(m.fromstring("<a xmlns='urn:x'/>"),
+                                                                         "{urn:x}b").getparent()),
+    "registered prefixes": lambda m: m.tostring(m.Element("{http://www.w3.org/1999/XSL/Transform}t",
+                                                          {"{http://www.w3.org/2001/XMLSchema-instance}t": "x"})),
+    "nsmap and prefix of a new element": lambda m: (lambda e: (e.nsmap, e.prefix, e[0].nsmap, e[0].prefix))(
+        (lambda r: (m.SubElement(r, "{urn:b}c"), r)[1])(m.Element("{urn:a}r"))),
+    "copy of an element in a tree": lambda m: m.tostring(__import__("copy").deepcopy(
+        m.fromstring("<r xmlns='urn:d' xmlns:p='urn:p' xmlns:u='urn:u'><p:a><b/></p:a></r>")[0])),
+    "dump": lambda m: _dumped(m, m.fromstring("<a><b/>t</a>")),
+    "pretty print": lambda m: m.tostring(m.fromstring("<a><b><c/></b><d>t<e/></d></a>"), pretty_print=True),
+    "write with a declaration": lambda m: (lambda f: (m.ElementTree(m.Element("a")).write(
+        f, encoding="utf-8", xml_declaration=True), f.getvalue())[1])(io.BytesIO()),
+    "document type written back": lambda m: m.tostring(m.fromstring(
+        "<!DOCTYPE a SYSTEM 'a.dtd'><a/>").getroottree()),
+    "syntax error": lambda m: m.fromstring("<a>"),
+    "syntax error is a SyntaxError": lambda m: (lambda: [issubclass(m.XMLSyntaxError, SyntaxError),
+                                                         issubclass(m.XMLSyntaxError, m.ParseError)])(),
+}
+
+
+class ApiAnswers(unittest.TestCase):
+    def test_small_programs_match_lxml(self):
+        for name, program in PROGRAMS.items():
+            with self.subTest(name):
+                self.assertEqual(outcome(program, etree), outcome(program, lxml_etree))
+
+
 if __name__ == "__main__":
     unittest.main()
