@@ -278,8 +278,6 @@ def outcome(program, module):
         value = program(module)
     except Exception as error:  # the kind of error is the answer
         return ("raises", type(error).__name__ if type(error).__module__ == "builtins" else "module error")
-    if isinstance(value, str):
-        value = value.replace(hex(0), "")
     return value
 
 
@@ -343,6 +341,13 @@ PROGRAMS = {
         f, encoding="utf-8", xml_declaration=True), f.getvalue())[1])(io.BytesIO()),
     "document type written back": lambda m: m.tostring(m.fromstring(
         "<!DOCTYPE a SYSTEM 'a.dtd'><a/>").getroottree()),
+    "xpath: the root's parent and the document node": lambda m: [
+        m.fromstring("<a><b/></a>").xpath(p) for p in ("..", "/a/..", "/", "count(..)")],
+    "xpath: comments and instructions are the tree's objects": lambda m: (lambda r: [
+        [x is y for x, y in zip(r.xpath("//comment() | //processing-instruction()"), [r[0], r[1], r[2][0]])],
+        [re.sub(" at 0x[0-9a-f]+", "", repr(x)) for x in r.xpath("//node()", smart_strings=False)],
+        [(x.getparent().tag, x.is_text, x.is_tail) for x in r.xpath("//text()")]])(
+        m.fromstring("<a><!--c--><?p d?><b>u<!--e--></b>t</a>")),  # (a tail after a comment: kept difference)
     "syntax error": lambda m: m.fromstring("<a>"),
     "syntax error is a SyntaxError": lambda m: (lambda: [issubclass(m.XMLSyntaxError, SyntaxError),
                                                          issubclass(m.XMLSyntaxError, m.ParseError)])(),
