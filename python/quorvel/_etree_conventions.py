@@ -38,6 +38,9 @@ class Conventions:
                        XMLParser drops them unless its TreeBuilder asks
     star_is_element    '*' in find()/iter() matches elements, not comments
                        or processing instructions (lxml)
+    refuses_declared_text
+                       fromstring() and parse() refuse a str whose XML
+                       declaration names an encoding (lxml: ValueError)
     writes_doctype     writing an ElementTree writes the document type
                        declaration the document was read with (lxml)
     quoted_repr        repr() quotes the tag: <Element 'a' at ...>
@@ -45,7 +48,7 @@ class Conventions:
 
     __slots__ = ("name", "empty_end", "scoped_prefixes", "attribute_escapes", "text_escapes_cr", "ascii_name",
                  "plain_encodings",
-                 "one_parent", "checks_names", "keywords_first", "empty_text_tags", "parser_keeps_comments", "star_is_element",
+                 "one_parent", "checks_names", "keywords_first", "empty_text_tags", "parser_keeps_comments", "star_is_element", "refuses_declared_text",
                  "writes_doctype", "quoted_repr")
 
     def __init__(self, name, *, lxml):
@@ -66,6 +69,7 @@ class Conventions:
         self.parser_keeps_comments = lxml
         self.star_is_element = lxml
         self.writes_doctype = lxml
+        self.refuses_declared_text = lxml
         self.quoted_repr = not lxml
 
     def __repr__(self):

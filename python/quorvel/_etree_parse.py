@@ -365,6 +365,17 @@ def _expat_wording(message):
     return "not well-formed (invalid token)"
 
 
+def refuse_declared_text(data, parser):
+    """lxml's refusal of a str whose XML declaration names an encoding, for
+    the readers of whole documents (fromstring, XML, parse) when parser
+    follows lxml."""
+    conventions = getattr(parser, "_conventions", None)
+    if isinstance(data, str) and conventions is not None and conventions.refuses_declared_text and \
+            _DECLARATION_TEXT.match(data):
+        raise ValueError("Unicode strings with encoding declaration are not supported. "
+                         "Please use bytes input or XML fragments without declaration.")
+
+
 class XMLParser:
     """A push parser: feed() pieces, close() for the target's result
     (the root element with the default TreeBuilder target).

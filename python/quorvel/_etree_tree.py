@@ -8,7 +8,7 @@ import warnings
 
 from ._etree_conventions import LXML
 from ._etree_element import Element, _check_element
-from ._etree_parse import XMLParser, XMLPullParser
+from ._etree_parse import XMLParser, XMLPullParser, refuse_declared_text
 from . import _etree_write
 
 __all__ = ["ElementTree", "HTML", "HTMLParser", "parse", "fromstring", "XML", "fromstringlist", "XMLID", "tostring",
@@ -81,10 +81,14 @@ class ElementTree:
                 return self._root
             if parser is None:
                 parser = self._parser_type()
+            first = True
             while True:
                 data = source.read(65536)
                 if not data:
                     break
+                if first:
+                    refuse_declared_text(data, parser)
+                    first = False
                 parser.feed(data)
             self._root = parser.close()
             return self._root
@@ -214,6 +218,7 @@ def fromstring(text, parser=None, *, base_url=None):
         return HTML(text, parser)
     if parser is None:
         parser = XMLParser()
+    refuse_declared_text(text, parser)
     parser.feed(text)
     root = parser.close()
     if base_url is not None and isinstance(root, Element):

@@ -433,7 +433,10 @@ class Parsing(unittest.TestCase):
             with self.subTest(encoding):
                 document = f"<?xml version='1.0' encoding='{encoding}'?><x>{text}</x>"
                 self.assertEqual(etree.fromstring(document.encode(encoding)).text, text)
-                self.assertEqual(etree.fromstring(document).text, text)
+                self.assertEqual(quorvel_ET.fromstring(document).text, text)  # ElementTree reads the str
+                for module in (etree, lxml_etree):  # lxml refuses a str that names an encoding
+                    with self.assertRaises(ValueError):
+                        module.fromstring(document)
         data = "<?pi first?><r a='1'><!--c--><b>\u00e9</b>tail</r>".encode("utf-8")
         parser = etree.XMLPullParser(events=("start", "end", "pi", "comment"))
         seen = []

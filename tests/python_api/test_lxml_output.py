@@ -348,6 +348,13 @@ PROGRAMS = {
         [re.sub(" at 0x[0-9a-f]+", "", repr(x)) for x in r.xpath("//node()", smart_strings=False)],
         [(x.getparent().tag, x.is_text, x.is_tail) for x in r.xpath("//text()")]])(
         m.fromstring("<a><!--c--><?p d?><b>u<!--e--></b>t</a>")),  # (a tail after a comment: kept difference)
+    "str with an encoding declaration": lambda m: [outcome(f, m) for f in (
+        lambda m: m.fromstring('<?xml version="1.0" encoding="utf-8"?><a/>'),
+        lambda m: m.fromstring('<?xml version="1.0"?><a/>').tag,
+        lambda m: m.XML("<?xml version='1.0' encoding='latin-1'?><a/>"),
+        lambda m: m.parse(io.StringIO('<?xml version="1.0" encoding="utf-8"?><a/>')),
+        lambda m: m.fromstring('<?xml version="1.0" encoding="utf-8"?><a/>'.encode()).tag,
+        lambda m: (lambda p: (p.feed('<?xml version="1.0" encoding="utf-8"?><a/>'), p.close().tag))(m.XMLParser())[1])],
     "syntax error": lambda m: m.fromstring("<a>"),
     "syntax error is a SyntaxError": lambda m: (lambda: [issubclass(m.XMLSyntaxError, SyntaxError),
                                                          issubclass(m.XMLSyntaxError, m.ParseError)])(),
