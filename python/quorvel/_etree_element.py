@@ -160,7 +160,8 @@ class Element:
         for prefix, known in scope.items():
             if known == uri and (prefix or not attribute):
                 return prefix or ""
-        from ._etree_write import LXML_PREFIXES, namespace_map
+        from ._etree_prefixes import LXML_PREFIXES
+        from ._etree_write import namespace_map
         prefix = namespace_map.get(uri) or LXML_PREFIXES.get(uri)
         if prefix is None or prefix in scope:
             root = self
