@@ -10,6 +10,7 @@ import copy as _copy
 import warnings
 
 from ._etree_checks import check_attribute_name, check_attributes, check_tag, check_text
+from ._etree_conventions import LXML
 
 __all__ = ["Element", "SubElement", "Comment", "ProcessingInstruction", "PI", "CDATA", "Entity", "_SectionedText",
            "QName", "iselement"]
@@ -28,36 +29,61 @@ def _split(tag):
     return None, tag
 
 
+# A mark in copy.deepcopy()'s memo while the children of the element it
+# was called for are copied.
+_COPY_BELOW_TOP = "quorvel.etree: below the top of a deep copy"
+
+
 class Element:
     """An element: tag, attrib (a dict), text, tail and a list of children."""
 
     _attrib = None
     _parent = None
-    _nsmap = None
+    _nsmap = None  # the namespace declarations made on this element: prefix (None: default) -> uri
     _explicit_nsmap = False
+    _generated = None  # the prefixes of _nsmap made up for names nothing declared (lxml's ns0, ns1, ...)
+    _ns_counter = 0  # on a root: the number in the next made-up prefix of its tree
+    _tag_prefix = None  # the prefix ("": default) the tag took when renamed or moved, or None
     sourceline = None
     _tag = None
     _text = None
     _tail = None
     _xcache = None  # the library copy of the tree this element is in (_etree_xpath)
+    _conventions = LXML  # the face the element belongs to (_etree_conventions)
 
     # tag, text and tail can be set but not deleted, as in ElementTree.
     def _get_tag(self):
         return self._tag
 
     def _set_tag(self, value):
-        check_tag(value)
+        if self._conventions.checks_names:
+            check_tag(value)
         if self._xcache is not None:
             self._xcache.drop()
+        renamed = self._attrib is not None and self._conventions.scoped_prefixes
         self._tag = value
+        if renamed:
+            self._claim_namespaces()
+            # A renamed element takes the nearest declaration of its
+            # namespace, its own ones included (lxml's search).
+            uri = _split(value)[0] if isinstance(value, str) else None
+            prefix = next((p for p, u in self.nsmap.items() if u == uri), False) if uri else False
+            self._tag_prefix = None if prefix is False else prefix or ""
 
     def _get_text(self):
         return self._text
 
     def _set_text(self, value):
         if isinstance(value, QName):
-            value = value.text
-        check_text(value)
+            uri, local = _split(value.text)
+            if uri is not None and self._conventions.scoped_prefixes:
+                prefix = self._prefix_for(uri, False)  # lxml writes the name as the tree spells it
+                value = f"{prefix}:{local}" if prefix else local
+            else:
+                value = value.text
+        if self._conventions.checks_names:
+            value = _string(value, True, CDATA)
+            check_text(value)
         if self._xcache is not None:
             self._xcache.drop()
         self._text = value
@@ -66,7 +92,9 @@ class Element:
         return self._tail
 
     def _set_tail(self, value):
-        check_text(value)
+        if self._conventions.checks_names:
+            value = _string(value, True)
+            check_text(value)
         if self._xcache is not None:
             self._xcache.drop()
         self._tail = value
@@ -85,6 +113,11 @@ class Element:
     tail = property(_get_tail, _set_tail, doc="The text after the element's end tag, or None.")
 
     def __init__(self, tag, attrib={}, nsmap=None, **extra):
+        self._setup(tag, attrib, nsmap, extra)
+        if self._conventions.scoped_prefixes:
+            self._claim_namespaces()
+
+    def _setup(self, tag, attrib, nsmap, extra):
         if attrib is None:
             attrib = {}
         if not isinstance(attrib, dict):
@@ -96,7 +129,9 @@ class Element:
             tag = tag.text
         self.tag = tag
         self._xcache = None  # in the instance's own layout: pointing it at a copy allocates nothing
-        self.attrib = _new_attrib(attrib, extra)
+        if extra and self._conventions.keywords_first:
+            attrib, extra = _keywords_first(attrib, extra), None
+        self.attrib = _new_attrib(attrib, extra, self._conventions.checks_names)
         self._children = []
         self._parent = None
         self._nsmap = dict(nsmap) if nsmap else None
@@ -104,9 +139,118 @@ class Element:
             self._explicit_nsmap = True  # the writer then keeps these prefixes
         self.sourceline = None
 
+    def _claim_namespaces(self):
+        """Declares on the element the namespaces of its tag and attribute
+        names that are not in scope, as lxml does when an element is made:
+        with the registered prefix, else the tree's next ns0, ns1, ..."""
+        tag = self._tag
+        if isinstance(tag, str) and tag[:1] == "{":
+            self._prefix_for(tag[1:].partition("}")[0], False)
+        for key in self._attrib:
+            if isinstance(key, str) and key[:1] == "{":
+                self._prefix_for(key[1:].partition("}")[0], True)
+
+    def _prefix_for(self, uri, attribute):
+        """The prefix of uri in the element's scope ("" for the default
+        namespace, which attributes do not take), declared here when
+        there is none."""
+        if uri == "http://www.w3.org/XML/1998/namespace":
+            return "xml"
+        scope = self.nsmap
+        for prefix, known in scope.items():
+            if known == uri and (prefix or not attribute):
+                return prefix or ""
+        from ._etree_prefixes import LXML_PREFIXES
+        from ._etree_write import namespace_map
+        prefix = namespace_map.get(uri) or LXML_PREFIXES.get(uri)
+        if prefix is None or prefix in scope:
+            root = self
+            while root._parent is not None:
+                root = root._parent
+            counter = root._ns_counter
+            while f"ns{counter}" in scope:
+                counter += 1
+            prefix = f"ns{counter}"
+            root._ns_counter = counter + 1
+        self._nsmap = dict(self._nsmap or ())
+        self._nsmap[prefix] = uri
+        self._generated = (self._generated or ()) + (prefix,)
+        return prefix
+
+    def _unclaim_namespaces(self):
+        """Takes back the declarations _claim_namespaces made."""
+        if self._generated:
+            own = self._nsmap
+            for prefix in self._generated:
+                own.pop(prefix, None)
+            self._nsmap = own or None
+            self._generated = None
+        self.__dict__.pop("_ns_counter", None)
+
+    def _drop_redundant(self, parent):
+        """Drops the declarations of an element put under parent whose
+        namespaces parent's scope already declares, as lxml does: the
+        element and its attributes then take the prefix in scope (a
+        default namespace serves the element, not its attributes)."""
+        scope = parent.nsmap
+        own = self._nsmap
+        on_attributes = {key[1:].partition("}")[0] for key in self._attrib
+                         if isinstance(key, str) and key[:1] == "{"}
+        remake = []
+        for prefix, uri in list(own.items()):
+            above = [p for p, u in scope.items() if u == uri]
+            if above and (any(above) or uri not in on_attributes):
+                del own[prefix]
+            elif above:
+                # The default namespace here: the elements take it; the
+                # attributes keep a prefix, made anew when this one names
+                # another namespace here.
+                for node in _subtree(self):
+                    if node._tag_prefix is None and isinstance(node.tag, str) and _split(node.tag)[0] == uri:
+                        node._tag_prefix = ""
+                del own[prefix]
+                if prefix in scope:
+                    remake.append(uri)
+                else:
+                    own[prefix] = uri  # declared anew, after the others
+        self._nsmap = own or None
+        if self._generated:
+            self._generated = tuple(p for p in self._generated if p in own) or None
+        for uri in remake:
+            self._prefix_for(uri, True)
+
+    def _declare_moved(self, old_scope):
+        """Declares on an element moved to another place the namespaces
+        its subtree's names took from above its old place and the new
+        place lacks, as lxml does: with the old prefix when it is free."""
+        scope = self.nsmap
+        inner = set()
+        for node in _subtree(self):
+            if node is not self and node._nsmap:
+                inner.update(node._nsmap.values())
+        for node in _subtree(self):
+            if not isinstance(node.tag, str):
+                continue
+            for i, name in enumerate((node.tag, *node._attrib)):
+                if not isinstance(name, str) or name[:1] != "{":
+                    continue
+                uri = name[1:].partition("}")[0]
+                if uri in inner or uri == "http://www.w3.org/XML/1998/namespace" or any(
+                        u == uri and (p or i == 0) for p, u in scope.items()):
+                    continue
+                prefix = next((p for p, u in old_scope.items() if u == uri and p), None)
+                if prefix is None or prefix in scope:
+                    prefix = self._prefix_for(uri, i > 0)
+                else:
+                    self._nsmap = dict(self._nsmap or ())
+                    self._nsmap[prefix] = uri
+                    self._generated = (self._generated or ()) + (prefix,)
+                scope[prefix] = uri
+
     # -- container protocol
     def __repr__(self):
-        return f"<{type(self).__name__} {self.tag!r} at {id(self):#x}>"
+        tag = repr(self.tag) if self._conventions.quoted_repr else self.tag
+        return f"<{type(self).__name__} {tag} at {id(self):#x}>"
 
     def makeelement(self, tag, attrib):
         return self.__class__(tag, attrib)
@@ -156,16 +300,39 @@ class Element:
         return twin
 
     def __deepcopy__(self, memo):
+        top = _COPY_BELOW_TOP not in memo  # the element copy.deepcopy() was called for
         twin = self.makeelement(_copy.deepcopy(self.tag, memo), _copy.deepcopy(self.attrib, memo))
         twin.text = _copy.deepcopy(self.text, memo)
         twin.tail = _copy.deepcopy(self.tail, memo)
-        twin._nsmap = dict(self.nsmap) if self._parent is not None and self.nsmap else (
-            dict(self._nsmap) if self._nsmap else None)
-        children = []
-        for child in self._children:
-            copied = _copy.deepcopy(child, memo)
-            _check_element(copied)
-            children.append(copied)
+        if isinstance(twin, Element):
+            twin._unclaim_namespaces()
+        own = dict(self._nsmap) if self._nsmap else {}
+        if top and self._parent is not None:
+            # The copy declares the namespaces it uses from above, in the
+            # order they are met, as lxml's copy does.
+            scope = self._parent.nsmap
+            for node in self.iter():
+                if not isinstance(node.tag, str):
+                    continue
+                for name in (node.tag, *node.attrib):
+                    uri = _split(name)[0] if isinstance(name, str) else None
+                    if uri and uri not in own.values():
+                        prefix = next((p for p, u in scope.items() if u == uri), False)
+                        if prefix is not False and prefix not in own:
+                            own[prefix] = uri
+        twin._nsmap = own or None
+        twin._generated = self._generated
+        if top:
+            memo[_COPY_BELOW_TOP] = True
+        try:
+            children = []
+            for child in self._children:
+                copied = _copy.deepcopy(child, memo)
+                _check_element(copied)
+                children.append(copied)
+        finally:
+            if top:
+                del memo[_COPY_BELOW_TOP]
         for child in children:
             child._parent = twin
         twin._children = children
@@ -200,13 +367,23 @@ class Element:
         if getattr(element, "_xcache", None) is not None:
             element._xcache.drop()
         old = getattr(element, "_parent", None)
-        if old is not None and old is not self:
+        scoped = getattr(getattr(element, "_conventions", None), "scoped_prefixes", False)
+        old_scope = old.nsmap if scoped and old is not None and old is not self else None
+        if old is not None and old is not self and self._conventions.one_parent:
             siblings = old._children
             for i, child in enumerate(siblings):
                 if child is element:
                     del siblings[i]
                     break
         element._parent = self
+        if scoped:
+            # lxml drops the declarations the new place makes already,
+            # throughout the subtree put there.
+            for node in _subtree(element):
+                if node._nsmap and isinstance(node.tag, str):
+                    node._drop_redundant(node._parent)
+        if old_scope:
+            element._declare_moved(old_scope)
 
     def _release(self, elements):
         if self._xcache is not None:
@@ -219,7 +396,7 @@ class Element:
         """Takes element out of this element's children when it is one of
         them: a child put in again moves, as in lxml (a tree holds each
         element once)."""
-        if getattr(element, "_parent", None) is self:
+        if getattr(element, "_parent", None) is self and self._conventions.one_parent:
             children = self._children
             for i, child in enumerate(children):
                 if child is element:
@@ -245,7 +422,7 @@ class Element:
     def insert(self, index, subelement):
         _check_element(subelement)
         children = self._children
-        if getattr(subelement, "_parent", None) is self:
+        if getattr(subelement, "_parent", None) is self and self._conventions.one_parent:
             # A child moved within its parent lands before the child that
             # held the index before the move.
             position = max(index + len(children), 0) if index < 0 else min(index, len(children))
@@ -369,7 +546,7 @@ class Element:
         return ElementTree(top)
 
     def iterancestors(self, tag=None, *tags):
-        match = _tag_matcher(tag, tags)
+        match = _tag_matcher(tag, tags, not self._conventions.star_is_element)
         node = self._parent
         while node is not None:
             if match(node):
@@ -377,7 +554,7 @@ class Element:
             node = node._parent
 
     def itersiblings(self, tag=None, *tags, preceding=False):
-        match = _tag_matcher(tag, tags)
+        match = _tag_matcher(tag, tags, not self._conventions.star_is_element)
         parent = self._parent
         if parent is None:
             return
@@ -388,29 +565,30 @@ class Element:
                 yield sibling
 
     def iterchildren(self, tag=None, *tags, reversed=False):
-        match = _tag_matcher(tag, tags)
+        match = _tag_matcher(tag, tags, not self._conventions.star_is_element)
         children = self._children[::-1] if reversed else list(self._children)
         for child in children:
             if match(child):
                 yield child
 
     def iterdescendants(self, tag=None, *tags):
-        match = _tag_matcher(tag, tags)
+        match = _tag_matcher(tag, tags, not self._conventions.star_is_element)
         for node in self.iter():
             if node is not self and match(node):
                 yield node
 
     @property
     def nsmap(self):
+        """The namespaces in scope: prefix (None for the default) -> uri,
+        the nearest declarations first."""
         merged = {}
-        chain = []
         node = self
         while node is not None:
-            chain.append(node)
-            node = node._parent
-        for node in reversed(chain):
             if node._nsmap:
-                merged.update(node._nsmap)
+                for prefix, uri in node._nsmap.items():
+                    if prefix not in merged:
+                        merged[prefix] = uri
+            node = node._parent
         return merged
 
     @property
@@ -418,6 +596,13 @@ class Element:
         uri, _ = _split(self.tag)
         if uri is None:
             return None
+        hint = self._tag_prefix
+        if hint is not None and self.nsmap.get(hint or None) == uri:
+            return hint or None
+        if self._generated and None not in self._nsmap and self._parent is not None and \
+                self._parent.nsmap.get(None) == uri and not any(
+                    u == uri and p not in self._generated for p, u in self._nsmap.items()):
+            return None  # the default namespace of its place, the made-up prefix serving attributes
         for prefix, value in self.nsmap.items():
             if value == uri:
                 return prefix
@@ -440,7 +625,7 @@ class Element:
         return self._iter_matching(tag, tags)
 
     def _iter_matching(self, tag, tags):
-        match = _tag_matcher(tag, tags)
+        match = _tag_matcher(tag, tags, not self._conventions.star_is_element)
         stack = [iter([self])]
         while stack:
             for node in stack[-1]:
@@ -511,15 +696,17 @@ class _Attrib(dict):
     """An element's attributes: a dict that drops the library copy of the
     tree when it changes."""
 
-    __slots__ = ("_xcache",)  # always set (_new_attrib): a slot read that can fail is slow
+    __slots__ = ("_xcache", "_checks")  # always set (_new_attrib): a slot read that can fail is slow
 
     def _changed(self):
         if self._xcache is not None:
             self._xcache.drop()
 
     def __setitem__(self, key, value):
-        check_attribute_name(key)
-        check_text(value)
+        if self._checks:
+            check_attribute_name(key)
+            value = _string(value, False, QName)
+            check_text(value)
         if self._xcache is not None:
             self._xcache.drop()
         dict.__setitem__(self, key, value)
@@ -529,7 +716,8 @@ class _Attrib(dict):
         dict.__delitem__(self, key)
 
     def __ior__(self, other):
-        check_attributes(dict(other))
+        if self._checks:
+            check_attributes(dict(other))
         self._changed()
         return dict.__ior__(self, other)
 
@@ -547,14 +735,16 @@ class _Attrib(dict):
         return dict.popitem(self)
 
     def setdefault(self, key, default=None):
-        if key not in self:
+        if key not in self and self._checks:
             check_attribute_name(key)
             check_text(default)
         self._changed()
         return dict.setdefault(self, key, default)
 
     def update(self, *args, **kwargs):
-        check_attributes(dict(*args, **kwargs))
+        if self._checks:
+            for value in check_attributes(dict(*args, **kwargs)).values():
+                _string(value, False, QName)
         self._changed()
         dict.update(self, *args, **kwargs)
 
@@ -562,18 +752,33 @@ class _Attrib(dict):
         return dict(self)
 
     def __copy__(self):
-        return _new_attrib(self)
+        return _new_attrib(self, None, self._checks)
 
     def __deepcopy__(self, memo):
-        return _new_attrib(_copy.deepcopy(dict(self), memo))
+        return _new_attrib(_copy.deepcopy(dict(self), memo), None, self._checks)
 
     def __reduce__(self):
-        return (_new_attrib, (dict(self),))
+        return (_new_attrib, (dict(self), None, self._checks))
 
 
-def _new_attrib(items, extra=None):
+def _string(value, none_allowed, other=None):
+    """lxml's rule for a text or an attribute value: a str, bytes (read
+    as UTF-8), other's type, or None where allowed; else TypeError."""
+    if isinstance(value, str) or (value is None and none_allowed) or (other is not None and isinstance(value, other)):
+        return value
+    if isinstance(value, bytes):
+        return value.decode("utf-8")
+    raise TypeError(f"Argument must be bytes or unicode, got '{type(value).__name__}'")
+
+
+def _new_attrib(items, extra=None, checks=True):
     attrib = _Attrib(items, **extra) if extra else _Attrib(items)
-    check_attributes(attrib)
+    if checks:
+        for key, value in attrib.items():
+            if not isinstance(value, str):
+                dict.__setitem__(attrib, key, _string(value, False, QName))
+        check_attributes(attrib)
+    attrib._checks = checks
     attrib._xcache = None
     return attrib
 
@@ -604,7 +809,9 @@ class _TailOnly:
         self.element = element
 
 
-def _tag_matcher(tag, more=()):
+def _tag_matcher(tag, more=(), any_node=False):
+    """A test on nodes for iter(tag, *more) and its kin; any_node: '*'
+    takes comments and processing instructions too (ElementTree's iter)."""
     tags = [t for t in ((tag,) + tuple(more)) if t is not None]
     if not tags:
         return lambda node: True
@@ -616,7 +823,9 @@ def _tag_matcher(tag, more=()):
 
     def one(node, t):
         ntag = node.tag
-        if t is Comment or t is ProcessingInstruction or t is Entity:
+        if any_node and t == "*":
+            return True
+        if t is Comment or t in _INSTRUCTION_TAGS or t is Entity:
             return ntag is t
         if t is Element:
             return isinstance(ntag, str)
@@ -638,16 +847,36 @@ def _tag_matcher(tag, more=()):
     return lambda node: any(one(node, t) for t in wanted)
 
 
+def _keywords_first(attrib, extra):
+    """lxml's order of the attributes of a new element: the keyword ones,
+    then those of the attrib dict."""
+    merged = dict(extra)
+    for key, value in attrib.items():
+        merged.setdefault(key, value)
+    return merged
+
+
 def SubElement(parent, tag, attrib={}, nsmap=None, **extra):
     """A new element appended to parent."""
     if not isinstance(attrib, dict):
         raise TypeError(f"attrib must be dict, not {type(attrib).__name__}")
-    attrib = {**attrib, **extra}
+    if extra and getattr(parent, "_conventions", LXML).keywords_first:
+        attrib = _keywords_first(attrib, extra)
+    else:
+        attrib = {**attrib, **extra}
     element = parent.makeelement(tag, attrib)
+    claims = isinstance(element, Element) and element._conventions.scoped_prefixes
+    if claims:
+        element._unclaim_namespaces()
+    parent.append(element)
     if nsmap:
         element._nsmap = dict(nsmap)
         element._explicit_nsmap = True
-    parent.append(element)
+        if claims:  # lxml declares what the parent's scope does not say already
+            above = parent.nsmap
+            element._nsmap = {p: u for p, u in nsmap.items() if above.get(p) != u} or None
+    if claims:
+        element._claim_namespaces()  # in the scope of its parent, numbered in its tree
     return element
 
 
@@ -659,15 +888,55 @@ class _Comment(Element):
 
 
 class _ProcessingInstruction(Element):
-    """A processing instruction; its tag is the ProcessingInstruction factory."""
+    """A processing instruction; its tag is the ProcessingInstruction
+    factory. lxml's form keeps the target apart and .text is the data;
+    ElementTree's (_target None) has .text "target data"."""
 
-    @property
-    def target(self):
-        text = self.text or ""
-        return text.split(" ", 1)[0]
+    _target = None
+    _bare = False
+
+    def _get_target(self):
+        if self._target is not None:
+            return self._target
+        return (self.text or "").split(" ", 1)[0]
+
+    def _set_target(self, value):
+        if self._target is not None:
+            self._target = value
+        else:
+            rest = (self.text or "").partition(" ")[2]
+            self.text = f"{value} {rest}" if rest else value
+
+    target = property(_get_target, _set_target, doc="The target: the name after <?.")
+
+    def markup(self):
+        """What is written between <? and ?>."""
+        if self._target is None:
+            return self.text
+        if self.text:
+            return f"{self._target} {self.text}"
+        return f"{self._target} " if self._bare else self._target
 
     def __repr__(self):
-        return f"<?{self.text}?>"
+        return f"<?{self.markup()}?>"
+
+    def __copy__(self):
+        twin = Element.__copy__(self)
+        twin._target, twin._bare = self._target, self._bare
+        return twin
+
+    def __deepcopy__(self, memo):
+        twin = Element.__deepcopy__(self, memo)
+        twin._target, twin._bare = self._target, self._bare
+        return twin
+
+    def __getstate__(self):
+        return {**Element.__getstate__(self), "_target": self._target, "_bare": self._bare}
+
+    def __setstate__(self, state):
+        Element.__setstate__(self, state)
+        self._target = state.get("_target")
+        self._bare = state.get("_bare", False)
 
 
 class _Entity(Element):
@@ -689,10 +958,26 @@ def Comment(text=None):
 
 
 def ProcessingInstruction(target, text=None):
-    """A processing instruction element (its tag is this function)."""
+    """A processing instruction element (its tag is this function): .target
+    the target, .text the data, as lxml has them."""
     element = _ProcessingInstruction(ProcessingInstruction)
+    element._target = target
+    element.text = text or ""  # lxml's .text of an instruction without data
+    element._bare = text is None  # lxml writes <?target ?> for one made without data
+    return element
+
+
+def ProcessingInstructionAsText(target, text=None):
+    """A processing instruction in ElementTree's form, .text "target data"
+    (the standard library's face calls this ProcessingInstruction and PI;
+    it is the tag of the instructions it makes)."""
+    element = _ProcessingInstruction(ProcessingInstructionAsText)
     element.text = target if not text else f"{target} {text}"
     return element
+
+
+ProcessingInstructionAsText.__name__ = ProcessingInstructionAsText.__qualname__ = "ProcessingInstruction"
+_INSTRUCTION_TAGS = (ProcessingInstruction, ProcessingInstructionAsText)
 
 
 PI = ProcessingInstruction

@@ -12,6 +12,7 @@ import re
 
 from . import _native
 from ._etree_dtd import attribute_defaults as _attribute_defaults
+from ._etree_conventions import LXML
 from ._etree_element import Comment, Element, ProcessingInstruction, _SectionedText
 from ._etree_prolog import Prelude, declared_elsewhere
 from ._etree_errors import expat_place
@@ -261,6 +262,9 @@ def _sections(pieces):
 class TreeBuilder:
     """Builds a tree from start/end/data/comment/pi calls."""
 
+    _element_type = Element  # the elements made without an element_factory
+    _pi_type = staticmethod(ProcessingInstruction)  # and the processing instructions without a pi_factory
+
     def __init__(self, element_factory=None, *, comment_factory=None, pi_factory=None,
                  insert_comments=False, insert_pis=False):
         self._data = []
@@ -268,9 +272,9 @@ class TreeBuilder:
         self._last = None
         self._root = None
         self._tail = None
-        self._factory = element_factory if element_factory is not None else Element
+        self._factory = element_factory if element_factory is not None else self._element_type
         self._comment_factory = comment_factory if comment_factory is not None else Comment
-        self._pi_factory = pi_factory if pi_factory is not None else ProcessingInstruction
+        self._pi_factory = pi_factory if pi_factory is not None else self._pi_type
         self.insert_comments = insert_comments
         self.insert_pis = insert_pis
         self._pending_nsmap = None
@@ -304,14 +308,23 @@ class TreeBuilder:
         if not isinstance(attrs, dict):
             raise TypeError(f"attrs must be dict, not {type(attrs).__name__}")
         self._flush()
-        self._last = elem = self._factory(tag, attrs)
-        if self._pending_nsmap and isinstance(elem, Element):
-            elem._nsmap = self._pending_nsmap
-        self._pending_nsmap = None
+        factory = self._factory
+        if getattr(factory, "__init__", None) is Element.__init__:
+            # The declarations come from the document: none are made up.
+            self._last = elem = factory.__new__(factory)
+            elem._setup(tag, attrs, None, None)
+        else:
+            self._last = elem = factory(tag, attrs)
+            if isinstance(elem, Element):
+                elem._unclaim_namespaces()
         if self._elem:
             self._elem[-1].append(elem)
         elif self._root is None:
             self._root = elem
+        # Set once in place: the document's declarations are kept as written.
+        if self._pending_nsmap and isinstance(elem, Element):
+            elem._nsmap = self._pending_nsmap
+        self._pending_nsmap = None
         self._elem.append(elem)
         self._tail = 0
         return elem
@@ -352,6 +365,17 @@ def _expat_wording(message):
     return "not well-formed (invalid token)"
 
 
+def refuse_declared_text(data, parser):
+    """lxml's refusal of a str whose XML declaration names an encoding, for
+    the readers of whole documents (fromstring, XML, parse) when parser
+    follows lxml."""
+    conventions = getattr(parser, "_conventions", None)
+    if isinstance(data, str) and conventions is not None and conventions.refuses_declared_text and \
+            _DECLARATION_TEXT.match(data):
+        raise ValueError("Unicode strings with encoding declaration are not supported. "
+                         "Please use bytes input or XML fragments without declaration.")
+
+
 class XMLParser:
     """A push parser: feed() pieces, close() for the target's result
     (the root element with the default TreeBuilder target).
@@ -363,6 +387,8 @@ class XMLParser:
     _parser = None  # set by __init__; an uninitialized parser refuses work
     entity = None
     target = None
+    _conventions = LXML
+    _tree_builder = TreeBuilder  # the type of the default target
 
     def _check_ready(self):
         if self._parser is None:
@@ -375,7 +401,10 @@ class XMLParser:
                  schema=None, **unknown):
         if unknown:
             raise TypeError(f"unexpected keyword argument {next(iter(unknown))!r}")
-        self.target = target if target is not None else TreeBuilder(insert_comments=True, insert_pis=True)
+        if target is None:
+            keep = self._conventions.parser_keeps_comments
+            target = self._tree_builder(insert_comments=keep, insert_pis=keep)
+        self.target = target
         self.entity = {}
         self.version = "quorvel " + _library_version()
         self.remove_blank_text = remove_blank_text
@@ -385,7 +414,7 @@ class XMLParser:
         self.resolve_entities = resolve_entities
         self.strip_cdata = strip_cdata
         # Defaults of the internal subset fill in attributes unless asked
-        # not to (ElementTree fills them; lxml when attribute_defaults=True).
+        # not to (ElementTree and lxml fill them).
         self._fill_defaults = attribute_defaults is not False
         self._encoding = encoding
         self._setup()
@@ -504,6 +533,7 @@ class XMLParser:
         public = unquote(public)
         system = unquote(system_after_public) if system_after_public else unquote(system)
         self.doctype_info = (name, public, system)
+        self._internal_subset = "[" in prolog[match.end():].split(">", 1)[0]
         if self._doctype is not None:
             self._doctype(name, public, system)
 
@@ -700,7 +730,7 @@ class XMLParser:
         transcoder = self._transcoder
         return {"encoding": transcoder.declared_encoding or ("UTF-8" if transcoder.text_input is False else None),
                 "xml_version": transcoder.version or "1.0", "standalone": transcoder.standalone,
-                "doctype": self.doctype_info}
+                "doctype": self.doctype_info, "internal_subset": getattr(self, "_internal_subset", False)}
 
     def _setevents(self, queue, events=None):
         """Routes the parse events named in events into queue (for the pull parser)."""
@@ -749,9 +779,11 @@ def _library_version():
 class XMLPullParser:
     """feed() pieces, then read_events() for (event, element) pairs."""
 
+    _parser_type = XMLParser  # with its default target
+
     def __init__(self, events=None, *, _parser=None, tag=None, **options):
         self._events_queue = []
-        self._parser = _parser or XMLParser(target=TreeBuilder(), **options)
+        self._parser = _parser or self._parser_type(**options)
         if events is None:
             events = ("end",)
         self._parser._setevents(self._events_queue, list(events))
@@ -834,7 +866,7 @@ def iterparse(source, events=None, parser=None, tag=None, **options):
         source = open(source, "rb")
         close_source = True
     if parser is None:
-        parser = XMLParser(target=TreeBuilder(), **options)
+        parser = XMLParser(**options)
     iterator = _IterParseIterator(source, events, parser, close_source)
     if tag is not None:
         from ._etree_element import _tag_matcher

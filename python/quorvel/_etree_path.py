@@ -44,10 +44,11 @@ def _tokens(path, namespaces):
         return
 
 
-def _match_tag(tag):
-    """A test on an element's tag for a step's name."""
+def _match_tag(tag, any_node=False):
+    """A test on an element's tag for a step's name; any_node: '*' takes
+    comments and processing instructions too (ElementTree's reading)."""
     if tag == "*":
-        return lambda e: isinstance(e.tag, str)
+        return (lambda e: True) if any_node else (lambda e: isinstance(e.tag, str))
     if tag == "{*}*":
         return lambda e: isinstance(e.tag, str)
     if tag == "{}*":
@@ -79,8 +80,8 @@ class _Context:
         self.parent_map = None
 
 
-def _step_child(tag):
-    test = _match_tag(tag)
+def _step_child(tag, any_node=False):
+    test = _match_tag(tag, any_node)
 
     def select(context, elements):
         for element in elements:
@@ -104,8 +105,8 @@ def _step_parent(context, elements):
             yield parent
 
 
-def _step_descendant(tag):
-    test = _match_tag(tag)
+def _step_descendant(tag, any_node=False):
+    test = _match_tag(tag, any_node)
 
     def select(context, elements):
         for element in elements:
@@ -208,9 +209,10 @@ def _normalize(tokens):
     return out
 
 
-def compile_path(path, namespaces=None):
+def compile_path(path, namespaces=None, star_is_element=True):
     path = str.__str__(path)  # a plain string: subclasses take no part in the cache
-    key = (path, tuple(sorted(namespaces.items())) if namespaces else None)
+    key = (path, tuple(sorted(namespaces.items())) if namespaces else None, star_is_element)
+    any_node = not star_is_element
     steps = _CACHE.get(key)
     if steps is not None:
         return steps
@@ -234,9 +236,9 @@ def compile_path(path, namespaces=None):
                 tag = "*"
             elif tag is None:
                 raise SyntaxError(f"invalid descendant {op!r}")
-            steps.append(_step_descendant(tag))
+            steps.append(_step_descendant(tag, any_node))
         elif op == "*":
-            steps.append(_step_child("*"))
+            steps.append(_step_child("*", any_node))
         elif op == ".":
             steps.append(_step_self)
         elif op == "..":
@@ -269,7 +271,8 @@ def compile_path(path, namespaces=None):
 
 
 def iterfind(element, path, namespaces=None):
-    steps = compile_path(path, namespaces)
+    conventions = getattr(element, "_conventions", None)
+    steps = compile_path(path, namespaces, conventions is None or conventions.star_is_element)
     context = _Context(element)
     result = iter([element])
     for step in steps:

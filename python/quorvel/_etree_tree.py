@@ -6,8 +6,9 @@ import os
 import sys
 import warnings
 
+from ._etree_conventions import LXML
 from ._etree_element import Element, _check_element
-from ._etree_parse import XMLParser, XMLPullParser
+from ._etree_parse import XMLParser, XMLPullParser, refuse_declared_text
 from . import _etree_write
 
 __all__ = ["ElementTree", "HTML", "HTMLParser", "parse", "fromstring", "XML", "fromstringlist", "XMLID", "tostring",
@@ -46,6 +47,9 @@ class DocInfo:
 class ElementTree:
     """A document: a root element, read from a file or given."""
 
+    _conventions = LXML
+    _parser_type = XMLParser
+
     def __init__(self, element=None, file=None):
         if element is not None and not hasattr(element, "tag"):
             raise TypeError(f"expected an Element, not {type(element).__name__}")
@@ -76,11 +80,15 @@ class ElementTree:
                 self._root = HTML(source.read(), parser)
                 return self._root
             if parser is None:
-                parser = XMLParser()
+                parser = self._parser_type()
+            first = True
             while True:
                 data = source.read(65536)
                 if not data:
                     break
+                if first:
+                    refuse_declared_text(data, parser)
+                    first = False
                 parser.feed(data)
             self._root = parser.close()
             return self._root
@@ -150,12 +158,16 @@ class ElementTree:
             else:
                 file_or_filename.write(data)
             return
+        conventions = self._conventions
+        if doctype is None and conventions.writes_doctype:
+            doctype = _document_type(root)
         if pretty_print:
-            import copy
-            root = copy.deepcopy(root)
-            _etree_write.indent(root)
+            root = _pretty_copy(root, conventions)
         _etree_write.write_to(file_or_filename, root, encoding, xml_declaration, default_namespace, method,
-                              short_empty_elements, with_tail)
+                              short_empty_elements, with_tail, conventions, doctype,
+                              pretty_print and conventions.scoped_prefixes,
+                              # lxml's write() names the encoding in capitals
+                              encoding.upper() if isinstance(encoding, str) and conventions.scoped_prefixes else None)
 
     def write_c14n(self, file, exclusive=False, with_comments=True, inclusive_ns_prefixes=None, compression=0):
         self.write(file, method="c14n", exclusive=exclusive, with_comments=with_comments,
@@ -167,6 +179,30 @@ class ElementTree:
     def xinclude(self):
         from . import _etree_include
         _etree_include.include_tree(self)
+
+
+def _pretty_copy(element, conventions):
+    """A copy of element indented for pretty_print: lxml's way (content
+    with text is left as it is) or ElementTree's indent()."""
+    import copy
+    inherited = element.nsmap if isinstance(element, Element) and element.getparent() is not None else None
+    element = copy.deepcopy(element)
+    if inherited:
+        element._nsmap = dict(inherited)  # written as the element would be in place
+    if conventions.scoped_prefixes:
+        _etree_write.indent_where_no_text(element)
+    else:
+        _etree_write.indent(element)
+    return element
+
+
+def _document_type(root):
+    """The document type declaration root's document was read with, when
+    it can be written back whole (one without an internal subset)."""
+    facts = getattr(root, "_docinfo", None)
+    if not facts or not facts.get("doctype") or facts.get("internal_subset"):
+        return None
+    return DocInfo(ElementTree(root)).doctype or None
 
 
 def parse(source, parser=None, **options):
@@ -182,6 +218,7 @@ def fromstring(text, parser=None, *, base_url=None):
         return HTML(text, parser)
     if parser is None:
         parser = XMLParser()
+    refuse_declared_text(text, parser)
     parser.feed(text)
     root = parser.close()
     if base_url is not None and isinstance(root, Element):
@@ -245,27 +282,33 @@ class _ListWriter:
 
 def tostring(element, encoding=None, method=None, *, xml_declaration=None, default_namespace=None,
              short_empty_elements=True, pretty_print=False, with_tail=True, doctype=None,
-             standalone=None, inclusive_ns_prefixes=None, exclusive=False, with_comments=True):
+             standalone=None, inclusive_ns_prefixes=None, exclusive=False, with_comments=True,
+             _conventions=LXML):
     """The serialization of element (or of an ElementTree's root): bytes,
     or str for encoding='unicode' or str."""
     if hasattr(element, "getroot") and not isinstance(element, Element):
         element = element.getroot()
+        if doctype is None and _conventions.writes_doctype:
+            doctype = _document_type(element)
     if method in ("c14n", "c14n2"):
         text = canonicalize_element(element, exclusive, with_comments, inclusive_ns_prefixes)
         return text if encoding in (str, "unicode") else text.encode("utf-8")
     if encoding is str:
         encoding = "unicode"
+    if xml_declaration and _conventions.scoped_prefixes and isinstance(encoding, str) and encoding.lower() == "unicode":
+        raise ValueError("Serialisation to unicode must not request an XML declaration")
     if pretty_print:
-        import copy
-        element = copy.deepcopy(element)
-        _etree_write.indent(element)
-        if element.tail is None and with_tail:
-            pass
+        element = _pretty_copy(element, _conventions)
+        if _conventions.scoped_prefixes:  # lxml ends the text with a newline
+            text = tostring(element, encoding, method, xml_declaration=xml_declaration,
+                            default_namespace=default_namespace, short_empty_elements=short_empty_elements,
+                            with_tail=with_tail, doctype=doctype, standalone=standalone, _conventions=_conventions)
+            return text + ("\n" if isinstance(text, str) else "\n".encode(encoding or "ascii"))
     stream = io.StringIO() if encoding == "unicode" or (encoding and encoding.lower() == "unicode") \
         else io.BytesIO()
     if doctype is not None or standalone is not None:
         text = tostring(element, "unicode", method, default_namespace=default_namespace,
-                        short_empty_elements=short_empty_elements, with_tail=with_tail)
+                        short_empty_elements=short_empty_elements, with_tail=with_tail, _conventions=_conventions)
         head = ""
         enc = encoding if encoding and encoding.lower() != "unicode" else None
         if xml_declaration or standalone is not None or (enc and xml_declaration is None and
@@ -278,14 +321,13 @@ def tostring(element, encoding=None, method=None, *, xml_declaration=None, defau
         if encoding and encoding.lower() == "unicode":
             return out
         return out.encode(enc or "ascii", "xmlcharrefreplace")
-    ElementTree(element).write(stream, encoding, xml_declaration=xml_declaration,
-                               default_namespace=default_namespace, method=method,
-                               short_empty_elements=short_empty_elements, with_tail=with_tail)
+    _etree_write.write_to(stream, element, encoding, xml_declaration, default_namespace, method,
+                          short_empty_elements, with_tail, _conventions)
     return stream.getvalue()
 
 
 def tostringlist(element, encoding=None, method=None, *, xml_declaration=None, default_namespace=None,
-                 short_empty_elements=True):
+                 short_empty_elements=True, _conventions=LXML):
     writer = _ListWriter()
     unicode_out = encoding in (str, "unicode")
     if unicode_out:
@@ -293,11 +335,12 @@ def tostringlist(element, encoding=None, method=None, *, xml_declaration=None, d
     else:
         target = writer
     method = method or "xml"
-    enc = "unicode" if unicode_out else (encoding or "us-ascii")
+    enc = "unicode" if unicode_out else (encoding or _conventions.ascii_name)
     pieces = []
-    if _etree_write.wants_declaration(xml_declaration, enc, method):
+    if _etree_write.wants_declaration(xml_declaration, enc, method, _conventions):
         pieces.append(_etree_write.declaration("utf-8" if unicode_out else enc))
-    _etree_write.serialize_pieces(pieces.append, element, method, default_namespace, short_empty_elements)
+    _etree_write.serialize_pieces(pieces.append, element, method, default_namespace, short_empty_elements,
+                                  conventions=_conventions)
     if unicode_out:
         return pieces
     joined = "".join(pieces).encode(enc, "xmlcharrefreplace")
@@ -307,12 +350,18 @@ def tostringlist(element, encoding=None, method=None, *, xml_declaration=None, d
     return [joined]
 
 
-def dump(element):
-    """Writes the element to standard output, with a newline."""
-    if not isinstance(element, ElementTree):
-        element = ElementTree(element)
-    element.write(sys.stdout, encoding="unicode")
-    tail = element.getroot().tail
+def dump(element, pretty_print=True, with_tail=True):
+    """Writes the element to standard output as lxml's dump() does:
+    pretty printed, ending with a newline."""
+    text = tostring(element, encoding="unicode", pretty_print=pretty_print, with_tail=with_tail)
+    sys.stdout.write(text if text.endswith("\n") else text + "\n")
+
+
+def dump_tree(tree):
+    """Writes an ElementTree to standard output as ElementTree's dump()
+    does: as written, with a newline unless the root's tail ends in one."""
+    tree.write(sys.stdout, encoding="unicode")
+    tail = tree.getroot().tail
     if not tail or tail[-1] != "\n":
         sys.stdout.write("\n")
 

@@ -14,7 +14,7 @@ import io
 import os
 
 from . import _native
-from ._etree_xslt import DocumentInvalid, ErrorLog, LogEntry, _library_document
+from ._etree_xslt import GRAMMAR_REFERENCES, compiled_through_file, DocumentInvalid, ErrorLog, LogEntry, _library_document
 
 __all__ = ["LxmlError", "RelaxNG", "RelaxNGError", "RelaxNGParseError", "RelaxNGValidateError", "Schematron",
            "SchematronError", "SchematronParseError", "SchematronValidateError", "DTD", "DTDError",
@@ -105,10 +105,10 @@ def _last_error():
     return text or "", line, column
 
 
-def _tree_source(etree, file):
+def _tree_source(etree, file, references=None):
     """(text, path) of what a validator is made from: the file named, read
-    or given, or the tree (the file it was parsed from, so that relative
-    references resolve, else its serialization)."""
+    or given, or the tree as it is now (its relative references, named by
+    references {tag: attribute}, made absolute against its file)."""
     if file is not None:
         if hasattr(file, "read"):
             data = file.read()
@@ -116,12 +116,8 @@ def _tree_source(etree, file):
         return None, os.fsdecode(file)
     if etree is None:
         raise ValueError("a tree or file= is needed")
-    url = getattr(etree, "_url", None)
-    if url and os.path.exists(url):
-        return None, url
-    from ._etree_tree import tostring
-    root = etree.getroot() if hasattr(etree, "getroot") else etree
-    return tostring(root, encoding="utf-8"), None
+    from ._etree_xslt import source_with_absolute_references
+    return source_with_absolute_references(etree, references or {}), None
 
 
 class _Validator:
@@ -153,12 +149,16 @@ class RelaxNG(_Validator):
     def __init__(self, etree=None, *, file=None):
         super().__init__()
         self._handle = None
-        self._text, self._path = _tree_source(etree, file)
+        self._text, self._path = _tree_source(etree, file, GRAMMAR_REFERENCES)
         status = ctypes.c_int(0)
         if self._path is not None:
             self._handle = _lib.quorvel_rng_parse_file(os.fsencode(self._path), ctypes.byref(status))
         else:
-            self._handle = _lib.quorvel_rng_parse(self._text, len(self._text), ctypes.byref(status))
+            self._handle = compiled_through_file(
+                self._text, b"href", lambda path: _lib.quorvel_rng_parse_file(os.fsencode(path), ctypes.byref(status)),
+                ".rng")
+            if self._handle is None:
+                self._handle = _lib.quorvel_rng_parse(self._text, len(self._text), ctypes.byref(status))
         if not self._handle:
             message, line, column = _last_error()
             raise RelaxNGParseError(message or "Document is not a valid Relax NG schema",

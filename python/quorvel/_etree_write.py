@@ -4,7 +4,10 @@ namespace prefixes, encodings and the XML declaration; indent()."""
 import io
 import re
 
-from ._etree_element import CDATA, Comment, Entity, ProcessingInstruction, QName, _SectionedText
+from ._etree_conventions import LXML
+from ._etree_prefixes import scoped_namer
+from ._etree_element import (CDATA, Comment, Entity, ProcessingInstruction, ProcessingInstructionAsText, QName,
+                             _ProcessingInstruction, _SectionedText)
 
 __all__ = ["serialize_pieces", "register_namespace", "write_to", "indent", "encode_output",
            "namespace_map"]
@@ -19,6 +22,7 @@ namespace_map = {
     "http://www.w3.org/2001/XMLSchema-instance": "xsi",
     "http://purl.org/dc/elements/1.1/": "dc",
 }
+
 
 HTML_EMPTY = frozenset(("area", "base", "basefont", "br", "col", "embed", "frame", "hr", "img",
                         "input", "isindex", "link", "meta", "param", "source", "track", "wbr"))
@@ -38,11 +42,12 @@ def _cannot(value):
     raise TypeError(f"cannot serialize {value!r} (type {type(value).__name__})")
 
 
-def escape_text(text):
+def escape_text(text, conventions=LXML):
     if isinstance(text, CDATA):
         return f"<![CDATA[{text}]]>"
     if isinstance(text, _SectionedText):
-        return "".join(f"<![CDATA[{part}]]>" if cdata else escape_text(str(part)) for part, cdata in text.sections)
+        return "".join(f"<![CDATA[{part}]]>" if cdata else escape_text(str(part), conventions)
+                       for part, cdata in text.sections)
     if not isinstance(text, str):
         _cannot(text)
     if "&" in text:
@@ -51,18 +56,19 @@ def escape_text(text):
         text = text.replace("<", "&lt;")
     if ">" in text:
         text = text.replace(">", "&gt;")
+    if "\r" in text and conventions.text_escapes_cr:
+        text = text.replace("\r", "&#13;")
     return text
 
 
-_ATTR_ESCAPES = str.maketrans({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;",
-                               "\r": "&#13;", "\n": "&#10;", "\t": "&#09;"})
+_NOT_ASCII = re.compile("[^\x00-\x7f]")
 _HTML_ATTR_ESCAPES = str.maketrans({"&": "&amp;", ">": "&gt;", '"': "&quot;"})
 
 
-def escape_attribute(value):
+def escape_attribute(value, conventions=LXML):
     if not isinstance(value, str):
         _cannot(value)
-    return value.translate(_ATTR_ESCAPES)
+    return value.translate(conventions.attribute_escapes)
 
 
 def _chain(root):
@@ -138,7 +144,7 @@ def _collect_names(root, default_namespace, keep_prefixes=False):
         elif isinstance(tag, str):
             if tag not in qnames:
                 add(tag)
-        elif tag is not None and tag is not Comment and tag is not ProcessingInstruction and tag is not Entity:
+        elif tag is not None and tag not in _LEAF_FORMS:
             _cannot(tag)
         for key, value in element.items():
             if isinstance(key, QName):
@@ -153,8 +159,32 @@ def _collect_names(root, default_namespace, keep_prefixes=False):
     return qnames, namespaces, keep_prefixes
 
 
+def _global_namer(element, default_namespace, keep_prefixes):
+    """names(node, tag, context) the ElementTree way: every namespace of
+    the subtree declared on its root, with registered prefixes or ns0, ns1..."""
+    qnames, namespaces, keep_prefixes = _collect_names(element, default_namespace, keep_prefixes)
+    root_prefixes = set(namespaces.values())
+    on_root = sorted(((prefix or None, uri) for uri, prefix in namespaces.items()), key=lambda item: item[0] or "")
+
+    def written(key):
+        return qnames[key.text if isinstance(key, QName) else key]
+
+    def names(node, tag, context):
+        if node is element:
+            declarations = on_root
+        elif keep_prefixes and node._nsmap:
+            # Declarations chosen on this element that the root does not make.
+            declarations = [(prefix, uri) for prefix, uri in sorted(node._nsmap.items(), key=lambda i: i[0] or "")
+                            if (prefix or "") not in root_prefixes]
+        else:
+            declarations = ()
+        return qnames[tag], declarations, written, None
+
+    return names
+
+
 def serialize_pieces(write, element, method="xml", default_namespace=None, short_empty_elements=True,
-                     with_tail=True, keep_prefixes=False):
+                     with_tail=True, keep_prefixes=False, conventions=LXML):
     """Writes element through write(str) in small pieces."""
     if method == "text":
         for part in element.itertext():
@@ -162,66 +192,64 @@ def serialize_pieces(write, element, method="xml", default_namespace=None, short
         if with_tail and element.tail:
             write(element.tail)
         return
-    qnames, namespaces, keep_prefixes = _collect_names(element, default_namespace, keep_prefixes)
-    root_prefixes = set(namespaces.values())
+    if conventions.scoped_prefixes and not default_namespace and not keep_prefixes:
+        names = scoped_namer(element)
+    else:
+        names = _global_namer(element, default_namespace, keep_prefixes)
     html = method == "html"
-    # An explicit stack of (element, state) replaces recursion.
-    stack = [(element, 0, namespaces)]
+    empty_end = conventions.empty_end
+    # lxml writes an element from inside a tree through a copy of it, whose
+    # attribute values come out with characters beyond ASCII as &#xHEX;.
+    hex_attributes = conventions.scoped_prefixes and getattr(element, "_parent", None) is not None
+    # An explicit stack of (element, state, namespace scope) replaces recursion.
+    stack = [(element, 0, None)]
     while stack:
-        node, state, declare = stack.pop()
+        node, state, scope = stack.pop()
         tag = node.tag
         if state == 1:
-            if isinstance(tag, str) or isinstance(tag, QName):
-                name = qnames[tag.text if isinstance(tag, QName) else tag]
+            if scope is not None:  # the written name of an element's end
                 if html:
-                    if name.lower() not in HTML_EMPTY:
-                        write(f"</{name}>")
-                elif len(node) or node.text:
-                    write(f"</{name}>")
-                elif not short_empty_elements:
-                    write(f"</{name}>")
+                    if scope.lower() not in HTML_EMPTY:
+                        write(f"</{scope}>")
+                elif len(node) or node.text or not short_empty_elements or (
+                        node.text is not None and conventions.empty_text_tags):
+                    write(f"</{scope}>")
             if node.tail and (node is not element or with_tail):
-                write(escape_text(node.tail))
+                write(escape_text(node.tail, conventions))
             continue
         leaf = _LEAF_FORMS.get(tag) if callable(tag) else None
         if leaf is not None:
-            write(leaf.format(node.text))
+            write(leaf.format(node.markup() if isinstance(node, _ProcessingInstruction) else node.text))
             if node.tail and (node is not element or with_tail):
-                write(escape_text(node.tail))
+                write(escape_text(node.tail, conventions))
             continue
         if isinstance(tag, QName):
             tag = tag.text
         if tag is None:
             if node.text:
-                write(escape_text(node.text))
+                write(escape_text(node.text, conventions))
             stack.append((node, 1, None))
             for child in reversed(list(node)):
-                stack.append((child, 0, declare))
+                stack.append((child, 0, scope))
             continue
-        name = qnames[tag]
+        if not isinstance(tag, str):
+            _cannot(tag)
+        name, declarations, written, scope = names(node, tag, scope)
         write("<" + name)
-        if declare:
-            for uri, prefix in sorted(declare.items(), key=lambda item: item[1]):
-                if isinstance(uri, str) and uri:
-                    uri = escape_attribute(uri)
-                write(f' xmlns{":" + prefix if prefix else ""}="{uri}"')
-        elif keep_prefixes and node._nsmap:
-            # Declarations chosen on this element that the root does not make.
-            for prefix, uri in sorted(node._nsmap.items(), key=lambda item: item[0] or ""):
-                if (prefix or "") not in root_prefixes:
-                    write(f' xmlns{":" + prefix if prefix else ""}="{escape_attribute(uri)}"')
+        for prefix, uri in declarations:
+            write(f' xmlns{":" + prefix if prefix else ""}="{escape_attribute(uri, conventions)}"')
         for key, value in list(node.items()):
-            if isinstance(key, QName):
-                key = key.text
             if isinstance(value, QName):
-                value = qnames[value.text]
+                value = written(value)
             elif html:
                 if not isinstance(value, str):
                     _cannot(value)
                 value = value.translate(_HTML_ATTR_ESCAPES)
             else:
-                value = escape_attribute(value)
-            write(f' {qnames[key]}="{value}"')
+                value = escape_attribute(value, conventions)
+                if hex_attributes and node is element and not value.isascii():
+                    value = _NOT_ASCII.sub(lambda m: f"&#x{ord(m.group()):X};", value)
+            write(f' {written(key)}="{value}"')
         text = node.text
         children = list(node)
         if html:
@@ -230,34 +258,32 @@ def serialize_pieces(write, element, method="xml", default_namespace=None, short
                 if name.lower() in ("script", "style"):
                     write(str(text))
                 else:
-                    write(escape_text(text))
-        elif text or children or not short_empty_elements:
+                    write(escape_text(text, conventions))
+        elif text or children or not short_empty_elements or (text is not None and conventions.empty_text_tags):
             write(">")
             if text:
-                if isinstance(text, QName):
-                    write(escape_text(qnames[text.text]))
-                else:
-                    write(escape_text(text))
+                write(escape_text(written(text) if isinstance(text, QName) else text, conventions))
         else:
-            write(" />")
-        stack.append((node, 1, None))
+            write(empty_end)
+        stack.append((node, 1, name))
         for child in reversed(children):
-            stack.append((child, 0, None))
+            stack.append((child, 0, scope))
 
 
 # How comments, processing instructions and entity references are written.
-_LEAF_FORMS = {Comment: "<!--{}-->", ProcessingInstruction: "<?{}?>", Entity: "&{};"}
+_LEAF_FORMS = {Comment: "<!--{}-->", ProcessingInstruction: "<?{}?>", ProcessingInstructionAsText: "<?{}?>",
+               Entity: "&{};"}
 
 
 def declaration(encoding):
     return f"<?xml version='1.0' encoding='{encoding}'?>\n"
 
 
-def wants_declaration(xml_declaration, encoding, method):
+def wants_declaration(xml_declaration, encoding, method, conventions=LXML):
     if method not in (None, "xml"):
         return False
     if xml_declaration is None:
-        return encoding.lower() not in ("utf-8", "us-ascii", "unicode")
+        return encoding.lower() not in conventions.plain_encodings
     return bool(xml_declaration)
 
 
@@ -266,19 +292,27 @@ def encode_output(text, encoding):
 
 
 def write_to(target, element, encoding=None, xml_declaration=None, default_namespace=None,
-             method=None, short_empty_elements=True, with_tail=True):
-    """Writes the serialization to a file name, a text or a binary file."""
+             method=None, short_empty_elements=True, with_tail=True, conventions=LXML, doctype=None,
+             final_newline=False, declared_name=None):
+    """Writes the serialization to a file name, a text or a binary file;
+    doctype, when given, follows the XML declaration on a line of its own;
+    declared_name is the encoding's name there when not the one given."""
     method = method or "xml"
     if method not in ("xml", "html", "text"):
         raise ValueError(f"unknown method {method!r}")
     if not encoding:
-        encoding = "utf-8" if method == "c14n" else "us-ascii"
+        encoding = conventions.ascii_name
     unicode_out = encoding is str or (isinstance(encoding, str) and encoding.lower() == "unicode")
     pieces = []
-    if wants_declaration(xml_declaration, "unicode" if unicode_out else encoding, method) or (
+    if wants_declaration(xml_declaration, "unicode" if unicode_out else encoding, method, conventions) or (
             xml_declaration and method == "xml"):
-        pieces.append(declaration("utf-8" if unicode_out else encoding))
-    serialize_pieces(pieces.append, element, method, default_namespace, short_empty_elements, with_tail)
+        pieces.append(declaration("utf-8" if unicode_out else declared_name or encoding))
+    if doctype and method != "text":
+        pieces.append(doctype + "\n")
+    serialize_pieces(pieces.append, element, method, default_namespace, short_empty_elements, with_tail,
+                     conventions=conventions)
+    if final_newline:
+        pieces.append("\n")
     text = "".join(pieces)
     if isinstance(target, (str, bytes)) or hasattr(target, "__fspath__"):
         if unicode_out:
@@ -296,6 +330,25 @@ def write_to(target, element, encoding=None, xml_declaration=None, default_names
         target.write(data.decode(encoding))
         return
     target.write(data)
+
+
+def indent_where_no_text(element, space="  "):
+    """Indents the subtree in place as lxml's pretty_print does: the
+    children of an element without text around them go on lines of their
+    own; an element with text keeps its content, its subtree too."""
+    stack = [(element, 0)]
+    while stack:
+        node, depth = stack.pop()
+        children = list(node)
+        if not children or not isinstance(node.tag, str) or node.text or any(child.tail for child in children):
+            continue
+        inner = "\n" + space * (depth + 1)
+        node.text = inner
+        for child in children:
+            child.tail = inner
+        children[-1].tail = "\n" + space * depth
+        for child in reversed(children):
+            stack.append((child, depth + 1))
 
 
 def indent(tree, space="  ", level=0):

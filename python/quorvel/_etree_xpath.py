@@ -97,12 +97,23 @@ def _answer(document, expression, context, namespaces, variables, result, smart_
     """The result with library elements replaced by the tree's (to_tree)
     and strings made smart when asked."""
     if isinstance(result, list):
-        if smart_strings and any(isinstance(item, str) for item in result):
+        if any(isinstance(item, str) for item in result):
             origins = _origins(document, expression, context, namespaces, variables, to_tree)
             if origins is not None and len(origins) == len(result):
-                return [to_tree(item) if isinstance(item, accel.Element)
-                        else _smart(item, *origin) if isinstance(item, str) else item
-                        for item, origin in zip(result, origins)]
+                answer = []
+                for item, (code, holder) in zip(result, origins):
+                    if isinstance(item, accel.Element):
+                        answer.append(to_tree(item))
+                    elif code == "d":
+                        continue  # the document node: lxml gives none (the root's '..')
+                    elif code and code[0] in "cp" and holder is not None:
+                        # a comment or processing instruction: the tree's own object
+                        answer.append(list(holder)[int(code[1:])])
+                    elif isinstance(item, str) and smart_strings:
+                        answer.append(_smart(item, code, holder))
+                    else:
+                        answer.append(item)
+                return answer
         return [to_tree(item) if isinstance(item, accel.Element) else item for item in result]
     if isinstance(result, accel.Element):
         return to_tree(result)
@@ -132,7 +143,7 @@ class _ElementUnicodeResult(str):
 def _smart(value, code, parent):
     smart = _ElementUnicodeResult(value)
     smart._parent = parent
-    if code:
+    if code and code[0] in "axt":
         smart.is_attribute = code[0] == "a"
         smart.attrname = code[1:] if smart.is_attribute else None
         smart.is_text = code == "x"
@@ -142,11 +153,17 @@ def _smart(value, code, parent):
 
 # Per item of the expression's result: "a" and the attribute's name ({uri}local), "x" a
 # text node that opens its parent's content (its text), "t" one after a
-# sibling (a tail), "-" anything else; and the elements that hold them.
+# sibling (a tail), "c" or "p" and its place among the parent's children for
+# a comment or processing instruction, "d" the document node, "-" anything
+# else; and the elements that hold them (the parent for "c" and "p").
 _CODES = ("({}) ! (if (. instance of attribute()) then 'a' || (if (namespace-uri()) then '{{' || namespace-uri() || '}}' "
           "else '') || local-name() else if (. instance of text()) "
-          "then (if (preceding-sibling::node()) then 't' else 'x') else '-')")
-_HOLDERS = ("({}) ! (if (. instance of attribute() or (. instance of text() and not(preceding-sibling::node()))) "
+          "then (if (preceding-sibling::node()) then 't' else 'x') "
+          "else if (. instance of comment() or . instance of processing-instruction()) "
+          "then (if (. instance of comment()) then 'c' else 'p') || count(preceding-sibling::node()[not(self::text())]) "
+          "else if (. instance of document-node()) then 'd' else '-')")
+_HOLDERS = ("({}) ! (if (. instance of attribute() or (. instance of text() and not(preceding-sibling::node())) "
+            "or . instance of comment() or . instance of processing-instruction()) "
             "then .. else if (. instance of text()) then (preceding-sibling::node()[1][self::*], ..)[1] else ())")
 
 
@@ -165,8 +182,8 @@ def _origins(document, expression, context, namespaces, variables, to_tree):
     holders = iter(holders if isinstance(holders, list) else [holders])
     origins = []
     for code in codes:
-        if code == "-":
-            origins.append((None, None))
+        if code in ("-", "d"):
+            origins.append((code if code == "d" else None, None))
             continue
         holder = next(holders, None)
         origins.append((code, to_tree(holder) if isinstance(holder, accel.Element) else None))

@@ -56,18 +56,14 @@ def _library_document(tree_or_element):
     return quorvel.fromstring(tostring(root, encoding="utf-8"))
 
 
-def _source_of(tree_or_element):
-    """What the library compiles: the file a tree was read from (so that
-    relative includes resolve), else the serialized tree."""
-    url = getattr(tree_or_element, "_url", None)
-    if url:
-        return url
-    from ._etree_tree import tostring
-    root = tree_or_element.getroot() if hasattr(tree_or_element, "getroot") else tree_or_element
-    return tostring(root, encoding="utf-8")
-
-
 _XSL = "http://www.w3.org/1999/XSL/Transform"
+_XSD = "http://www.w3.org/2001/XMLSchema"
+_RNG = "http://relaxng.org/ns/structure/1.0"
+
+# The references to other files a stylesheet or a schema makes: {tag: attribute}.
+STYLESHEET_REFERENCES = {f"{{{_XSL}}}include": "href", f"{{{_XSL}}}import": "href"}
+SCHEMA_REFERENCES = {f"{{{_XSD}}}{name}": "schemaLocation" for name in ("include", "import", "redefine", "override")}
+GRAMMAR_REFERENCES = {f"{{{_RNG}}}include": "href", f"{{{_RNG}}}externalRef": "href"}
 
 
 def _base_of(tree_or_element):
@@ -79,29 +75,53 @@ def _base_of(tree_or_element):
     return getattr(root, "_base_url", None)
 
 
-def _stylesheet_source(tree_or_element):
-    """The stylesheet tree as text, its relative xsl:include and xsl:import
-    made absolute against the tree's URL (the library reads the text with
-    no URL of its own), so that they resolve as lxml resolves them."""
+def source_with_absolute_references(tree_or_element, references=STYLESHEET_REFERENCES):
+    """The tree as it is now, as text, its relative references to other
+    files (references: {tag: attribute}) made absolute against the tree's
+    URL (the library reads the text with no URL of its own), so that they
+    resolve as lxml resolves them and edits made to the tree count."""
     import copy
     import os
     from urllib.parse import urljoin, urlsplit
     from ._etree_tree import tostring
     root = tree_or_element.getroot() if hasattr(tree_or_element, "getroot") else tree_or_element
     base = _base_of(tree_or_element)
-    if base:
-        references = [child for child in root
-                      if child.tag in (f"{{{_XSL}}}include", f"{{{_XSL}}}import") and child.get("href")]
-        if references:
-            root = copy.deepcopy(root)
-            local = not urlsplit(base).scheme or urlsplit(base).scheme == "file"
-            folder = os.path.dirname(os.path.abspath(base[7:] if base.startswith("file://") else base))
-            for child in root:
-                href = child.get("href") if child.tag in (f"{{{_XSL}}}include", f"{{{_XSL}}}import") else None
-                if href is None or urlsplit(href).scheme or href.startswith("/"):
-                    continue
-                child.set("href", os.path.join(folder, href) if local else urljoin(base, href))
+
+    def relative(element):
+        where = references.get(element.tag) if isinstance(element.tag, str) else None
+        value = element.get(where) if where else None
+        return value is not None and not urlsplit(value).scheme and not value.startswith("/")
+
+    if base and any(relative(element) for element in root.iter()):
+        root = copy.deepcopy(root)
+        local = not urlsplit(base).scheme or urlsplit(base).scheme == "file"
+        folder = os.path.dirname(os.path.abspath(base[7:] if base.startswith("file://") else base))
+        for element in root.iter():
+            if relative(element):
+                where = references[element.tag]
+                value = element.get(where)
+                element.set(where, os.path.join(folder, value) if local else urljoin(base, value))
     return tostring(root, encoding="utf-8")
+
+
+_stylesheet_source = source_with_absolute_references
+
+
+def compiled_through_file(text, marker, compile_file, suffix):
+    """compile_file(path) of text written to a temporary file when it
+    names other files (marker in it: the library follows references only
+    from a file, absolute ones as they stand), else None."""
+    if marker not in text:
+        return None
+    import os
+    import tempfile
+    handle, path = tempfile.mkstemp(suffix=suffix)
+    try:
+        with os.fdopen(handle, "wb") as out:
+            out.write(text)
+        return compile_file(path)
+    finally:
+        os.unlink(path)
 
 
 class _StringParameter(str):
@@ -203,9 +223,13 @@ class XMLSchema:
 
     def __init__(self, etree=None, *, file=None, attribute_defaults=False):
         import quorvel
-        source = file if file is not None else _source_of(etree)
+        source = file if file is not None else source_with_absolute_references(etree, SCHEMA_REFERENCES)
         try:
-            self._compiled = quorvel.XMLSchema(source)
+            self._compiled = None
+            if isinstance(source, bytes):
+                self._compiled = compiled_through_file(source, b"schemaLocation", quorvel.XMLSchema, ".xsd")
+            if self._compiled is None:
+                self._compiled = quorvel.XMLSchema(source)
         except quorvel.QuorvelError as error:
             raise XMLSchemaParseError(str(error)) from None
         self.error_log = ErrorLog([])

@@ -9,9 +9,12 @@
     for event, element in etree.iterparse("big.xml", events=("end",)): ...
 
 Elements are Python objects (subclassable, picklable, copyable) that know
-their parent; parsing goes through the library's push parser. The output
-follows ElementTree's conventions: an empty element is written <tag />,
-and namespaces get the registered prefixes or ns0, ns1, ...
+their parent; parsing goes through the library's push parser. Names, types
+and output follow lxml: the document's prefixes and default namespaces are
+written back, an empty element is written <tag/>, and a namespace nothing
+declares gets a registered prefix or ns0, ns1, ... on the element that
+needs it. quorvel.ElementTree is the same code with the standard library's
+conventions.
 """
 
 from ._etree_element import (CDATA, PI, Comment, Element, Entity, ProcessingInstruction, QName,

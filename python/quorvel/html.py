@@ -14,11 +14,11 @@ content as text, as a browser running scripts does.
 
 import ctypes
 
-from . import Document, QuorvelError, _native
+from . import Document, QuorvelError, _html_links, _native
 from ._native import accel, lib
 
 __all__ = ["ParserError", "fragment_fromstring", "fragments_fromstring", "fromstring", "document_fromstring",
-           "tostring", "text_content"]
+           "tostring", "text_content", "iterlinks", "rewrite_links", "make_links_absolute", "resolve_base_href"]
 
 _P, _S = ctypes.c_void_p, ctypes.c_char_p
 for _handle in (lib, _native.unlocked):
@@ -219,3 +219,51 @@ def text_content(node):
     """The text of the element and of everything in it (its tail apart),
     as lxml.html's HtmlElement.text_content() gives it."""
     return node.text_content()
+
+
+# -- links, as lxml.html's functions take them: a page as text (the result
+# is text of the same type) or an element (a changed copy is returned).
+
+def _page(html):
+    return fromstring(html) if isinstance(html, (str, bytes)) else html
+
+
+def _same_type(source, root):
+    if isinstance(source, bytes):
+        return tostring(root, encoding="utf-8")
+    if isinstance(source, str):
+        return tostring(root, encoding="unicode")
+    return root
+
+
+def _changed_copy(html):
+    import copy
+    return fromstring(html) if isinstance(html, (str, bytes)) else copy.deepcopy(html)
+
+
+def iterlinks(html):
+    """(element, attribute or None, link, position) for each link of the page."""
+    return _html_links.iterlinks(_page(html))
+
+
+def rewrite_links(html, link_repl_func, resolve_base_href=True, base_href=None):
+    """The page with each link replaced by link_repl_func(link)."""
+    root = _changed_copy(html)
+    _html_links.rewrite_links(root, link_repl_func, resolve_base_href, base_href)
+    return _same_type(html, root)
+
+
+def make_links_absolute(html, base_url=None, resolve_base_href=True, handle_failures=None):
+    """The page with every link made absolute against base_url."""
+    if base_url is None:
+        raise TypeError("No base_url given, and the document has no base_url")
+    root = _changed_copy(html)
+    _html_links.make_links_absolute(root, base_url, resolve_base_href)
+    return _same_type(html, root)
+
+
+def resolve_base_href(html, handle_failures=None):
+    """The page with its <base href> taken out and the links made absolute against it."""
+    root = _changed_copy(html)
+    _html_links.resolve_base_href(root)
+    return _same_type(html, root)

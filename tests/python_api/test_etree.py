@@ -1,19 +1,14 @@
-"""quorvel.etree against two oracles: lxml.etree for the tree and its
-navigation, xml.etree.ElementTree for the serialized text (the module
-writes ElementTree's spelling: '<a />', ns0 prefixes).
+"""quorvel.etree against lxml.etree (the tree, its navigation and its
+serialization), and its standard-library face quorvel.ElementTree against
+xml.etree.ElementTree (the serialized text: '<a />', ns0 prefixes).
 
 Kept differences, each checked where it shows:
-- the default parser keeps comments and processing instructions inside
-  the root as children (lxml's behaviour); ElementTree's drops them, so the
-  ElementTree comparisons use documents without them;
-- serialization follows ElementTree ('<a />', generated ns0 prefixes,
-  only the namespaces in use declared), so lxml comparisons go through
-  canonical XML 2.0 with prefixes rewritten;
-- an element put a second time under the parent it is already in is there
-  twice (ElementTree's list semantics); lxml moves it. From another parent
-  it moves in both;
-- a processing instruction's .text is "target data" as in ElementTree
-  (lxml: the data alone); .target is the target in both."""
+- the ElementTree comparisons use documents without comments and
+  processing instructions (quorvel.ElementTree drops them as ElementTree
+  does; the comparisons of quorvel.etree with lxml keep them);
+- lxml comparisons of parsed trees go through canonical XML 2.0 with
+  prefixes rewritten where only the tree is meant (the text itself is
+  compared in test_lxml_output.py)."""
 
 import copy
 import io
@@ -26,6 +21,7 @@ import xml.etree.ElementTree as StdET
 
 import support  # noqa: F401
 from lxml import etree as lxml_etree
+from quorvel import ElementTree as quorvel_ET
 from quorvel import etree
 
 
@@ -74,7 +70,7 @@ def shape(element):
     for node in element.iter():
         tag = node.tag if isinstance(node.tag, str) else node.tag.__name__
         parent = node.getparent()
-        text = node.target if tag == "ProcessingInstruction" else node.text
+        text = (node.target, node.text) if tag == "ProcessingInstruction" else node.text
         out.append((tag, text, node.tail, dict(node.attrib) if isinstance(node.tag, str) else None,
                     None if parent is None else parent.tag, len(node),
                     dict(node.nsmap) if isinstance(node.tag, str) else None))
@@ -163,8 +159,7 @@ class TreeAgainstLxml(unittest.TestCase):
     def test_chosen_prefixes_are_kept(self):
         """Prefixes given with nsmap= are written as lxml writes them (a
         default namespace stays unprefixed); a namespace nobody declared
-        gets a generated prefix, placed on the root here (lxml: on the
-        element)."""
+        gets a generated prefix on the element that needs it."""
         def build(module):
             root = module.Element("{urn:d}feed", nsmap={None: "urn:d", "x": "urn:x"})
             entry = module.SubElement(root, "{urn:d}entry", {"{urn:x}k": "v"})
@@ -177,7 +172,8 @@ class TreeAgainstLxml(unittest.TestCase):
             self.assertIn(fragment, ours)
             self.assertIn(fragment, theirs)
         self.assertNotIn(b"ns0", ours)
-        self.assertEqual(canonical(etree.tostring(build(etree)[0])), canonical(lxml_etree.tostring(build(lxml_etree)[0])))
+        self.assertEqual(ours, theirs)
+        self.assertEqual(etree.tostring(build(etree)[0]), lxml_etree.tostring(build(lxml_etree)[0]))
 
     def test_c14n_method_matches_lxml(self):
         """Kept difference: a namespace declared below the root is declared
@@ -303,17 +299,17 @@ class SerializationAgainstElementTree(unittest.TestCase):
             {"encoding": "unicode", "default_namespace": "urn:d"},
         ]
         for data in generated_documents(40, 3, comments=False):
-            ours, theirs = etree.fromstring(data), StdET.fromstring(data)
+            ours, theirs = quorvel_ET.fromstring(data), StdET.fromstring(data)
             for option in options:
                 with self.subTest(data=data, option=option):
                     try:
                         expected = StdET.tostring(theirs, **option)
                     except ValueError as error:
                         with self.assertRaises(ValueError):
-                            etree.tostring(ours, **option)
+                            quorvel_ET.tostring(ours, **option)
                         self.assertIn("non-qualified", str(error))
                         continue
-                    self.assertEqual(etree.tostring(ours, **option), expected)
+                    self.assertEqual(quorvel_ET.tostring(ours, **option), expected)
 
     def test_built_trees_match_elementtree(self):
         def build(module):
@@ -326,11 +322,17 @@ class SerializationAgainstElementTree(unittest.TestCase):
             return root
         for option in ({}, {"encoding": "unicode"}, {"encoding": "utf-8", "xml_declaration": True}):
             with self.subTest(option=option):
-                self.assertEqual(etree.tostring(build(etree), **option), StdET.tostring(build(StdET), **option))
-        ours, theirs = build(etree), build(StdET)
-        etree.indent(ours)
+                self.assertEqual(quorvel_ET.tostring(build(quorvel_ET), **option),
+                                 StdET.tostring(build(StdET), **option))
+                self.assertEqual(etree.tostring(build(etree), **option), lxml_etree.tostring(build(lxml_etree), **option))
+        ours, theirs = build(quorvel_ET), build(StdET)
+        quorvel_ET.indent(ours)
         StdET.indent(theirs)
-        self.assertEqual(etree.tostring(ours), StdET.tostring(theirs))
+        self.assertEqual(quorvel_ET.tostring(ours), StdET.tostring(theirs))
+        ours, theirs = build(etree), build(lxml_etree)
+        etree.indent(ours)
+        lxml_etree.indent(theirs)
+        self.assertEqual(etree.tostring(ours), lxml_etree.tostring(theirs))
 
     def test_write_targets(self):
         tree = etree.ElementTree(etree.fromstring("<site>\u00f8</site>"))
@@ -404,7 +406,7 @@ class Parsing(unittest.TestCase):
                 self.assertEqual(canonical(etree.tostring(ours)), canonical(lxml_etree.tostring(theirs)))
                 self.assertEqual(len(parser.error_log), 1)
         self.assertEqual(etree.tostring(etree.fromstring("<r><a x=1>t</a></r>", etree.XMLParser(recover=True))),
-                         b"<r />")
+                         b"<r/>")
         with self.assertRaises(etree.XMLSyntaxError):
             etree.fromstring("junk", etree.XMLParser(recover=True))
 
@@ -431,7 +433,10 @@ class Parsing(unittest.TestCase):
             with self.subTest(encoding):
                 document = f"<?xml version='1.0' encoding='{encoding}'?><x>{text}</x>"
                 self.assertEqual(etree.fromstring(document.encode(encoding)).text, text)
-                self.assertEqual(etree.fromstring(document).text, text)
+                self.assertEqual(quorvel_ET.fromstring(document).text, text)  # ElementTree reads the str
+                for module in (etree, lxml_etree):  # lxml refuses a str that names an encoding
+                    with self.assertRaises(ValueError):
+                        module.fromstring(document)
         data = "<?pi first?><r a='1'><!--c--><b>\u00e9</b>tail</r>".encode("utf-8")
         parser = etree.XMLPullParser(events=("start", "end", "pi", "comment"))
         seen = []

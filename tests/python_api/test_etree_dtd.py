@@ -20,6 +20,7 @@ import xml.etree.ElementTree as StdET
 
 import support  # noqa: F401
 from lxml import etree as lxml_etree
+from quorvel import ElementTree as quorvel_ET
 from quorvel import etree
 
 # Prologs under which a reference to an undeclared entity is no
@@ -73,7 +74,15 @@ class UnreadEntities(unittest.TestCase):
                 self.assertEqual(str(ours), str(reference))
                 self.assertEqual(ours.position, reference.position)
                 self.assertEqual(ours.code, reference.code)
-                self.assertEqual(error_of(etree, data).position, reference.position)  # from str
+                # From str: ElementTree reads it whatever the declaration says;
+                # lxml refuses a str whose declaration names an encoding.
+                self.assertEqual(error_of(quorvel_ET, data).position, reference.position)
+                if "encoding=" in data.partition("?>")[0]:
+                    for module in (etree, lxml_etree):
+                        with self.assertRaises(ValueError):
+                            module.fromstring(data)
+                else:
+                    self.assertEqual(error_of(etree, data).position, reference.position)
 
     def test_undefined_entity_without_a_doctype_is_not_named(self):
         for data in ("<document>&entity;</document>", "<r>\n<a>x&u;</a></r>"):
@@ -173,6 +182,7 @@ class AttributeDefaults(unittest.TestCase):
             with self.subTest(subset=subset):
                 ours = self.attributes(etree.fromstring(data))
                 self.assertEqual(ours, self.attributes(StdET.fromstring(data)))
+                self.assertEqual(self.attributes(quorvel_ET.fromstring(data)), ours)
                 self.assertEqual(ours, self.attributes(etree.fromstring(data, etree.XMLParser(attribute_defaults=True))))
                 asked = lxml_etree.fromstring(data, lxml_etree.XMLParser(attribute_defaults=True))
                 self.assertEqual(ours, self.attributes(asked))

@@ -6,6 +6,9 @@ read from a string with base_url=, HTML output, XPath's string results and EXSLT
 strip_cdata=False, and compiled objects
 sent through pickle.
 
+Validators and stylesheets made from a tree read the tree as it is (edits
+count), their relative references resolved against the file it came from.
+
 Kept differences, each left out of the programs:
 - libxml2 numbers an element by the line its start tag ends on, the
   package by the line of its '<' (they differ for a start tag that spans
@@ -147,7 +150,42 @@ def schematron_report(E, iso):
     return answers, iso.Schematron(E.fromstring(SCHEMATRON)).validation_report
 
 
+def schemas_with_parts():
+    """A folder with an XML Schema and a RELAX NG grammar that each take a
+    part from another file of the folder."""
+    folder = tempfile.mkdtemp()
+    files = {
+        "part.xsd": b'<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema"><xs:simpleType name="t">'
+                    b'<xs:restriction base="xs:int"/></xs:simpleType></xs:schema>',
+        "main.xsd": b'<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema"><xs:include schemaLocation="part.xsd"/>'
+                    b'<xs:element name="a" type="t"/><xs:element name="r"/></xs:schema>',
+        "part.rng": b'<attribute name="x" xmlns="http://relaxng.org/ns/structure/1.0"/>',
+        "main.rng": b'<element name="r" xmlns="http://relaxng.org/ns/structure/1.0"><oneOrMore><element name="a">'
+                    b'<externalRef href="part.rng"/><text/></element></oneOrMore></element>',
+    }
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(data)
+    return folder
+
+
+def edited_schema(E, name, edit):
+    """Verdicts of a validator made from a parsed schema file before and
+    after an edit of the tree (the edit must count; the parts the file
+    takes from its folder must still be found)."""
+    tree = E.parse(os.path.join(schemas_with_parts(), name))
+    make = E.XMLSchema if name.endswith(".xsd") else E.RelaxNG
+    instances = [b"<a>1</a>", b"<a>x</a>", b"<r><a x='1'>t</a></r>", b"<r><a>t</a></r>", b"<r><b/></r>"]
+    before = [make(tree).validate(E.fromstring(i)) for i in instances]
+    edit(tree.getroot())
+    return before, [make(tree).validate(E.fromstring(i)) for i in instances]
+
+
 VALIDATION_PROGRAMS = {
+    "XMLSchema from an edited tree with an include": lambda E, iso: edited_schema(
+        E, "main.xsd", lambda root: root[1].set("type", "xs:string")),
+    "RelaxNG from an edited tree with an externalRef": lambda E, iso: edited_schema(
+        E, "main.rng", lambda root: root[0][0].set("name", "b")),
     "RelaxNG from a tree": lambda E, iso: verdicts(E.RelaxNG(E.fromstring(RNG)), E),
     "RelaxNG from an ElementTree": lambda E, iso: verdicts(E.RelaxNG(E.ElementTree(E.fromstring(RNG))), E),
     "RelaxNG from file=": lambda E, iso: verdicts(E.RelaxNG(file=schema_file(".rng", RNG)), E),
