@@ -16,28 +16,28 @@ namespace {
 // or two such steps in one loop body) keep a list each.
 constexpr int kChildListSlots = 8;
 
-struct ChildList {
-  const XPathAstNode *step;  // NULL: a free slot
-  const QuorvelNode *parent;
-  const QuorvelXPathNamespaceSet *namespaces;
-  const char *default_namespace;
-  uint32_t stamp;
-  XPathNodeArray *children;  // owned; NULL until the pair is met a second time
-};
-
 }  // namespace
 
 struct XPathChildPositions {
-  ChildList lists[kChildListSlots];
+  struct List {
+    const XPathAstNode *step;  // NULL: a free slot
+    uint64_t signature;        // xpath_join_step_signature of the step
+    const QuorvelNode *parent;
+    const QuorvelXPathNamespaceSet *namespaces;
+    const char *default_namespace;
+    uint32_t stamp;
+    XPathNodeArray *children;  // owned; NULL until the pair is met a second time
+  };
+  List lists[kChildListSlots];
   int next_free;  // the slot a new pair takes, in turn
 };
 
 namespace {
 
-bool same_pair(const ChildList &list, const XPathEvalContext *ctx, const XPathAstNode *step,
-               const QuorvelNode *parent) {
-  return list.step == step && list.parent == parent && list.namespaces == ctx->namespaces &&
-         list.default_namespace == ctx->default_element_namespace;
+bool same_pair(const XPathChildPositions::List &list, const XPathEvalContext *ctx, const XPathAstNode *step,
+               uint64_t signature, const QuorvelNode *parent) {
+  return list.step == step && list.signature == signature && list.parent == parent &&
+         list.namespaces == ctx->namespaces && list.default_namespace == ctx->default_element_namespace;
 }
 
 }  // namespace
@@ -56,9 +56,10 @@ bool xpath_child_positions_pick(XPathEvalContext *ctx, const XPathAstNode *step,
     return false;
   XPathChildPositions *positions = *slot;
   const uint32_t stamp = ctx->document->mutation_counter;
-  ChildList *list = nullptr;
-  for (ChildList &candidate : positions->lists)
-    if (same_pair(candidate, ctx, step, parent)) list = &candidate;
+  const uint64_t signature = xpath_join_step_signature(step);
+  XPathChildPositions::List *list = nullptr;
+  for (XPathChildPositions::List &candidate : positions->lists)
+    if (same_pair(candidate, ctx, step, signature, parent)) list = &candidate;
   if (list == nullptr || list->stamp != stamp) {
     // A first sighting: the walk up to the position costs no more than
     // listing the children would.
@@ -67,7 +68,7 @@ bool xpath_child_positions_pick(XPathEvalContext *ctx, const XPathAstNode *step,
       positions->next_free = (positions->next_free + 1) % kChildListSlots;
     }
     xpath_nodeset_free(list->children);
-    *list = ChildList{step, parent, ctx->namespaces, ctx->default_element_namespace, stamp, nullptr};
+    *list = XPathChildPositions::List{step, signature, parent, ctx->namespaces, ctx->default_element_namespace, stamp, nullptr};
     return false;
   }
   if (list->children == nullptr) {
@@ -82,6 +83,6 @@ bool xpath_child_positions_pick(XPathEvalContext *ctx, const XPathAstNode *step,
 
 void xpath_child_positions_free(XPathChildPositions *positions) {
   if (positions == nullptr) return;
-  for (ChildList &list : positions->lists) xpath_nodeset_free(list.children);
+  for (XPathChildPositions::List &list : positions->lists) xpath_nodeset_free(list.children);
   qv::rt_free(positions);
 }

@@ -470,6 +470,14 @@ uint64_t signature_of(const XPathAstNode *test, const XPathAstNode *relative) {
   return h;
 }
 
+}  // namespace
+
+uint64_t xpath_join_step_signature(const XPathAstNode *step) {
+  return mix_node(mix_node(0xCBF29CE484222325ull, step), step->child_count > 0 ? step->children[0] : nullptr);
+}
+
+namespace {
+
 bool answerable_axis(XPathAxis axis) {
   return axis == XPATH_AXIS_CHILD || axis == XPATH_AXIS_DESCENDANT || axis == XPATH_AXIS_DESCENDANT_OR_SELF;
 }
