@@ -13,15 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cctype>
-#include <charconv>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "quorvel.h"
+#include "saxon_times.h"
 
 #ifdef QUORVEL_HAVE_LIBXSLT
 #include <libxml/parser.h>
@@ -31,9 +26,6 @@
 #endif
 
 namespace {
-
-constexpr const char *kSaxonJar = "/usr/share/java/Saxon-HE.jar";
-constexpr const char *kJava = "/usr/bin/java";
 
 std::string rule_context(int i) {
   const std::string n = std::to_string(i);
@@ -191,61 +183,23 @@ BENCHMARK(BM_LibxsltValidatorRun) VALIDATOR_SIZES;
 
 #endif
 
-// The milliseconds of the last line of Saxon's -t report that starts with
-// `label`: "... 1.5s (1500.0ms)" or "... 621.3ms". -1 when there is none.
-double last_milliseconds(const std::string &report, const std::string &label) {
-  size_t line = report.rfind(label);
-  if (line == std::string::npos) return -1;
-  size_t end = report.find("ms", line);
-  if (end == std::string::npos) return -1;
-  size_t start = end;
-  while (start > line && (std::isdigit(static_cast<unsigned char>(report[start - 1])) || report[start - 1] == '.'))
-    --start;
-  double value = -1;
-  std::from_chars(report.data() + start, report.data() + end, value);
-  return value;
-}
-
-double first_milliseconds(const std::string &report, const std::string &label) {
-  size_t line = report.find(label);
-  return line == std::string::npos ? -1 : last_milliseconds(report.substr(0, report.find('\n', line)), label);
-}
-
 void BM_SaxonValidator(benchmark::State &state) {
-  if (!std::filesystem::exists(kSaxonJar) || !std::filesystem::exists(kJava)) {
+  if (!qvbench::saxon_installed()) {
     state.SkipWithError("Saxon-HE is not installed");
     return;
   }
-  char folder[] = "/tmp/qv-bench-validator-XXXXXX";
-  if (!mkdtemp(folder)) {
-    state.SkipWithError("no scratch folder");
-    return;
-  }
-  const std::string sheet = std::string(folder) + "/validator.xsl", source = std::string(folder) + "/in.xml";
-  std::ofstream(sheet) << validator(static_cast<int>(state.range(0)));
-  std::ofstream(source) << source_text();
-  const std::string command = std::string(kJava) + " -cp " + kSaxonJar + " net.sf.saxon.Transform -t -repeat:5 '-s:" +
-                              source + "' '-xsl:" + sheet + "' -o:/dev/null 2>&1";
+  const std::string sheet = validator(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    std::string report;
-    if (std::FILE *pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) report.append(buffer, got);
-      pclose(pipe);
-    }
-    const double cold = first_milliseconds(report, "Stylesheet compilation time");
-    const double compile = last_milliseconds(report, "Stylesheet compilation time");
-    const double run = last_milliseconds(report, "Execution time");
-    if (compile < 0 || run < 0) {
+    const qvbench::SaxonTimes times = qvbench::saxon_times(sheet, source_text());
+    if (times.compile_warm < 0 || times.run_warm < 0) {
       state.SkipWithError("Saxon-HE did not report its times");
       break;
     }
-    state.counters["compile_cold_ms"] = cold;
-    state.counters["compile_warm_ms"] = compile;
-    state.counters["run_warm_ms"] = run;
-    state.SetIterationTime((compile + run) / 1000.0);
+    state.counters["compile_cold_ms"] = times.compile_cold;
+    state.counters["compile_warm_ms"] = times.compile_warm;
+    state.counters["run_warm_ms"] = times.run_warm;
+    state.SetIterationTime((times.compile_warm + times.run_warm) / 1000.0);
   }
-  std::filesystem::remove_all(folder);
 }
 
 BENCHMARK(BM_SaxonValidator) VALIDATOR_SIZES->UseManualTime()->Iterations(1);

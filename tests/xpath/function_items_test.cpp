@@ -38,6 +38,24 @@ TEST(FunctionItems, Table) {
   quorvel_xpath_result_free(item);
 }
 
+// An inline function's body and the clauses of try/catch are enclosed
+// expressions (XPath 3.1 EnclosedExpr): a comma list is one sequence, and
+// `{}` the empty sequence.
+TEST(FunctionItems, EnclosedBodies) {
+  const Case cases[] = {
+      {"function($x) { $x, $x * 2 }(3)", "N3|N6"},
+      {"count(function() { }())", "0"},
+      {"for-each((1, 2), function($x) { $x, 0 })", "N1|N0|N2|N0"},
+      {"let $f := function($a as xs:integer) as xs:integer* { $a, $a + 1 } return $f(4)", "N4|N5"},
+      {"(function($n) { $n/text(), name($n) })(//a[2])", "2|a"},
+      {"try { 1, 2 } catch * { 3, 4 }", "N1|N2"},
+      {"try { 'z' cast as xs:integer, 1 } catch * { 3, 4 }", "N3|N4"},
+      {"count(try { } catch * { 1 })", "0"},
+  };
+  xptest::DocPtr doc = xptest::parse(kDoc);
+  for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.expected) << c.expression;
+}
+
 // A parameter hides an outer variable of the same name whatever its kind,
 // and every parameter, however many there are, puts it back.
 TEST(FunctionItems, ParametersRestoreOuterVariables) {

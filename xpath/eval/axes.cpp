@@ -9,6 +9,7 @@
 #include "core/tree/element_navigation.h"
 #include "core/records/node.h"
 #include "core/tree/root_registry.h"
+#include "core/tree/splice.h"
 #include "xpath/context/axes.h"
 #include "xpath/eval/document_children.h"
 #include "xpath/eval/tree_cursor.h"
@@ -62,11 +63,24 @@ bool following_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray
   return true;
 }
 
-bool preceding_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
-                        const XPathAstNode *test) {
+bool preceding_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set, const XPathAstNode *test,
+                        uint64_t limit) {
   uint64_t start = set->count;
   bool top;
   NamePrefilter names(test);
+  // A step that keeps a fixed position (`preceding-sibling::x[1]`) walks
+  // back from the node, nearest first, and stops there: the document's
+  // previous-sibling table answers each step back once a parent's children
+  // were walked twice, so a loop over a long child list stays linear.
+  QuorvelNode *parent = walk_parent(node);
+  if (limit != UINT64_MAX && parent != nullptr && parent->kind == QUORVEL_NODE_ELEMENT) {
+    auto *owner = reinterpret_cast<const QuorvelElement *>(parent);
+    QuorvelNode *previous = nullptr;
+    for (QuorvelNode *s = node; !full(set, limit) && splice_find_previous(owner, s, &previous) && previous != nullptr;
+         s = previous)
+      if (names.may_pass(previous) && !add_if_passes(ctx, set, previous, test)) return false;
+    return true;
+  }
   for (QuorvelNode *s = sibling_list_head(node, &top); s != nullptr && s != node; s = next_child(s, top))
     if (names.may_pass(s) && !add_if_passes(ctx, set, s, test)) return false;
   nodeset_reverse_from(set, start);
@@ -183,7 +197,7 @@ XPathNodeArray *apply_axis_up_to(XPathEvalContext *ctx, QuorvelNode *node, XPath
       ok = following_siblings(ctx, node, set, test, limit);
       break;
     case XPATH_AXIS_PRECEDING_SIBLING:
-      ok = preceding_siblings(ctx, node, set, test);
+      ok = preceding_siblings(ctx, node, set, test, limit);
       break;
     case XPATH_AXIS_FOLLOWING:
     case XPATH_AXIS_PRECEDING:

@@ -19,6 +19,7 @@
 #include "xpath/values/result.h"
 #include "xpath/values/value_carrier.h"
 #include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
 
 namespace {
 
@@ -184,8 +185,51 @@ QuorvelXPathResult *filter_single_value(XPathEvalContext *ctx, const XPathAstNod
   return value;
 }
 
+// `$v[N]`, N a number or a variable holding one, over a variable bound to
+// a sequence: the item at that position is copied out of the stored set,
+// not the whole set first (an index loop over a long sequence would copy
+// it once per access). NULL with *answered false when the shortcut does
+// not apply.
+QuorvelXPathResult *variable_item_at(XPathEvalContext *ctx, const XPathAstNode *node, bool *answered) {
+  *answered = false;
+  if (node->child_count < 2 || node->children[0]->kind != XPATH_AST_VARIABLE || ctx->variables == nullptr)
+    return nullptr;
+  const XPathVariableEntry *entry = xpath_variable_lookup(ctx, node->children[0]->text);
+  if (entry == nullptr || entry->kind != XPATH_VAR_NODESET || entry->value.nodes == nullptr) return nullptr;
+  double wanted = 0;
+  if (!xpath_fixed_position(ctx, node->children[1], &wanted)) return nullptr;
+  const XPathNodeArray *stored = entry->value.nodes;
+  QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NODESET);
+  if (result == nullptr || (result->value.nodes = xpath_nodeset_new()) == nullptr) {
+    xpath_result_free(result);
+    return nullptr;
+  }
+  *answered = true;
+  result->value.nodes->sequence = stored->sequence;
+  bool whole = wanted >= 1 && wanted <= static_cast<double>(stored->count) &&
+               wanted == static_cast<double>(static_cast<uint64_t>(wanted));
+  if (whole) {
+    QuorvelNode *item = stored->items[static_cast<uint64_t>(wanted) - 1];
+    bool live = !xpath_item_is_marker(item) &&
+                (item->kind != QUORVEL_NODE_ATTRIBUTE || reinterpret_cast<const XPathAttributeNode *>(item)->owner);
+    if (live && !xpath_nodeset_add_item_copy(result->value.nodes, item)) {
+      xpath_result_free(result);
+      return nullptr;
+    }
+  }
+  if (node->child_count > 2 && result->value.nodes->count > 0 &&
+      apply_predicates(ctx, result->value.nodes, node->children + 2, node->child_count - 2) == nullptr) {
+    xpath_result_free(result);
+    return nullptr;
+  }
+  return result;
+}
+
 QuorvelXPathResult *filter(XPathEvalContext *ctx, const XPathAstNode *node) {
   if (node->child_count == 0) return nullptr;
+  bool answered = false;
+  QuorvelXPathResult *picked = variable_item_at(ctx, node, &answered);
+  if (answered || picked != nullptr) return picked;
   QuorvelXPathResult *value = evaluate_expr(ctx, node->children[0]);
   if (value == nullptr) return nullptr;
   if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr) {

@@ -130,8 +130,10 @@ XPathNodeArray *apply_predicates(XPathEvalContext *ctx, XPathNodeArray *set, XPa
   for (size_t p = 0; p < count; ++p) {
     uint64_t n = set->count;
     if (n == 0) break;
-    if (predicates[p]->kind == XPATH_AST_NUMBER) {
-      keep_position(set, predicates[p]->number);
+    // A number, or a variable holding one, is read once, not per item.
+    double wanted = 0;
+    if (xpath_fixed_position(ctx, predicates[p], &wanted)) {
+      keep_position(set, wanted);
       continue;
     }
     uint64_t kept = 0;

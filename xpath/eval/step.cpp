@@ -10,6 +10,7 @@
 #include "xpath/values/node_array.h"
 #include "xpath/values/pseudo_node.h"
 #include "xpath/index/doc_order.h"
+#include "xpath/index/child_positions.h"
 #include "xpath/index/join_index.h"
 
 namespace {
@@ -179,14 +180,26 @@ QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *ste
     XPathJoinOutcome answered = join && xpath_join_repeated(ctx, step, axis, item)
                                     ? xpath_join_answer(ctx, step, axis, axis_name, item, &per_item)
                                     : XPathJoinOutcome::kNotAnswered;
-    if (answered == XPathJoinOutcome::kNotAnswered)
+    // A child step keeping one position from the same element again and
+    // again picks it from the listed children.
+    QuorvelNode *picked = nullptr;
+    bool listed = answered == XPathJoinOutcome::kNotAnswered && fixed.known && fixed.limit != 0 &&
+                  axis == XPATH_AXIS_CHILD && xpath_child_positions_pick(ctx, step, item, fixed.limit, &picked);
+    if (listed) {
+      per_item = xpath_nodeset_new();
+      if (per_item != nullptr && picked != nullptr && xpath_nodeset_add(per_item, picked) != QUORVEL_OK) {
+        xpath_nodeset_free(per_item);
+        per_item = nullptr;
+      }
+    } else if (answered == XPathJoinOutcome::kNotAnswered) {
       per_item = fixed.known && fixed.limit == 0 ? xpath_nodeset_new() : axis_from_item(ctx, item, axis, test, fixed.limit);
+    }
     if (per_item == nullptr) {
       xpath_nodeset_free(output);
       return nullptr;
     }
-    uint64_t first = answered == XPathJoinOutcome::kAnswered ? 1 : 0;
-    if (fixed.known) {
+    uint64_t first = answered == XPathJoinOutcome::kAnswered || listed ? 1 : 0;
+    if (fixed.known && !listed) {
       xpath_keep_position(per_item, fixed.wanted);
       first = 1;
     }

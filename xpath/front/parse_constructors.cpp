@@ -53,13 +53,11 @@ bool parse_catch_test(XPathParseState *state, PackedText &tests) {
   return !tests.failed();
 }
 
-// `{ expression }` appended to the node.
-bool parse_braced_expr(XPathParseState *state, XPathAstNode *node) {
-  return consume_token(state, XPATH_TOKEN_LBRACE, nullptr) && ast_node_append(node, parse_expr(state)) &&
-         consume_token(state, XPATH_TOKEN_RBRACE, nullptr);
-}
-
 }  // namespace
+
+bool parse_enclosed_expr(XPathParseState *state, XPathAstNode *node) {
+  return kind_at(state) == XPATH_TOKEN_LBRACE && parse_single_content(state, node);
+}
 
 XPathAstNode *constructor_content_unwrap(XPathAstNode *members) {
   XPathAstNode *only = members->children[0];
@@ -118,7 +116,7 @@ XPathAstNode *parse_node_constructor(XPathParseState *state) {
 XPathAstNode *parse_try_catch_expr(XPathParseState *state) {
   advance_token(state);  // `try`
   XPathAstNode *node = ast_operator_new(XPATH_OP_TRY);
-  if (!node || !parse_braced_expr(state, node) || !word_at(state, 0, "catch")) {
+  if (!node || !parse_enclosed_expr(state, node) || !word_at(state, 0, "catch")) {
     ast_node_free(node);
     return nullptr;
   }
@@ -126,7 +124,7 @@ XPathAstNode *parse_try_catch_expr(XPathParseState *state) {
   while (word_at(state, 0, "catch")) {
     advance_token(state);
     if (tests.size()) tests.append('\x01');
-    if (!parse_catch_test(state, tests) || !parse_braced_expr(state, node)) {
+    if (!parse_catch_test(state, tests) || !parse_enclosed_expr(state, node)) {
       ast_node_free(node);
       return nullptr;
     }

@@ -88,14 +88,21 @@ XPathAstNode *parse_inline_function(XPathParseState *state) {
       advance_token(state);
     }
   }
-  if (!consume_token(state, XPATH_TOKEN_RPAREN, nullptr) || !declared.read_result(state) ||
-      !consume_token(state, XPATH_TOKEN_LBRACE, nullptr))
+  if (!consume_token(state, XPATH_TOKEN_RPAREN, nullptr) || !declared.read_result(state)) return nullptr;
+  // The body is an enclosed expression: a comma list is one sequence.
+  XPathAstNode *body = ast_operator_new(XPATH_OP_SEQUENCE);
+  if (!body || !parse_enclosed_expr(state, body) || body->child_count != 1) {
+    ast_node_free(body);
     return nullptr;
+  }
+  XPathAstNode *code = xpath_declared_signature(constructor_content_unwrap(body), declared.types, declared.count);
   XPathAstNode *function = ast_operator_new(XPATH_OP_INLINE_FUNCTION);
-  if (function && (function->text = parameters.release()) &&
-      ast_node_append(function, xpath_declared_signature(parse_expr(state), declared.types, declared.count)) &&
-      consume_token(state, XPATH_TOKEN_RBRACE, nullptr))
-    return function;
+  if (function == nullptr || (function->text = parameters.release()) == nullptr) {
+    ast_node_free(code);
+    ast_node_free(function);
+    return nullptr;
+  }
+  if (ast_node_append(function, code)) return function;
   ast_node_free(function);
   return nullptr;
 }

@@ -143,6 +143,11 @@ XPathAstNode *parse_variable_reference(XPathParseState *state);
 bool element_kind_test_follows(const XPathParseState *state, bool *attribute = nullptr);
 // Whether the tokens at the cursor open document-node( or namespace-node(.
 bool document_or_namespace_test_follows(const XPathParseState *state);
+// `{ Expr? }` (XPath 3.1 EnclosedExpr) with the current token its '{',
+// appended to `node` as one child: the expression, a comma list as one
+// sequence, `{}` the empty sequence. False when it does not parse (the
+// caller frees `node`).
+bool parse_enclosed_expr(XPathParseState *state, XPathAstNode *node);
 // `(`: the empty sequence, a parenthesised expression or a sequence.
 XPathAstNode *parse_parenthesized(XPathParseState *state);
 // `expression?key` with the current token at the '?'; takes the expression.

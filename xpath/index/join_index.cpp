@@ -5,6 +5,7 @@
 // string.
 #include "xpath/index/join_index.h"
 #include "xpath/index/map_index.h"
+#include "xpath/index/child_positions.h"
 
 #include <algorithm>
 #include <atomic>
@@ -94,6 +95,7 @@ struct XPathJoinCache {
   // addresses hash alike.
   JoinSighting sightings[kSightingSlots];
   XPathMapIndexCache *map_indexes;
+  XPathChildPositions *child_positions;
 };
 
 namespace {
@@ -470,6 +472,14 @@ uint64_t signature_of(const XPathAstNode *test, const XPathAstNode *relative) {
   return h;
 }
 
+}  // namespace
+
+uint64_t xpath_join_step_signature(const XPathAstNode *step) {
+  return mix_node(mix_node(0xCBF29CE484222325ull, step), step->child_count > 0 ? step->children[0] : nullptr);
+}
+
+namespace {
+
 bool answerable_axis(XPathAxis axis) {
   return axis == XPATH_AXIS_CHILD || axis == XPATH_AXIS_DESCENDANT || axis == XPATH_AXIS_DESCENDANT_OR_SELF;
 }
@@ -653,9 +663,15 @@ XPathMapIndexCache **xpath_join_cache_map_indexes(XPathEvalContext *ctx) {
   return cache != nullptr ? &cache->map_indexes : nullptr;
 }
 
+XPathChildPositions **xpath_join_cache_child_positions(XPathEvalContext *ctx) {
+  XPathJoinCache *cache = cache_of(ctx);
+  return cache != nullptr ? &cache->child_positions : nullptr;
+}
+
 void xpath_join_cache_free(XPathJoinCache *cache) {
   if (cache == nullptr) return;
   xpath_map_index_cache_free(cache->map_indexes);
+  xpath_child_positions_free(cache->child_positions);
   for (uint64_t i = 0; i < cache->slot_count; ++i)
     if (cache->slots[i].predicate != nullptr) drop_table(&cache->slots[i].table);
   qv::rt_free(cache->slots);

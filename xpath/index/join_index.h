@@ -59,6 +59,16 @@ XPathJoinOutcome xpath_join_filter(XPathEvalContext *ctx, const XPathAstNode *pr
 struct XPathMapIndexCache;
 XPathMapIndexCache **xpath_join_cache_map_indexes(XPathEvalContext *ctx);
 
+// A hash of a step's axis and node test (kinds, names and prefixes): keys
+// made of tree addresses check it, so that a step compiled where a freed
+// one stood is not taken for it.
+uint64_t xpath_join_step_signature(const XPathAstNode *step);
+
+// The slot of the context's child position list (child_positions.h) in
+// its join cache, which is made on first use; NULL when memory runs out.
+struct XPathChildPositions;
+XPathChildPositions **xpath_join_cache_child_positions(XPathEvalContext *ctx);
+
 // Frees the context's join tables and clears its slot.
 void xpath_join_cache_release(XPathEvalContext *ctx);
 // Frees tables a caller kept across evaluations (see compiled_eval_context);

@@ -376,6 +376,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltWithParam:
       in->name = xslt_variable_name(element);
       in->select = compile("select");
+      if (in->select) in->append_select = xslt_compile_iteration_append(ctx, element);
       read_declared_type(in, element);
       in->tunnel = xslt_attr_yes(element, "tunnel");
       in->declared_type = xslt_compile_declared_type(ctx, element);

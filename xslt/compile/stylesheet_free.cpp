@@ -10,6 +10,7 @@ namespace {
 void free_instruction_fields(XsltInstruction *in) {
   quorvel_xpath_compiled_free(in->test);
   quorvel_xpath_compiled_free(in->select);
+  quorvel_xpath_compiled_free(in->append_select);
   quorvel_xpath_compiled_free(in->number_value);
   quorvel_xpath_compiled_free(in->number_count);
   quorvel_xpath_compiled_free(in->number_from);

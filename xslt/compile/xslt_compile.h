@@ -346,6 +346,10 @@ void xslt_literal_attributes_free(XsltLiteralAttribute *list);
 // equal text compiled earlier in this compile, else quorvel_xpath_compile.
 // NULL for a NULL or empty text, a syntax error or no memory.
 QuorvelXPathCompiled *xslt_compile_shared(XsltCompileContext *ctx, const char *text);
+// For an xsl:with-param of xsl:next-iteration, without `as`, whose select
+// reads `$name, E` with the parameter's own name: E compiled alone (the
+// next value is then the current one extended by E). NULL otherwise.
+QuorvelXPathCompiled *xslt_compile_iteration_append(XsltCompileContext *ctx, QuorvelElement *with_param);
 // The prefixed namespace declarations in scope at the element (as
 // build_ns_context), as a set the stylesheet owns and the caller borrows;
 // one set per scope. NULL when there are none or memory runs out.

@@ -12,6 +12,7 @@
 #include "xpath/context/eval_context.h"
 #include "xpath/values/item_texts.h"
 #include "xpath/values/node_array.h"
+#include "xpath/values/value_carrier.h"
 #include "xslt/model/xslt_functions.h"
 
 namespace {
@@ -81,11 +82,30 @@ XSLT_FUNCTION_HANDLER(xslt_fn_current_grouping_key) {
   return xpath_item_text_result(ctx, key);
 }
 
+// The key's components as a sequence of their texts: xsl:merge joins the
+// values of a composite key with a 0x01 byte (run/merge.cpp).
 XSLT_FUNCTION_HANDLER(xslt_fn_current_merge_key) {
   (void)ctx, (void)args, (void)nargs, (void)min_args, (void)max_args;
   XsltTransformState *state = state_of(user_data);
   const char *key = state != nullptr ? state->current_merge_key : nullptr;
-  return fn_string_result_copy(key != nullptr ? key : "");
+  if (key == nullptr || std::strchr(key, '\x01') == nullptr) return fn_string_result_copy(key != nullptr ? key : "");
+  XPathNodeArray *items = xpath_nodeset_new();
+  bool ok = items != nullptr;
+  if (ok) items->sequence = 1;
+  for (const char *part = key; ok;) {
+    const char *end = std::strchr(part, '\x01');
+    const size_t length = end != nullptr ? static_cast<size_t>(end - part) : std::strlen(part);
+    XPathNodeArray *one = xpath_single_carrier_set(part, length);
+    ok = one != nullptr && xpath_nodeset_move_items(items, one) == QUORVEL_OK;
+    xpath_nodeset_free(one);
+    if (end == nullptr) break;
+    part = end + 1;
+  }
+  if (!ok) {
+    xpath_nodeset_free(items);
+    return nullptr;
+  }
+  return fn_nodeset_result(items);
 }
 
 XSLT_FUNCTION_HANDLER(xslt_fn_current_merge_group) {

@@ -327,6 +327,9 @@ struct XsltTransformState {
   int32_t iteration_control;  // 0 none, 1 next-iteration, 2 break
   int32_t iterate_depth;
   XsltVariableBinding *next_iteration_params;
+  // The top of the stack below the current iteration's parameters: the
+  // bindings above it end with the iteration.
+  XsltVariableBinding *iteration_floor;
   XsltVariableBinding *tunnel_params;
   XPathNodeArray *current_group;  // borrowed
   char *current_grouping_key;

@@ -303,6 +303,10 @@ struct XsltInstruction {
   QuorvelXPathCompiled *with_params;
   QuorvelXPathCompiled *namespace_context;
   char *dynamic_base;
+  // xsl:with-param of xsl:next-iteration whose select is `$name, E` with
+  // its own name: E alone, so that the next value extends the current one
+  // in place instead of copying it each round. NULL otherwise.
+  QuorvelXPathCompiled *append_select;
   // Carved from the stylesheet's zone (released with it) rather than a
   // heap block of its own.
   uint32_t in_zone;

@@ -1,7 +1,8 @@
 // xsl:merge: gathers the items of every merge source with their composite
-// merge keys, orders them by key (as strings) and runs the merge action once
-// per run of equal keys, with the nodes of each source for that key in its
-// own group.
+// merge keys, orders them by key and runs the merge action once per run of
+// equal keys, with the nodes of each source for that key in its own group.
+// Each component of a key compares by value where both sides are numbers,
+// or dates, times or durations of one type, else as text by code points.
 #include <cstdlib>
 #include <cstring>
 
@@ -13,11 +14,14 @@
 #include "xpath/values/result.h"
 #include "xslt/model/engine.h"
 #include "xslt/run/key_value_count.h"
+#include "xslt/run/typed_key.h"
 
 namespace {
 
 struct MergeEntry {
-  char *key;  // owned composite key
+  char *key;  // owned composite key: the components' texts joined by kKeySeparator
+  XsltTypedKey *parts;  // owned: the typed reading of each component
+  size_t part_count;
   QuorvelNode *node;
   size_t source;
   size_t sequence;
@@ -31,7 +35,10 @@ constexpr char kKeySeparator = '\x01';
 class MergeRun {
  public:
   ~MergeRun() {
-    for (MergeEntry &entry : entries_) qv::rt_free(entry.key);
+    for (MergeEntry &entry : entries_) {
+      qv::rt_free(entry.key);
+      qv::rt_free(entry.parts);
+    }
     for (size_t i = 0; i < source_count_; ++i) {
       if (selections_) xslt_release_value(selections_[i]);
       if (groups_) qv::rt_free(groups_[i].nodes);
@@ -82,7 +89,22 @@ class MergeRun {
         }
       if (keys && keys->opcode == kXsltMergeKey && keys->start_at == 1) g_merge_desc = 1;
       const XPathNodeArray *nodes = selected->value.nodes;
+      const size_t first = entries_.size();
       for (size_t i = 0; i < nodes->count && !state->failed; ++i) add_entry(state, keys, nodes->items[i], j);
+      check_order(state, first);
+    }
+  }
+
+  // XTDE2220 when the source's items, from entry `first` on, are not in
+  // the order of their merge keys (XSLT 3.0 §15: each input is sorted).
+  void check_order(XsltTransformState *state, size_t first) {
+    for (size_t i = first + 1; i < entries_.size() && !state->failed; ++i) {
+      int order = compare_keys(&entries_[i - 1], &entries_[i]);
+      if (g_merge_desc ? order < 0 : order > 0) {
+        const char *name = groups_[entries_[i].source].source_name;
+        xslt_fail(state, "XTDE2220: the items of merge source %s are not in the order of their merge keys",
+                  name ? name : "(unnamed)");
+      }
     }
   }
 
@@ -100,7 +122,7 @@ class MergeRun {
     int result = 0;
     for (size_t start = 0; start < entries_.size() && result == 0;) {
       size_t end = start + 1;
-      while (end < entries_.size() && std::strcmp(entries_[end].key, entries_[start].key) == 0) ++end;
+      while (end < entries_.size() && compare_keys(&entries_[end], &entries_[start]) == 0) ++end;
       for (size_t j = 0; j < source_count_; ++j) groups_[j].count = 0;
       for (size_t i = start; i < end; ++i) {
         if (!group_add(groups_[entries_[i].source], entries_[i].node)) {
@@ -127,8 +149,30 @@ class MergeRun {
     return result;
   }
 
+  // Component by component: by value where both readings allow it, else
+  // the texts by code points.
+  static int compare_keys(const MergeEntry *a, const MergeEntry *b) {
+    const char *x = a->key, *y = b->key;
+    for (size_t i = 0;; ++i) {
+      const char *x_end = std::strchr(x, kKeySeparator), *y_end = std::strchr(y, kKeySeparator);
+      size_t x_length = x_end ? static_cast<size_t>(x_end - x) : std::strlen(x);
+      size_t y_length = y_end ? static_cast<size_t>(y_end - y) : std::strlen(y);
+      int order = 0;
+      if (i < a->part_count && i < b->part_count && xslt_keys_compare_by_number(a->parts[i], b->parts[i])) {
+        order = xslt_compare_key_numbers(a->parts[i].number, b->parts[i].number);
+      } else {
+        order = std::memcmp(x, y, x_length < y_length ? x_length : y_length);
+        if (order == 0 && x_length != y_length) order = x_length < y_length ? -1 : 1;
+      }
+      if (order != 0) return order < 0 ? -1 : 1;
+      if (!x_end || !y_end) return x_end ? 1 : (y_end ? -1 : 0);
+      x = x_end + 1;
+      y = y_end + 1;
+    }
+  }
+
   static int merge_entry_cmp(const MergeEntry *a, const MergeEntry *b) {
-    int order = std::strcmp(a->key, b->key);
+    int order = compare_keys(a, b);
     if (order != 0) return g_merge_desc ? -order : order;
     return a->sequence < b->sequence ? -1 : (a->sequence > b->sequence ? 1 : 0);
   }
@@ -147,12 +191,17 @@ class MergeRun {
   }
 
   // The composite key of a node: the merge keys' string values joined by
-  // the separator byte. NULL when memory runs out.
-  static char *composite_key(XsltTransformState *state, const XsltInstruction *keys, QuorvelNode *node) {
+  // the separator byte, with the typed reading of each in `parts` (one slot
+  // per merge key). NULL when memory runs out.
+  static char *composite_key(XsltTransformState *state, const XsltInstruction *keys, QuorvelNode *node,
+                             XsltTypedKey *parts) {
     char *key = qv::rt_strdup("");
+    size_t part = 0;
     for (const XsltInstruction *k = keys; k && key; k = k->next) {
       if (k->opcode != kXsltMergeKey || !k->select) continue;
       QuorvelXPathResult *value = xslt_eval(state, k->select, node);
+      if (value) xslt_read_typed_key(value, &parts[part]);
+      ++part;
       // Unlike a sort key, a merge key has no backwards-compatible reading.
       if (value && !xslt_key_value_single(state, value, "xsl:merge-key", k->line, false)) {
         xslt_release_value(value);
@@ -181,9 +230,14 @@ class MergeRun {
   }
 
   void add_entry(XsltTransformState *state, const XsltInstruction *keys, QuorvelNode *node, size_t source) {
-    char *key = composite_key(state, keys, node);
-    if (!key) return;
-    if (!entries_.push(MergeEntry{key, node, source, entries_.size()})) qv::rt_free(key);
+    size_t count = 0;
+    for (const XsltInstruction *k = keys; k; k = k->next) count += k->opcode == kXsltMergeKey && k->select;
+    auto *parts = static_cast<XsltTypedKey *>(qv::rt_calloc(count ? count : 1, sizeof(XsltTypedKey)));
+    char *key = parts ? composite_key(state, keys, node, parts) : nullptr;
+    if (!key || !entries_.push(MergeEntry{key, parts, count, node, source, entries_.size()})) {
+      qv::rt_free(key);
+      qv::rt_free(parts);
+    }
   }
 
   const XsltInstruction **sources_ = nullptr;

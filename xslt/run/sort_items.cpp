@@ -15,17 +15,16 @@
 #include "xpath/values/value_carrier.h"
 #include "xslt/model/engine.h"
 #include "xslt/run/key_value_count.h"
+#include "xslt/run/typed_key.h"
 #include "xslt/compile/language_tag.h"
 
 namespace {
 
-// The computed value of one key for one item.
-struct SortValue {
-  char *text;     // owned; text keys
-  double number;  // numeric keys, and typed numbers of text keys
-  bool typed_number;  // 2.0 and later: the key's value is a number
-  const char *family;  // 2.0 and later: the type of a date, time or duration key (`number` orders it)
-  bool unordered;      // that type has no order (xs:duration)
+// The computed value of one key for one item: its text (owned; text
+// keys) and its typed reading (numeric keys, and in 2.0 and later typed
+// numbers, dates, times and durations of text keys).
+struct SortValue : XsltTypedKey {
+  char *text;
 };
 
 constexpr unsigned char ascii_lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
@@ -53,11 +52,6 @@ int compare_caseless_first(const char *a, const char *b, int32_t case_order) {
   return case_order == 1 ? plain : -plain;
 }
 
-int compare_number(double a, double b) {
-  bool a_nan = std::isnan(a), b_nan = std::isnan(b);
-  if (a_nan || b_nan) return a_nan == b_nan ? 0 : (a_nan ? -1 : 1);
-  return a < b ? -1 : (a > b ? 1 : 0);
-}
 
 // How one key compares, as written or as its value templates give it for
 // this sort.
@@ -114,28 +108,6 @@ KeySettings settings_of(XsltTransformState *state, const XsltSortKey *key, Quorv
   return settings;
 }
 
-// A number result, or a set of one typed numeric item; else a date, time or
-// duration.
-void read_typed_number(const QuorvelXPathResult *result, SortValue *value) {
-  OrderingKey key = xpath_ordering_key(result);
-  if (key.family != nullptr) {
-    value->family = key.family;
-    value->unordered = !key.ordered;
-    value->number = key.value;
-    return;
-  }
-  if (result->kind == QUORVEL_XPATH_NUMBER) {
-    value->typed_number = true;
-    value->number = result->value.number;
-    return;
-  }
-  const char *text = xpath_sole_carrier_text(result);
-  char letter = carrier_letter(text);
-  if (letter != kCarrierNumber && letter != kCarrierDecimal && letter != kCarrierFloat && letter != kCarrierDouble)
-    return;
-  value->typed_number = true;
-  value->number = xpath_text_to_number(text + 2, true);
-}
 
 class SortTable {
  public:
@@ -183,8 +155,8 @@ class SortTable {
       const SortValue &y = values_[row * items_ + b];
       const KeySettings &how = settings_[row];
       // Without a data-type, two numbers compare as numbers (2.0 and later).
-      bool by_number = how.numeric || (x.typed_number && y.typed_number) || (x.family && x.family == y.family);
-      int result = by_number                                           ? compare_number(x.number, y.number)
+      bool by_number = how.numeric || xslt_keys_compare_by_number(x, y);
+      int result = by_number                                           ? xslt_compare_key_numbers(x.number, y.number)
                    : how.collated                                      ? collation_compare(how.collation, x.text, y.text)
                    : how.caseless_first ? compare_caseless_first(x.text, y.text, how.case_order)
                                         : compare_text(x.text, y.text, how.case_order);
@@ -255,7 +227,7 @@ class SortTable {
         xslt_release_value(result);
         return nullptr;
       }
-      if (typed) read_typed_number(result, typed);
+      if (typed) xslt_read_typed_key(result, typed);
       char *text = xpath_to_string(result);
       xslt_release_value(result);
       return text;
