@@ -185,3 +185,24 @@ TEST(XsdAttributeWildcard, TakenAttributesAssessedByProcessContents) {
 }
 
 }  // namespace
+
+namespace {
+
+// The anyAttribute of a simple content derivation is its type's wildcard:
+// it takes attributes in instances, and a restriction may declare
+// attributes it admits.
+TEST(XsdAttributeWildcard, SimpleContentDerivationsHaveTheirWildcard) {
+  const std::string s = schema(
+      "<xs:complexType name='open'><xs:simpleContent><xs:extension base='xs:string'>"
+      "<xs:anyAttribute namespace='##any' processContents='skip'/></xs:extension></xs:simpleContent>"
+      "</xs:complexType>"
+      "<xs:complexType name='narrowed'><xs:simpleContent><xs:restriction base='open'>"
+      "<xs:attribute name='kept' type='xs:int'/></xs:restriction></xs:simpleContent></xs:complexType>"
+      "<xs:element name='o' type='open'/><xs:element name='n' type='narrowed'/>");
+  EXPECT_EQ(validate(s, "<o a='1' xmlns:p='urn:p' p:b='2'>t</o>").messages, Lines{});
+  EXPECT_EQ(validate(s, "<n kept='3'>t</n>").messages, Lines{});
+  // A restriction without an anyAttribute of its own has no wildcard.
+  EXPECT_EQ(validate(s, "<n other='3'>t</n>").result, 0);
+}
+
+}  // namespace

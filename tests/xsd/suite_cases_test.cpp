@@ -214,6 +214,9 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       // with a '+'
       {"datatypes.xsd", "duration028.xml", 0},
       {"datatypes.xsd", "dateTime013.xml", 0},
+      // a restriction of simple content declaring an attribute its base's
+      // wildcard admits
+      {"ctD029.xsd", "ctD029.xml", 1},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.

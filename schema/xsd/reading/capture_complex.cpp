@@ -250,6 +250,9 @@ void capture_simple_content(QuorvelXsd *xsd, XsdComplexType *type, const char *n
     }
     parts->rows = append_rows(parts->rows, rows);
     parts->rows_found = parts->rows_found || parts->rows;
+    // The derivation's own anyAttribute (and its groups') is the type's, as
+    // for complex content.
+    set_own_wildcard(xsd, parts, d);
   }
 }
 

@@ -36,10 +36,12 @@ const char *row_value(QuorvelElement *element, const XsdAttributeUse *row) {
 }
 
 // Whether a use of the record declares the attribute: a prohibited use is
-// none (XML Schema 1.0 3.4.2), and leaves the attribute to the wildcard.
+// none (XML Schema 1.0 3.4.2), and leaves the attribute to the wildcard;
+// one that also gives a fixed value still declares it, as the W3C suite's
+// 1.0 view reads such a declaration (and as this library always has).
 bool declared(const XsdComplexTypeAttrs *record, QuorvelAttribute *a) {
   for (const XsdAttributeUse *row = record->rows; row; row = row->next)
-    if (!row->prohibited && names_row(a, row)) return true;
+    if ((!row->prohibited || row->fixed) && names_row(a, row)) return true;
   return false;
 }
 
@@ -106,7 +108,7 @@ void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplex
   // Without attributes only the required ones are to be reported.
   const bool none = element->attribute_count == 0;
   for (const XsdAttributeUse *row = record->rows; row; row = row->next) {
-    if (row->prohibited) continue;
+    if (row->prohibited && !row->fixed) continue;
     const char *value = none ? nullptr : row_value(element, row);
     if (!value) {
       if (row->required) xsd_report_at(run, element, "attribute", row->name, row->ns, "required but absent");
