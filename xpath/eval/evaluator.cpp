@@ -189,8 +189,10 @@ QuorvelXPathResult *filter_single_value(XPathEvalContext *ctx, const XPathAstNod
 // a sequence: the item at that position is copied out of the stored set,
 // not the whole set first (an index loop over a long sequence would copy
 // it once per access). NULL with *answered false when the shortcut does
-// not apply.
-QuorvelXPathResult *variable_item_at(XPathEvalContext *ctx, const XPathAstNode *node, bool *answered) {
+// not apply. Kept out of line: filter() lies on the path of every nested
+// call, and this one's locals would widen its frame.
+[[gnu::noinline]] QuorvelXPathResult *variable_item_at(XPathEvalContext *ctx, const XPathAstNode *node,
+                                                       bool *answered) {
   *answered = false;
   if (node->child_count < 2 || node->children[0]->kind != XPATH_AST_VARIABLE || ctx->variables == nullptr)
     return nullptr;
