@@ -63,6 +63,8 @@ PyMethodDef accel_methods[] = {
     {"set_converter", accel_set_converter, METH_O, "set_converter(callable(document, result_address) | None) -> None"},
     {"registry_wrappers", accel_registry_wrappers, METH_O, "registry_wrappers(document) -> list[Element]"},
     {"rehome", accel_rehome, METH_VARARGS, "rehome(element, address, document) -> None"},
+    {"etree_write", accel_etree_write, METH_VARARGS,
+     "etree_write(root, kinds, plan, charset, short_empty, empty_end, with_tail) -> bytes | None"},
     {nullptr, nullptr, 0, nullptr},
 };
 

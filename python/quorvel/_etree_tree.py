@@ -261,6 +261,11 @@ def tostring(element, encoding=None, method=None, *, xml_declaration=None, defau
         _etree_write.indent(element)
         if element.tail is None and with_tail:
             pass
+    if doctype is None and standalone is None and method in (None, "xml"):
+        native = _etree_write.native_document(element, encoding, xml_declaration, default_namespace,
+                                              short_empty_elements, with_tail)
+        if native is not None:
+            return native
     stream = io.StringIO() if encoding == "unicode" or (encoding and encoding.lower() == "unicode") \
         else io.BytesIO()
     if doctype is not None or standalone is not None:

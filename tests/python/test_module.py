@@ -54,6 +54,7 @@ FUNCTION_DOCS = {
     "children": "children(element) -> list[Element]",
     "registry_wrappers": "registry_wrappers(document) -> list[Element]",
     "rehome": "rehome(element, address, document) -> None",
+    "etree_write": "etree_write(root, kinds, plan, charset, short_empty, empty_end, with_tail) -> bytes | None",
 }
 
 # The package's method table, in its order.
@@ -62,7 +63,7 @@ METHOD_ORDER = [
     "parse", "parse_with_encoding", "parse_inplace", "parse_file", "close_document", "document_root",
     "compiled_eval", "iterparse_next", "stream_open", "stream_next", "iterparse_step", "find_path", "subtree_iter", "children", "serialize_doc", "new_registry",
     "invalidate", "plan_shape_build", "plan_convert", "serialize_doc_opts", "serialize_elem_opts", "nodeset_vars",
-    "sax_drain", "xquery_eval", "set_converter", "registry_wrappers", "rehome",
+    "sax_drain", "xquery_eval", "set_converter", "registry_wrappers", "rehome", "etree_write",
 ]
 
 ELEMENT_DOCS = {
