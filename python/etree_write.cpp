@@ -17,6 +17,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "python/interned_names.h"
 #include "python/module_functions.h"
 
 namespace qv_accel {
@@ -270,34 +271,11 @@ class Output {
   bool gave_up_ = false;  // failed on input, not on memory
 };
 
-// The interned attribute names read from the elements.
-struct Fields {
-  PyObject *tag = nullptr;
-  PyObject *attrib = nullptr;
-  PyObject *text = nullptr;
-  PyObject *tail = nullptr;
-  PyObject *children = nullptr;
-  PyObject *nsmap = nullptr;
-  PyObject *explicit_nsmap = nullptr;
-
-  Fields() = default;
-  Fields(const Fields &) = delete;
-  Fields &operator=(const Fields &) = delete;
-  ~Fields() {
-    for (PyObject *name : {tag, attrib, text, tail, children, nsmap, explicit_nsmap}) Py_XDECREF(name);
-  }
-  bool make() {
-    tag = PyUnicode_InternFromString("_tag");
-    attrib = PyUnicode_InternFromString("_attrib");
-    text = PyUnicode_InternFromString("_text");
-    tail = PyUnicode_InternFromString("_tail");
-    children = PyUnicode_InternFromString("_children");
-    nsmap = PyUnicode_InternFromString("_nsmap");
-    explicit_nsmap = PyUnicode_InternFromString("_explicit_nsmap");
-    return tag != nullptr && attrib != nullptr && text != nullptr && tail != nullptr && children != nullptr &&
-           nsmap != nullptr && explicit_nsmap != nullptr;
-  }
-};
+// The attribute names read from the elements.
+enum Field : size_t { kTag, kAttrib, kText, kTail, kChildren, kNsmap, kExplicitNsmap, kFieldCount };
+constexpr const char *kFieldNames[kFieldCount] = {"_tag",      "_attrib", "_text",          "_tail",
+                                                  "_children", "_nsmap",  "_explicit_nsmap"};
+using Fields = InternedNames<kFieldCount>;
 
 // The classes the writer knows (kinds tuple): Element, the comment, PI and
 // entity classes, then the Comment, ProcessingInstruction and Entity
@@ -377,12 +355,12 @@ struct Node {
 // Reads a node's fields, checking that they are what the writer writes.
 Step read_node(PyObject *object, const Fields &fields, const Classes &classes, Node &node) {
   if (!classes.known(object)) return Step::decline;
-  node.tag = PyObject_GetAttr(object, fields.tag);
-  node.attrib = node.tag ? PyObject_GetAttr(object, fields.attrib) : nullptr;
-  node.text = node.attrib ? PyObject_GetAttr(object, fields.text) : nullptr;
-  node.tail = node.text ? PyObject_GetAttr(object, fields.tail) : nullptr;
-  node.nsmap = node.tail ? PyObject_GetAttr(object, fields.nsmap) : nullptr;
-  node.children = node.nsmap ? PyObject_GetAttr(object, fields.children) : nullptr;
+  node.tag = PyObject_GetAttr(object, fields[kTag]);
+  node.attrib = node.tag ? PyObject_GetAttr(object, fields[kAttrib]) : nullptr;
+  node.text = node.attrib ? PyObject_GetAttr(object, fields[kText]) : nullptr;
+  node.tail = node.text ? PyObject_GetAttr(object, fields[kTail]) : nullptr;
+  node.nsmap = node.tail ? PyObject_GetAttr(object, fields[kNsmap]) : nullptr;
+  node.children = node.nsmap ? PyObject_GetAttr(object, fields[kChildren]) : nullptr;
   if (node.children == nullptr) return Step::error;
   if (!PyList_CheckExact(node.children) || !PyDict_Check(node.attrib) || !is_str_or_none(node.text) ||
       !is_str_or_none(node.tail) || (node.nsmap != Py_None && !PyDict_CheckExact(node.nsmap)))
@@ -512,7 +490,7 @@ struct Facts {
 
   Step open(PyObject *object, const Node &node, bool is_root) {
     if (!explicit_nsmap) {
-      PyObject *chosen = PyObject_GetAttr(object, fields.explicit_nsmap);
+      PyObject *chosen = PyObject_GetAttr(object, fields[kExplicitNsmap]);
       if (chosen == nullptr) return Step::error;
       int truth = PyObject_IsTrue(chosen);
       Py_DECREF(chosen);
@@ -731,7 +709,7 @@ PyObject *accel_etree_write(PyObject *, PyObject *args) {
   Style style{static_cast<Charset>(charset), short_empty != 0, empty_end, with_tail != 0};
   Facts facts(fields, style);
   if (!classes.read(kinds)) return nullptr;
-  if (!fields.make() || !facts.make()) return nullptr;
+  if (!fields.make(kFieldNames) || !facts.make()) return nullptr;
   Step step = walk(root, fields, classes, facts);
   Plan plan;
   if (step == Step::ok) step = plan.read(plan_function, facts);

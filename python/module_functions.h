@@ -24,6 +24,8 @@ PyObject *accel_serialize_doc_opts(PyObject *module, PyObject *args);
 PyObject *accel_serialize_elem_opts(PyObject *module, PyObject *args);
 // The writer of quorvel.etree's Python element trees.
 PyObject *accel_etree_write(PyObject *module, PyObject *args);
+// quorvel.etree's tree built from a document the library reads.
+PyObject *accel_etree_build(PyObject *module, PyObject *args);
 
 // Event replay, iterparse and plan conversion.
 PyObject *accel_iterparse_next(PyObject *module, PyObject *args);

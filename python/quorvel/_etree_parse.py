@@ -12,11 +12,12 @@ import re
 
 from . import _native
 from ._etree_dtd import attribute_defaults as _attribute_defaults
-from ._etree_element import Comment, Element, ProcessingInstruction, _SectionedText
+from ._etree_element import (Comment, Element, ProcessingInstruction, _Attrib, _Comment, _ProcessingInstruction,
+                              _SectionedText)
 from ._etree_prolog import Prelude, declared_elsewhere
 from ._etree_errors import expat_place
 
-__all__ = ["ParseError", "XMLSyntaxError", "XMLParser", "TreeBuilder", "XMLPullParser", "iterparse"]
+__all__ = ["ParseError", "XMLSyntaxError", "XMLParser", "TreeBuilder", "XMLPullParser", "iterparse", "native_tree"]
 
 
 class ParseError(SyntaxError):
@@ -240,6 +241,53 @@ class _Transcoder:
         if self.decoder is not None:
             return self.decoder.decode(b"", True).encode("utf-8", "surrogatepass")
         return b""
+
+
+# The classes the native tree builder makes, and the tags of comments and
+# processing instructions.
+_NATIVE_KINDS = (Element, _Comment, _ProcessingInstruction, _Attrib, Comment, ProcessingInstruction)
+
+
+def native_tree(data):
+    """The root element of the document in data (bytes or str), built by the
+    library in one call, as XMLParser() with its TreeBuilder gives it; None
+    where XMLParser has to read it: a document type declaration, a byte
+    order mark, an encoding other than UTF-8, a carriage return alone,
+    nesting deeper than the library reads, a prefix bound to nothing and
+    input that is not well-formed (the parser then reports the error)."""
+    text_input = isinstance(data, str)
+    if text_input:
+        try:
+            data = data.encode("utf-8")
+        except UnicodeEncodeError:
+            return None
+    elif type(data) is not bytes:
+        return None
+    if b"<!DOCTYPE" in data or data[:1] != b"<":
+        return None
+    if b"\r" in data and data.count(b"\r") != data.count(b"\r\n"):
+        return None  # a carriage return alone ends a line for the parser's sourceline, not for the library's
+    version = standalone = declared = None
+    if data.startswith(b"<?xml"):
+        head = _Transcoder._OPENING.match(data)
+        if head is None or b"\n" in head.group(0) or b"\r" in head.group(0):
+            return None  # a declaration on several lines: the parser places lines from its own
+        head = head.group(0)
+        encoding = _DECLARATION.match(data)
+        if encoding is not None:
+            declared = encoding.group(3).decode("ascii")
+            if declared.lower() not in _UTF8_NAMES:
+                return None
+        found = re.search(rb"""version\s*=\s*["']([^"']*)["']""", head)
+        if found:
+            version = found.group(1).decode("ascii", "replace")
+        flag = re.search(rb"""standalone\s*=\s*["'](yes|no)["']""", head)
+        standalone = flag is not None and flag.group(1) == b"yes"
+    root = _native.accel.etree_build(data, _NATIVE_KINDS)
+    if root is not None:
+        root._docinfo = {"encoding": declared or (None if text_input else "UTF-8"), "xml_version": version or "1.0",
+                         "standalone": standalone, "doctype": None}
+    return root
 
 
 class _CDataPiece(str):

@@ -7,7 +7,7 @@ import sys
 import warnings
 
 from ._etree_element import Element, _check_element
-from ._etree_parse import XMLParser, XMLPullParser
+from ._etree_parse import XMLParser, XMLPullParser, native_tree
 from . import _etree_write
 
 __all__ = ["ElementTree", "HTML", "HTMLParser", "parse", "fromstring", "XML", "fromstringlist", "XMLID", "tostring",
@@ -76,7 +76,12 @@ class ElementTree:
                 self._root = HTML(source.read(), parser)
                 return self._root
             if parser is None:
+                data = source.read()
+                self._root = native_tree(data)
+                if self._root is not None:
+                    return self._root
                 parser = XMLParser()
+                parser.feed(data)
             while True:
                 data = source.read(65536)
                 if not data:
@@ -180,10 +185,12 @@ def fromstring(text, parser=None, *, base_url=None):
     """The root element of the document in text (str or bytes)."""
     if isinstance(parser, HTMLParser):
         return HTML(text, parser)
-    if parser is None:
-        parser = XMLParser()
-    parser.feed(text)
-    root = parser.close()
+    root = native_tree(text) if parser is None else None
+    if root is None:
+        if parser is None:
+            parser = XMLParser()
+        parser.feed(text)
+        root = parser.close()
     if base_url is not None and isinstance(root, Element):
         # Where relative references of the document resolve from (XSLT's
         # xsl:include and xsl:import), as docinfo.URL tells.
