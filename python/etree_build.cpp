@@ -2,7 +2,9 @@
 // library read, in one call: the tree the parser's TreeBuilder would make
 // from the same text, with tags in Clark notation, attributes in an _Attrib
 // dict, text and tails joined from text and CDATA nodes, comments and
-// processing instructions inside the root as their own elements, _nsmap
+// processing instructions inside the root as their own elements (or left
+// out, their surrounding text joined, as a TreeBuilder that does not
+// insert them has it), _nsmap
 // from the declarations an element makes and sourceline from the library's
 // line of the start tag. Entity references left as nodes decline (None):
 // the Python parser reads those documents.
@@ -170,8 +172,8 @@ enum class Step { ok, decline, error };
 
 class Builder {
  public:
-  Builder(const Classes &classes, const Names &names, PyObject *no_arguments)
-      : classes_(classes), names_(names), no_arguments_(no_arguments) {}
+  Builder(const Classes &classes, const Names &names, PyObject *no_arguments, bool leaves)
+      : classes_(classes), names_(names), no_arguments_(no_arguments), leaves_(leaves) {}
   Builder(const Builder &) = delete;
   Builder &operator=(const Builder &) = delete;
   ~Builder() {
@@ -191,7 +193,7 @@ class Builder {
         continue;
       }
       open.next = fns.quorvel_node_next_sibling(node);
-      step = child(open, node);
+      step = leaves_ ? child(open, node) : child_without_leaves(open, node);
     }
     return step;
   }
@@ -202,6 +204,13 @@ class Builder {
   }
 
  private:
+  // Without comments and PIs in the tree (a TreeBuilder that does not
+  // insert them), the text around one is one text.
+  Step child_without_leaves(Open &open, QuorvelNode *node) {
+    int kind = fns.quorvel_node_get_type(node);
+    return kind == QUORVEL_NODE_COMMENT || kind == QUORVEL_NODE_PI ? Step::ok : child(open, node);
+  }
+
   Step child(Open &open, QuorvelNode *node) {
     int kind = fns.quorvel_node_get_type(node);
     if (kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA) {
@@ -390,6 +399,7 @@ class Builder {
   const Classes &classes_;
   const Names &names_;
   PyObject *no_arguments_;  // the empty tuple for constructors
+  bool leaves_;             // comments and PIs become elements
   ElementRegistry registry_{};  // only its name cache is used
   LocalShortStrings texts_;
   PendingText pending_;
@@ -414,7 +424,8 @@ PyObject *accel_etree_build(PyObject *, PyObject *args) {
   const char *data = nullptr;
   Py_ssize_t length = 0;
   PyObject *kinds = nullptr;
-  if (!PyArg_ParseTuple(args, "y#O:etree_build", &data, &length, &kinds)) return nullptr;
+  int leaves = 1;
+  if (!PyArg_ParseTuple(args, "y#O|p:etree_build", &data, &length, &kinds, &leaves)) return nullptr;
   if (!state.bound) return raise_module_error(kNotBound);
   Classes classes;
   Names names;
@@ -435,7 +446,7 @@ PyObject *accel_etree_build(PyObject *, PyObject *args) {
     // No Python code runs while the tree is made (the lock is held
     // throughout), so no one else sees the collector paused.
     int collecting = PyGC_Disable();
-    Builder builder(classes, names, no_arguments);
+    Builder builder(classes, names, no_arguments, leaves != 0);
     step = builder.build(top);
     if (step == Step::ok) root = builder.take_root();
     if (collecting) PyGC_Enable();

@@ -65,7 +65,7 @@ PyMethodDef accel_methods[] = {
     {"rehome", accel_rehome, METH_VARARGS, "rehome(element, address, document) -> None"},
     {"etree_write", accel_etree_write, METH_VARARGS,
      "etree_write(root, kinds, plan, charset, short_empty, empty_end, with_tail) -> bytes | None"},
-    {"etree_build", accel_etree_build, METH_VARARGS, "etree_build(data, kinds) -> Element | None"},
+    {"etree_build", accel_etree_build, METH_VARARGS, "etree_build(data, kinds, leaves=True) -> Element | None"},
     {nullptr, nullptr, 0, nullptr},
 };
 

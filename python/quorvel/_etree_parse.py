@@ -248,9 +248,10 @@ class _Transcoder:
 _NATIVE_KINDS = (Element, _Comment, _ProcessingInstruction, _Attrib, Comment, ProcessingInstruction)
 
 
-def native_tree(data):
+def native_tree(data, leaves=True):
     """The root element of the document in data (bytes or str), built by the
-    library in one call, as XMLParser() with its TreeBuilder gives it; None
+    library in one call, as XMLParser() with its TreeBuilder gives it
+    (leaves=False: a TreeBuilder that inserts no comments and PIs); None
     where XMLParser has to read it: a document type declaration, a byte
     order mark, an encoding other than UTF-8, a carriage return alone,
     nesting deeper than the library reads, a prefix bound to nothing and
@@ -283,7 +284,7 @@ def native_tree(data):
             version = found.group(1).decode("ascii", "replace")
         flag = re.search(rb"""standalone\s*=\s*["'](yes|no)["']""", head)
         standalone = flag is not None and flag.group(1) == b"yes"
-    root = _native.accel.etree_build(data, _NATIVE_KINDS)
+    root = _native.accel.etree_build(data, _NATIVE_KINDS, leaves)
     if root is not None:
         root._docinfo = {"encoding": declared or (None if text_input else "UTF-8"), "xml_version": version or "1.0",
                          "standalone": standalone, "doctype": None}
@@ -833,18 +834,69 @@ class XMLPullParser:
             yield event
 
 
+# Inputs up to this size that iterparse reads with its own parser are read
+# whole and built natively; the events then walk the tree (as lxml, which
+# parses in pieces, elements after the one of an event may already be
+# there). Larger inputs stream through the parser, their memory bounded.
+_WHOLE_INPUT = 4 << 20
+_TREE_EVENTS = frozenset(("start", "end", "start-ns", "end-ns"))
+
+
+def _tree_events(root, events):
+    """The (event, element) pairs the parser would give for the tree."""
+    starts, ends = "start" in events, "end" in events
+    start_ns, end_ns = "start-ns" in events, "end-ns" in events
+    stack = [(root, False)]
+    pop, push = stack.pop, stack.append
+    while stack:
+        node, done = pop()
+        if done:
+            if ends:
+                yield ("end", node)
+            if end_ns and node._nsmap:
+                for _ in node._nsmap:
+                    yield ("end-ns", None)
+            continue
+        if start_ns and node._nsmap:
+            for prefix, uri in node._nsmap.items():
+                yield ("start-ns", (prefix or "", uri))
+        if starts:
+            yield ("start", node)
+        push((node, True))
+        children = node._children
+        if children:
+            stack.extend((child, False) for child in reversed(children))
+
+
 class _IterParseIterator:
     def __init__(self, source, events, parser, close_source):
         self._source = source
         self._close_source = close_source
-        self._pull = XMLPullParser(events=events, _parser=parser)
         self.root = None
         self._done = False
+        self._walk = None
+        if parser is None and _TREE_EVENTS.issuperset(events):
+            head = source.read(_WHOLE_INPUT + 1)
+            root = native_tree(head, leaves=False) if 0 < len(head) <= _WHOLE_INPUT else None
+            if root is not None:
+                self.root = root
+                self._done = True
+                self._walk = _tree_events(root, events)
+                self._close()
+                return
+            parser = XMLParser(target=TreeBuilder())
+            self._pull = XMLPullParser(events=events, _parser=parser)
+            if head:
+                self._pull.feed(head)
+            return
+        self._pull = XMLPullParser(events=events, _parser=parser or XMLParser(target=TreeBuilder()))
 
     def __iter__(self):
         return self
 
     def __next__(self):
+        if self._walk is not None:
+            return next(self._walk)
         try:
             while True:
                 for event in self._pull.read_events():
@@ -881,7 +933,7 @@ def iterparse(source, events=None, parser=None, tag=None, **options):
     if not hasattr(source, "read"):
         source = open(source, "rb")
         close_source = True
-    if parser is None:
+    if parser is None and options:
         parser = XMLParser(target=TreeBuilder(), **options)
     iterator = _IterParseIterator(source, events, parser, close_source)
     if tag is not None:

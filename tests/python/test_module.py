@@ -55,7 +55,7 @@ FUNCTION_DOCS = {
     "registry_wrappers": "registry_wrappers(document) -> list[Element]",
     "rehome": "rehome(element, address, document) -> None",
     "etree_write": "etree_write(root, kinds, plan, charset, short_empty, empty_end, with_tail) -> bytes | None",
-    "etree_build": "etree_build(data, kinds) -> Element | None",
+    "etree_build": "etree_build(data, kinds, leaves=True) -> Element | None",
 }
 
 # The package's method table, in its order.
