@@ -17,7 +17,8 @@ from ._etree_element import (Comment, Element, ProcessingInstruction, _Attrib, _
 from ._etree_prolog import Prelude, declared_elsewhere
 from ._etree_errors import expat_place
 
-__all__ = ["ParseError", "XMLSyntaxError", "XMLParser", "TreeBuilder", "XMLPullParser", "iterparse", "native_tree"]
+__all__ = ["ParseError", "XMLSyntaxError", "XMLParser", "TreeBuilder", "XMLPullParser", "iterparse", "native_tree",
+           "replay_whole"]
 
 
 class ParseError(SyntaxError):
@@ -256,8 +257,32 @@ def native_tree(data, leaves=True):
     order mark, an encoding other than UTF-8, a carriage return alone,
     nesting deeper than the library reads, a prefix bound to nothing and
     input that is not well-formed (the parser then reports the error)."""
-    text_input = isinstance(data, str)
-    if text_input:
+    read = _native_input(data)
+    if read is None:
+        return None
+    data, facts = read
+    root = _native.accel.etree_build(data, _NATIVE_KINDS, leaves)
+    if root is not None:
+        root._docinfo = {"encoding": facts.declared_encoding or (None if facts.text_input else "UTF-8"),
+                         "xml_version": facts.version or "1.0", "standalone": facts.standalone, "doctype": None}
+    return root
+
+
+class _InputFacts:
+    """What the XML declaration of an input said, as _Transcoder keeps it."""
+
+    __slots__ = ("text_input", "declared_encoding", "version", "standalone")
+
+    def __init__(self, text_input):
+        self.text_input = text_input
+        self.declared_encoding = self.version = self.standalone = None
+
+
+def _native_input(data):
+    """(UTF-8 bytes, _InputFacts) of an input the library reads as XMLParser
+    would, or None (see native_tree)."""
+    facts = _InputFacts(isinstance(data, str))
+    if facts.text_input:
         try:
             data = data.encode("utf-8")
         except UnicodeEncodeError:
@@ -268,7 +293,6 @@ def native_tree(data, leaves=True):
         return None
     if b"\r" in data and data.count(b"\r") != data.count(b"\r\n"):
         return None  # a carriage return alone ends a line for the parser's sourceline, not for the library's
-    version = standalone = declared = None
     if data.startswith(b"<?xml"):
         head = _Transcoder._OPENING.match(data)
         if head is None or b"\n" in head.group(0) or b"\r" in head.group(0):
@@ -276,19 +300,53 @@ def native_tree(data, leaves=True):
         head = head.group(0)
         encoding = _DECLARATION.match(data)
         if encoding is not None:
-            declared = encoding.group(3).decode("ascii")
-            if declared.lower() not in _UTF8_NAMES:
+            facts.declared_encoding = encoding.group(3).decode("ascii")
+            if facts.declared_encoding.lower() not in _UTF8_NAMES:
                 return None
         found = re.search(rb"""version\s*=\s*["']([^"']*)["']""", head)
         if found:
-            version = found.group(1).decode("ascii", "replace")
+            facts.version = found.group(1).decode("ascii", "replace")
         flag = re.search(rb"""standalone\s*=\s*["'](yes|no)["']""", head)
-        standalone = flag is not None and flag.group(1) == b"yes"
-    root = _native.accel.etree_build(data, _NATIVE_KINDS, leaves)
-    if root is not None:
-        root._docinfo = {"encoding": declared or (None if text_input else "UTF-8"), "xml_version": version or "1.0",
-                         "standalone": standalone, "doctype": None}
-    return root
+        facts.standalone = flag is not None and flag.group(1) == b"yes"
+    return data, facts
+
+
+def replay_whole(parser, data):
+    """Reads the whole input data with parser (fresh, its target not a
+    TreeBuilder) by building the tree natively and handing the target the
+    calls the parser's callbacks would make; the target's close() result,
+    or _DECLINED where the parser has to read data itself (see native_tree;
+    also options that change the events: strip_cdata=False, an encoding
+    given, and comments or PIs outside the root element)."""
+    if type(parser) is not XMLParser or isinstance(parser.target, TreeBuilder) or not parser.strip_cdata \
+            or parser._encoding is not None or parser._closed or parser._transcoder.first is False:
+        return _DECLINED
+    read = _native_input(data)
+    if read is None:
+        return _DECLINED
+    data, facts = read
+    if _outside_root(data):
+        return _DECLINED
+    root = _native.accel.etree_build(data, _NATIVE_KINDS, True)
+    if root is None:
+        return _DECLINED
+    from ._etree_replay import replay
+    replay(parser, root)
+    transcoder = parser._transcoder
+    transcoder.text_input, transcoder.declared_encoding = facts.text_input, facts.declared_encoding
+    transcoder.version, transcoder.standalone = facts.version, facts.standalone
+    parser._closed = True
+    return parser.close()
+
+
+_DECLINED = object()
+_PROLOG_END = re.compile(rb"""^(?:<\?xml\s[^>]*?\?>)?\s*""")
+
+
+def _outside_root(data):
+    """True when a comment or PI stands before or after the root element."""
+    start = _PROLOG_END.match(data).end()
+    return data[start:start + 2] in (b"<!", b"<?") or data.rstrip().endswith((b"-->", b"?>"))
 
 
 class _CDataPiece(str):

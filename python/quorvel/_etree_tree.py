@@ -7,7 +7,7 @@ import sys
 import warnings
 
 from ._etree_element import Element, _check_element
-from ._etree_parse import XMLParser, XMLPullParser, native_tree
+from ._etree_parse import _DECLINED, XMLParser, XMLPullParser, native_tree, replay_whole
 from . import _etree_write
 
 __all__ = ["ElementTree", "HTML", "HTMLParser", "parse", "fromstring", "XML", "fromstringlist", "XMLID", "tostring",
@@ -185,10 +185,15 @@ def fromstring(text, parser=None, *, base_url=None):
     """The root element of the document in text (str or bytes)."""
     if isinstance(parser, HTMLParser):
         return HTML(text, parser)
-    root = native_tree(text) if parser is None else None
-    if root is None:
-        if parser is None:
-            parser = XMLParser()
+    # The library reads the text and the tree is built, or the target's
+    # calls made, natively; the parser reads what that declines.
+    if parser is None:
+        root = native_tree(text)
+        if root is None:
+            parser, root = XMLParser(), _DECLINED
+    else:
+        root = replay_whole(parser, text)
+    if root is _DECLINED:
         parser.feed(text)
         root = parser.close()
     if base_url is not None and isinstance(root, Element):

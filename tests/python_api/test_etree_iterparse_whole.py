@@ -10,14 +10,13 @@ which parses in pieces too; what an event's element holds from before the
 event is the same."""
 
 import io
-import random
 import unittest
 
 import support  # noqa: F401
 from quorvel import etree
 from quorvel import _etree_parse
 
-from test_etree_native_build import generated, shape
+from test_etree_native_build import generated_inputs, shape
 
 EVENT_SETS = (("end",), ("start",), ("start", "end"), ("start-ns", "start", "end", "end-ns"), ("end-ns",))
 
@@ -51,16 +50,13 @@ def run(iterator, clear):
 
 class WholeInputMatchesStreaming(unittest.TestCase):
     def test_generated_documents(self):
-        rng = random.Random(99)
         built = 0
-        for size in (0, 5, 40, 200):
-            for _ in range(15):
-                data = generated(rng, size).encode("utf-8")
-                built += _etree_parse.native_tree(data, leaves=False) is not None
-                for events in EVENT_SETS:
-                    for clear in (False, True):
-                        self.assertEqual(whole(data, events, clear), streamed(data, events, clear),
-                                         (data, events, clear))
+        for text in generated_inputs(99, sizes=(0, 5, 40, 200)):
+            data = text.encode("utf-8")
+            built += _etree_parse.native_tree(data, leaves=False) is not None
+            for events in EVENT_SETS:
+                for clear in (False, True):
+                    self.assertEqual(whole(data, events, clear), streamed(data, events, clear), (data, events, clear))
         self.assertEqual(built, 60)
 
     def test_file_names_and_filters(self):

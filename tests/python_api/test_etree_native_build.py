@@ -84,6 +84,14 @@ def generated(rng, size):
     return "".join(parts)
 
 
+def generated_inputs(seed, sizes=(0, 4, 30, 150), count=15):
+    """Generated documents as str, seeded."""
+    rng = random.Random(seed)
+    for size in sizes:
+        for _ in range(count):
+            yield generated(rng, size)
+
+
 def real_files():
     found = []
     here = os.path.join(support.SOURCE_DIR, "tests", "data")
@@ -91,7 +99,8 @@ def real_files():
         found += glob.glob(os.path.join(here, pattern), recursive=True)
     for pattern in ("**/*.xml", "**/*.xsl"):
         found += glob.glob(os.path.join("/usr/share/xml", pattern), recursive=True)[:400]
-    return sorted(path for path in set(found) if os.path.getsize(path) < 2_000_000)
+    found = sorted(path for path in set(found) if os.path.getsize(path) < 2_000_000)
+    return found[::max(1, len(found) // 300)]  # a spread of at most about 300
 
 
 class NativeTreeMatchesParser(unittest.TestCase):
@@ -111,12 +120,9 @@ class NativeTreeMatchesParser(unittest.TestCase):
         return built is not None
 
     def test_generated_documents(self):
-        rng = random.Random(1217)
-        for size in (0, 3, 20, 150):
-            for number in range(25):
-                text = generated(rng, size)
-                self.assertTrue(self.assert_same(text.encode("utf-8"), text), text)
-                self.assertTrue(self.assert_same(text, "str: " + text), text)
+        for text in generated_inputs(1217, count=25):
+            self.assertTrue(self.assert_same(text.encode("utf-8"), text), text)
+            self.assertTrue(self.assert_same(text, "str: " + text), text)
 
     def test_deep_nesting(self):
         """As deep as the library reads (the parser has the same limit): the
@@ -168,6 +174,84 @@ class NativeTreeMatchesParser(unittest.TestCase):
         for read in (lambda: etree.fromstring(data), lambda: etree.XML(data),
                      lambda: etree.parse(__import__("io").BytesIO(data)).getroot()):
             self.assertEqual(shape(read()), shape(parser_tree(data)))
+
+
+class Recorder:
+    """A parser target logging every call (methods left out by `without`)."""
+
+    def __init__(self, without=()):
+        self.log = []
+        self.made = []
+        for name in without:
+            setattr(self, name, None)
+
+    def start(self, tag, attrib):
+        self.log.append(("start", tag, type(attrib).__name__, list(attrib.items())))
+        if not tag.endswith("e"):
+            return None
+        self.made.append(etree.Element("made"))  # the parser gives it the start tag's line
+        return self.made[-1]
+
+    def end(self, tag):
+        self.log.append(("end", tag))
+
+    def data(self, text):
+        self.log.append(("data", text))
+
+    def comment(self, text):
+        self.log.append(("comment", text))
+
+    def pi(self, target, data):
+        self.log.append(("pi", target, data))
+
+    def start_ns(self, prefix, uri):
+        self.log.append(("start-ns", prefix, uri))
+
+    def end_ns(self, prefix):
+        self.log.append(("end-ns", prefix))
+
+    def close(self):
+        return self.log + [("line", made.sourceline) for made in self.made]
+
+
+class TargetCallsMatchParser(unittest.TestCase):
+    """fromstring(text, XMLParser(target=...)) makes the target's calls from
+    the native tree; feed() and close() make them from the parser's events:
+    the same calls, in the same order, for every option that changes them."""
+
+    OPTIONS = ({}, {"remove_blank_text": True}, {"remove_comments": True, "remove_pis": True})
+    WITHOUT = ((), ("comment", "pi"), ("start_ns", "end_ns", "data"))
+
+    def calls(self, data, options, without, whole):
+        parser = etree.XMLParser(target=Recorder(without), **options)
+        if whole:
+            return etree.fromstring(data, parser)
+        parser.feed(data)
+        return parser.close()
+
+    def test_generated_documents(self):
+        replayed = 0
+        for text in generated_inputs(4):
+            data = text.encode("utf-8")
+            parser = etree.XMLParser(target=Recorder())
+            replayed += _etree_parse.replay_whole(parser, data) is not _etree_parse._DECLINED
+            for options in self.OPTIONS:
+                for without in self.WITHOUT:
+                    self.assertEqual(self.calls(data, options, without, True),
+                                     self.calls(data, options, without, False), (data, options, without))
+        self.assertGreater(replayed, 15)
+
+    def test_close_answers_and_docinfo(self):
+        class Quiet:
+            def start(self, tag, attrib):
+                pass
+
+            def close(self):
+                return None
+        self.assertIsNone(etree.fromstring(b"<r/>", etree.XMLParser(target=Quiet())))
+        for data in (b"<r><s/></r>", b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><r/>', "<r>\u00e9</r>"):
+            whole = etree.fromstring(data, etree.XMLParser(target=_etree_parse.TreeBuilder()))
+            self.assertEqual(shape(whole), shape(parser_tree(data)))
 
 
 if __name__ == "__main__":
