@@ -66,6 +66,10 @@ PyMethodDef accel_methods[] = {
     {"etree_write", accel_etree_write, METH_VARARGS,
      "etree_write(root, kinds, plan, charset, short_empty, empty_end, with_tail) -> bytes | None"},
     {"etree_build", accel_etree_build, METH_VARARGS, "etree_build(data, kinds, leaves=True) -> Element | None"},
+    {"etree_claim", accel_etree_claim, METH_VARARGS,
+     "etree_claim(root, cache, element_class, attrib_class) -> (elements, watched)"},
+    {"etree_pair", accel_etree_pair, METH_VARARGS,
+     "etree_pair(elements, library_root_address) -> (tree_element, library_element) | None"},
     {nullptr, nullptr, 0, nullptr},
 };
 

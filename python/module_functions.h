@@ -26,6 +26,9 @@ PyObject *accel_serialize_elem_opts(PyObject *module, PyObject *args);
 PyObject *accel_etree_write(PyObject *module, PyObject *args);
 // quorvel.etree's tree built from a document the library reads.
 PyObject *accel_etree_build(PyObject *module, PyObject *args);
+// The pairing of such a tree with its library copy.
+PyObject *accel_etree_claim(PyObject *module, PyObject *args);
+PyObject *accel_etree_pair(PyObject *module, PyObject *args);
 
 // Event replay, iterparse and plan conversion.
 PyObject *accel_iterparse_next(PyObject *module, PyObject *args);

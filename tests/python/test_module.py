@@ -56,6 +56,8 @@ FUNCTION_DOCS = {
     "rehome": "rehome(element, address, document) -> None",
     "etree_write": "etree_write(root, kinds, plan, charset, short_empty, empty_end, with_tail) -> bytes | None",
     "etree_build": "etree_build(data, kinds, leaves=True) -> Element | None",
+    "etree_claim": "etree_claim(root, cache, element_class, attrib_class) -> (elements, watched)",
+    "etree_pair": "etree_pair(elements, library_root_address) -> (tree_element, library_element) | None",
 }
 
 # The package's method table, in its order.
@@ -65,6 +67,7 @@ METHOD_ORDER = [
     "compiled_eval", "iterparse_next", "stream_open", "stream_next", "iterparse_step", "find_path", "subtree_iter", "children", "serialize_doc", "new_registry",
     "invalidate", "plan_shape_build", "plan_convert", "serialize_doc_opts", "serialize_elem_opts", "nodeset_vars",
     "sax_drain", "xquery_eval", "set_converter", "registry_wrappers", "rehome", "etree_write", "etree_build",
+    "etree_claim", "etree_pair",
 ]
 
 ELEMENT_DOCS = {

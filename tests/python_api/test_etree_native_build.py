@@ -254,5 +254,44 @@ class TargetCallsMatchParser(unittest.TestCase):
             self.assertEqual(shape(whole), shape(parser_tree(data)))
 
 
+class LibraryCopyPairing(unittest.TestCase):
+    """The kept library copy of a tree (what xpath() runs on): every node and
+    attribute dict points to it, and its elements pair with the tree's in
+    document order, as a walk over both trees in Python pairs them."""
+
+    def check(self, root):
+        from quorvel import _etree_library_copy
+        copy = _etree_library_copy.library_copy(root)
+        self.assertIsNotNone(copy)
+        ours = [node for node in root.iter() if isinstance(node.tag, str)]
+        theirs = [element._raw for element in copy.document.getroot().iter()]
+        self.assertEqual(len(ours), len(theirs))
+        self.assertEqual(list(copy.tree_element.items()), list(zip(theirs, ours)))
+        self.assertEqual(list(copy.library_element.items()), [(id(mine), raw) for mine, raw in zip(ours, theirs)])
+        for node in root.iter():
+            self.assertIs(node._xcache, copy)
+            self.assertIs(node._attrib._xcache, copy)
+        return copy
+
+    def test_generated_trees(self):
+        for text in generated_inputs(31, sizes=(0, 10, 80), count=6):
+            root = etree.fromstring(text)
+            self.check(root)
+            self.assertEqual(root.xpath("count(//*)"), float(len([e for e in root.iter() if isinstance(e.tag, str)])))
+
+    def test_a_new_copy_drops_the_old_and_a_plain_dict_is_not_kept(self):
+        root = etree.fromstring(b"<r><a/><b><c/></b></r>")
+        first = self.check(root)
+        root[1].set("k", "v")  # an edit drops the copy
+        self.assertFalse(first.live)
+        second = self.check(root)
+        self.assertIsNot(first, second)
+        root[0].attrib = {"plain": "dict"}  # a caller's dict: its edits cannot be seen
+        from quorvel import _etree_library_copy
+        third = _etree_library_copy.library_copy(root)
+        self.assertIsNot(root._xcache, third)
+        self.assertEqual(root.xpath("string(a/@plain)"), "dict")
+
+
 if __name__ == "__main__":
     unittest.main()
