@@ -18,6 +18,7 @@
 #include "python/interned_names.h"
 #include "python/module_functions.h"
 #include "python/name_cache.h"
+#include "python/pile.h"
 #include "python/short_strings.h"
 
 namespace qv_accel {
@@ -127,43 +128,32 @@ struct Open {
   PyObject *last;       // the last child made (its tail gets the text that follows), or null
 };
 
-// The stack of open elements, in interpreter memory.
+// The stack of open elements; what it holds is released with it.
 class Stack {
  public:
   Stack() = default;
   Stack(const Stack &) = delete;
   Stack &operator=(const Stack &) = delete;
   ~Stack() {
-    while (size_ > 0) pop();
-    PyMem_Free(items_);
+    while (!empty()) pop();
   }
   bool push(const Open &open) {
-    if (size_ == capacity_) {
-      size_t grown = capacity_ == 0 ? 64 : capacity_ * 2;
-      auto *items = static_cast<Open *>(PyMem_Realloc(items_, grown * sizeof(Open)));
-      if (items == nullptr) {
-        PyErr_NoMemory();
-        return false;
-      }
-      items_ = items;
-      capacity_ = grown;
-    }
-    items_[size_++] = open;
-    return true;
+    if (items_.push(open)) return true;
+    PyErr_NoMemory();
+    return false;
   }
-  Open &top() { return items_[size_ - 1]; }
-  bool empty() const { return size_ == 0; }
+  Open &top() { return items_.back(); }
+  bool empty() const { return items_.empty(); }
   void pop() {
-    Open &open = items_[--size_];
+    Open &open = items_.back();
     Py_DECREF(open.element);
     Py_DECREF(open.children);
     Py_XDECREF(open.last);
+    items_.pop();
   }
 
  private:
-  Open *items_ = nullptr;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
+  Pile<Open> items_;
 };
 
 // The answer of a step: done, declined (the Python parser takes over) or

@@ -6,6 +6,7 @@
 #include "python/element.h"
 #include "python/interned_names.h"
 #include "python/module_functions.h"
+#include "python/pile.h"
 
 namespace qv_accel {
 namespace {
@@ -34,37 +35,29 @@ struct Frame {
   Py_ssize_t next;
 };
 
+// The children lists being walked; released with it.
 class Frames {
  public:
   Frames() = default;
   Frames(const Frames &) = delete;
   Frames &operator=(const Frames &) = delete;
   ~Frames() {
-    for (size_t i = 0; i < size_; ++i) Py_DECREF(items_[i].children);
-    PyMem_Free(items_);
+    while (!empty()) pop();
   }
   bool push(PyObject *children) {
-    if (size_ == capacity_) {
-      size_t grown = capacity_ == 0 ? 64 : capacity_ * 2;
-      auto *items = static_cast<Frame *>(PyMem_Realloc(items_, grown * sizeof(Frame)));
-      if (items == nullptr) {
-        PyErr_NoMemory();
-        return false;
-      }
-      items_ = items;
-      capacity_ = grown;
-    }
-    items_[size_++] = Frame{children, 0};
-    return true;
+    if (items_.push(Frame{children, 0})) return true;
+    PyErr_NoMemory();
+    return false;
   }
-  bool empty() const { return size_ == 0; }
-  Frame &top() { return items_[size_ - 1]; }
-  void pop() { Py_DECREF(items_[--size_].children); }
+  bool empty() const { return items_.empty(); }
+  Frame &top() { return items_.back(); }
+  void pop() {
+    Py_DECREF(items_.back().children);
+    items_.pop();
+  }
 
  private:
-  Frame *items_ = nullptr;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
+  Pile<Frame> items_;
 };
 
 // One node: claimed, its attribute dict claimed when it is of the tree's
