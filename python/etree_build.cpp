@@ -4,7 +4,7 @@
 // dict, text and tails joined from text and CDATA nodes, comments and
 // processing instructions inside the root as their own elements (or left
 // out, their surrounding text joined, as a TreeBuilder that does not
-// insert them has it), _nsmap
+// insert them has it), text all of white space kept or dropped, _nsmap
 // from the declarations an element makes and sourceline from the library's
 // line of the start tag. Entity references left as nodes decline (None):
 // the Python parser reads those documents.
@@ -162,8 +162,16 @@ enum class Step { ok, decline, error };
 
 class Builder {
  public:
-  Builder(const Classes &classes, const Names &names, PyObject *no_arguments, bool leaves)
-      : classes_(classes), names_(names), no_arguments_(no_arguments), leaves_(leaves) {}
+  // What the tree keeps: comments, processing instructions, text that is
+  // all white space.
+  struct Keep {
+    bool comments;
+    bool pis;
+    bool blank_text;
+  };
+
+  Builder(const Classes &classes, const Names &names, PyObject *no_arguments, Keep keep)
+      : classes_(classes), names_(names), no_arguments_(no_arguments), keep_(keep) {}
   Builder(const Builder &) = delete;
   Builder &operator=(const Builder &) = delete;
   ~Builder() {
@@ -183,7 +191,7 @@ class Builder {
         continue;
       }
       open.next = fns.quorvel_node_next_sibling(node);
-      step = leaves_ ? child(open, node) : child_without_leaves(open, node);
+      step = child_kept(open, node);
     }
     return step;
   }
@@ -194,11 +202,12 @@ class Builder {
   }
 
  private:
-  // Without comments and PIs in the tree (a TreeBuilder that does not
-  // insert them), the text around one is one text.
-  Step child_without_leaves(Open &open, QuorvelNode *node) {
+  // A comment or PI the tree does not keep is not there: the text around
+  // it is one text (a TreeBuilder that does not insert them has it so).
+  Step child_kept(Open &open, QuorvelNode *node) {
     int kind = fns.quorvel_node_get_type(node);
-    return kind == QUORVEL_NODE_COMMENT || kind == QUORVEL_NODE_PI ? Step::ok : child(open, node);
+    if ((kind == QUORVEL_NODE_COMMENT && !keep_.comments) || (kind == QUORVEL_NODE_PI && !keep_.pis)) return Step::ok;
+    return child(open, node);
   }
 
   Step child(Open &open, QuorvelNode *node) {
@@ -223,12 +232,25 @@ class Builder {
     }
   }
 
+  // True when every character is white space as str.strip() sees it.
+  static bool is_blank(PyObject *text) {
+    int kind = PyUnicode_KIND(text);
+    const void *data = PyUnicode_DATA(text);
+    for (Py_ssize_t i = 0; i < PyUnicode_GET_LENGTH(text); ++i)
+      if (!Py_UNICODE_ISSPACE(PyUnicode_READ(kind, data, i))) return false;
+    return true;
+  }
+
   // The text read since the last child goes to the element's text, or to
   // that child's tail.
   Step flush_text(Open &open) {
     if (pending_.empty()) return Step::ok;
     PyObject *text = pending_.take(texts_.get());
     if (text == nullptr) return Step::error;
+    if (!keep_.blank_text && is_blank(text)) {
+      Py_DECREF(text);
+      return Step::ok;
+    }
     int stored = open.last != nullptr ? PyObject_SetAttr(open.last, names_[kTail], text)
                                       : PyObject_SetAttr(open.element, names_[kText], text);
     Py_DECREF(text);
@@ -389,7 +411,7 @@ class Builder {
   const Classes &classes_;
   const Names &names_;
   PyObject *no_arguments_;  // the empty tuple for constructors
-  bool leaves_;             // comments and PIs become elements
+  Keep keep_;
   ElementRegistry registry_{};  // only its name cache is used
   LocalShortStrings texts_;
   PendingText pending_;
@@ -414,8 +436,11 @@ PyObject *accel_etree_build(PyObject *, PyObject *args) {
   const char *data = nullptr;
   Py_ssize_t length = 0;
   PyObject *kinds = nullptr;
-  int leaves = 1;
-  if (!PyArg_ParseTuple(args, "y#O|p:etree_build", &data, &length, &kinds, &leaves)) return nullptr;
+  int comments = 1;
+  int pis = 1;
+  int blank_text = 1;
+  if (!PyArg_ParseTuple(args, "y#O|ppp:etree_build", &data, &length, &kinds, &comments, &pis, &blank_text))
+    return nullptr;
   if (!state.bound) return raise_module_error(kNotBound);
   Classes classes;
   Names names;
@@ -436,7 +461,7 @@ PyObject *accel_etree_build(PyObject *, PyObject *args) {
     // No Python code runs while the tree is made (the lock is held
     // throughout), so no one else sees the collector paused.
     int collecting = PyGC_Disable();
-    Builder builder(classes, names, no_arguments, leaves != 0);
+    Builder builder(classes, names, no_arguments, Builder::Keep{comments != 0, pis != 0, blank_text != 0});
     step = builder.build(top);
     if (step == Step::ok) root = builder.take_root();
     if (collecting) PyGC_Enable();

@@ -249,10 +249,11 @@ class _Transcoder:
 _NATIVE_KINDS = (Element, _Comment, _ProcessingInstruction, _Attrib, Comment, ProcessingInstruction)
 
 
-def native_tree(data, leaves=True):
+def native_tree(data, comments=True, pis=True, blank_text=True):
     """The root element of the document in data (bytes or str), built by the
     library in one call, as XMLParser() with its TreeBuilder gives it
-    (leaves=False: a TreeBuilder that inserts no comments and PIs); None
+    (comments, pis False: a TreeBuilder that does not insert them or a
+    parser that removes them; blank_text False: remove_blank_text); None
     where XMLParser has to read it: a document type declaration, a byte
     order mark, an encoding other than UTF-8, a carriage return alone,
     nesting deeper than the library reads, a prefix bound to nothing and
@@ -261,7 +262,7 @@ def native_tree(data, leaves=True):
     if read is None:
         return None
     data, facts = read
-    root = _native.accel.etree_build(data, _NATIVE_KINDS, leaves)
+    root = _native.accel.etree_build(data, _NATIVE_KINDS, comments, pis, blank_text)
     if root is not None:
         root._docinfo = {"encoding": facts.declared_encoding or (None if facts.text_input else "UTF-8"),
                          "xml_version": facts.version or "1.0", "standalone": facts.standalone, "doctype": None}
@@ -312,26 +313,39 @@ def _native_input(data):
 
 
 def replay_whole(parser, data):
-    """Reads the whole input data with parser (fresh, its target not a
-    TreeBuilder) by building the tree natively and handing the target the
-    calls the parser's callbacks would make; the target's close() result,
-    or _DECLINED where the parser has to read data itself (see native_tree;
-    also options that change the events: strip_cdata=False, an encoding
-    given, and comments or PIs outside the root element)."""
-    if type(parser) is not XMLParser or isinstance(parser.target, TreeBuilder) or not parser.strip_cdata \
-            or parser._encoding is not None or parser._closed or parser._transcoder.first is False:
+    """Reads the whole input data with parser (fresh) by building the tree
+    natively: for its own TreeBuilder the tree itself, for another target
+    the calls the parser's callbacks would make from it. The target's
+    close() result, or _DECLINED where the parser has to read data itself
+    (see native_tree; also options that change the events: strip_cdata=False,
+    an encoding given, a TreeBuilder with factories of its own, and for
+    other targets comments or PIs outside the root element)."""
+    if type(parser) is not XMLParser or not parser.strip_cdata or parser._encoding is not None \
+            or parser._closed or parser._transcoder.first is False:
+        return _DECLINED
+    target = parser.target
+    builder = type(target) is TreeBuilder
+    if builder and (target._root is not None or target._elem or target._factory is not Element
+                    or target._comment_factory is not Comment or target._pi_factory is not ProcessingInstruction):
         return _DECLINED
     read = _native_input(data)
     if read is None:
         return _DECLINED
     data, facts = read
-    if _outside_root(data):
-        return _DECLINED
-    root = _native.accel.etree_build(data, _NATIVE_KINDS, True)
-    if root is None:
-        return _DECLINED
-    from ._etree_replay import replay
-    replay(parser, root)
+    if builder:
+        root = _native.accel.etree_build(data, _NATIVE_KINDS, target.insert_comments and parser._comment is not None,
+                                         target.insert_pis and parser._pi is not None, not parser.remove_blank_text)
+        if root is None:
+            return _DECLINED
+        target._root = root
+    else:
+        if isinstance(target, TreeBuilder) or _outside_root(data):
+            return _DECLINED
+        root = _native.accel.etree_build(data, _NATIVE_KINDS)
+        if root is None:
+            return _DECLINED
+        from ._etree_replay import replay
+        replay(parser, root)
     transcoder = parser._transcoder
     transcoder.text_input, transcoder.declared_encoding = facts.text_input, facts.declared_encoding
     transcoder.version, transcoder.standalone = facts.version, facts.standalone
@@ -935,7 +949,7 @@ class _IterParseIterator:
         self._walk = None
         if parser is None and _TREE_EVENTS.issuperset(events):
             head = source.read(_WHOLE_INPUT + 1)
-            root = native_tree(head, leaves=False) if 0 < len(head) <= _WHOLE_INPUT else None
+            root = native_tree(head, False, False) if 0 < len(head) <= _WHOLE_INPUT else None
             if root is not None:
                 self.root = root
                 self._done = True

@@ -53,7 +53,7 @@ class WholeInputMatchesStreaming(unittest.TestCase):
         built = 0
         for text in generated_inputs(99, sizes=(0, 5, 40, 200)):
             data = text.encode("utf-8")
-            built += _etree_parse.native_tree(data, leaves=False) is not None
+            built += _etree_parse.native_tree(data, False, False) is not None
             for events in EVENT_SETS:
                 for clear in (False, True):
                     self.assertEqual(whole(data, events, clear), streamed(data, events, clear), (data, events, clear))

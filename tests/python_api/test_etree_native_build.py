@@ -44,7 +44,7 @@ def shape(root):
 
 PREFIXES = ("", "p", "q")
 TEXTS = ("plain", "a &amp; b &lt; c &gt; d", "&#233;&#x1F600;", "caf\u00e9 \u65e5\u672c", "line\r\nbreak\nmore\n",
-         "  ", "<![CDATA[<raw> & ]]>", "x<![CDATA[]]>y", "\"'")
+         "  ", "\u00a0\u2003", "<![CDATA[<raw> & ]]>", "x<![CDATA[]]>y", "\"'")
 
 
 def generated(rng, size):
@@ -240,6 +240,26 @@ class TargetCallsMatchParser(unittest.TestCase):
                     self.assertEqual(self.calls(data, options, without, True),
                                      self.calls(data, options, without, False), (data, options, without))
         self.assertGreater(replayed, 15)
+
+    def test_tree_builders(self):
+        """A parser with its own TreeBuilder (or one without factories of its
+        own) gets the tree built natively, with the options that change it."""
+        built = 0
+        for text in generated_inputs(8, sizes=(0, 6, 60), count=10):
+            data = text.encode("utf-8")
+            for options in self.OPTIONS:
+                for inserts in ((True, True), (False, False), (True, False), (False, True)):
+                    def make():
+                        target = _etree_parse.TreeBuilder(insert_comments=inserts[0], insert_pis=inserts[1])
+                        return etree.XMLParser(target=target, **options)
+                    parser = make()
+                    parser.feed(data)
+                    wanted = shape(parser.close())
+                    built += _etree_parse.replay_whole(make(), data) is not _etree_parse._DECLINED
+                    self.assertEqual(shape(etree.fromstring(data, make())), wanted, (data, options, inserts))
+                    if inserts == (True, True):
+                        self.assertEqual(shape(etree.fromstring(data, etree.XMLParser(**options))), wanted)
+        self.assertGreater(built, 200)
 
     def test_close_answers_and_docinfo(self):
         class Quiet:
