@@ -84,7 +84,14 @@ class ElementTree:
                 if type(parser) is XMLParser:
                     # lxml's default parser: the library reads the whole
                     # input and the tree is built natively where it can be.
-                    data = source.read()
+                    # Read in pieces: a file object may demand a size.
+                    pieces = []
+                    while True:
+                        piece = source.read(65536)
+                        if not piece:
+                            break
+                        pieces.append(piece)
+                    data = pieces[0][:0].join(pieces) if pieces else b""
                     refuse_declared_text(data, parser)
                     self._root = native_tree(data)
                     if self._root is not None:
