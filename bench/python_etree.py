@@ -10,7 +10,8 @@ walking iter() reading every element's tag, text and attributes, xpath()
 called on each of the first 200 items (string(name), the loop lxml
 programs write), the same after an edit of the tree before every call
 (each call then reads the tree anew), find and findall, tostring of the
-root, and iterparse clearing every element it hands out.
+root, iterparse clearing every element it hands out, and a parse into a
+target= object counting the events it is handed (SAX event replay).
 """
 
 import gc
@@ -73,6 +74,29 @@ def iterparse_clearing(etree, data):
     return count
 
 
+class CountingTarget:
+    """A parser target that counts its events."""
+
+    def __init__(self):
+        self.events = 0
+
+    def start(self, tag, attrib):
+        self.events += 1
+
+    def end(self, tag):
+        self.events += 1
+
+    def data(self, text):
+        self.events += 1
+
+    def close(self):
+        return self.events
+
+
+def target_parse(etree, data):
+    return etree.fromstring(data, etree.XMLParser(target=CountingTarget()))
+
+
 def rows(etree, data):
     """(name, seconds) of each row for one module."""
     root = etree.fromstring(data)
@@ -92,6 +116,7 @@ def rows(etree, data):
         ("findall('regions/*/item/name')", best(lambda _: root.findall("regions/*/item/name"))),
         ("tostring(root)", best(lambda _: etree.tostring(root))),
         ("iterparse, clear() on every element", best(lambda _: iterparse_clearing(etree, data))),
+        ("parse into a target= (SAX events)", best(lambda _: target_parse(etree, data))),
     ]
 
 

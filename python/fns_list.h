@@ -1,4 +1,4 @@
-// The 114 library entry points the accelerator calls, in the order in which
+// The 120 library entry points the accelerator calls, in the order in which
 // the package hands their addresses to bind().
 //
 // QV_ACCEL_FNS(FN, NONE) expands, slot by slot:
@@ -13,7 +13,7 @@
 #include "quorvel.h"
 
 // Number of slots in the table.
-inline constexpr int kAccelSlotCount = 114;
+inline constexpr int kAccelSlotCount = 120;
 
 #define QV_ACCEL_FNS(FN, NONE)                                                                                  \
   FN(0, quorvel_element_name)                                                                                  \
@@ -129,7 +129,13 @@ inline constexpr int kAccelSlotCount = 114;
   FN(110, quorvel_element_remove_all_attributes)                                                            \
   FN(111, quorvel_xpath_eval_ns_versioned)                                                                  \
   FN(112, quorvel_xpath_compile_versioned)                                                                  \
-  FN(113, quorvel_xpath_compiled_free)
+  FN(113, quorvel_xpath_compiled_free)                                                                         \
+  FN(114, quorvel_comment_node_get_content)                                                                    \
+  FN(115, quorvel_pi_node_get_target)                                                                          \
+  FN(116, quorvel_pi_node_get_data)                                                                            \
+  FN(117, quorvel_element_namespace_count)                                                                     \
+  FN(118, quorvel_element_namespace_decl_prefix)                                                               \
+  FN(119, quorvel_element_namespace_decl_uri)
 
 
 // Slot names in order; nullptr where the module calls nothing.

@@ -63,6 +63,14 @@ PyMethodDef accel_methods[] = {
     {"set_converter", accel_set_converter, METH_O, "set_converter(callable(document, result_address) | None) -> None"},
     {"registry_wrappers", accel_registry_wrappers, METH_O, "registry_wrappers(document) -> list[Element]"},
     {"rehome", accel_rehome, METH_VARARGS, "rehome(element, address, document) -> None"},
+    {"etree_write", accel_etree_write, METH_VARARGS,
+     "etree_write(root, kinds, plan, charset, short_empty, empty_end, with_tail) -> bytes | None"},
+    {"etree_build", accel_etree_build, METH_VARARGS,
+     "etree_build(data, kinds, comments=True, pis=True, blank_text=True) -> Element | None"},
+    {"etree_claim", accel_etree_claim, METH_VARARGS,
+     "etree_claim(root, cache, element_class, attrib_class) -> (elements, watched)"},
+    {"etree_pair", accel_etree_pair, METH_VARARGS,
+     "etree_pair(elements, library_root_address) -> (tree_element, library_element) | None"},
     {nullptr, nullptr, 0, nullptr},
 };
 

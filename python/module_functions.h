@@ -22,6 +22,13 @@ PyObject *accel_registry_wrappers(PyObject *module, PyObject *document);
 PyObject *accel_rehome(PyObject *module, PyObject *args);
 PyObject *accel_serialize_doc_opts(PyObject *module, PyObject *args);
 PyObject *accel_serialize_elem_opts(PyObject *module, PyObject *args);
+// The writer of quorvel.etree's Python element trees.
+PyObject *accel_etree_write(PyObject *module, PyObject *args);
+// quorvel.etree's tree built from a document the library reads.
+PyObject *accel_etree_build(PyObject *module, PyObject *args);
+// The pairing of such a tree with its library copy.
+PyObject *accel_etree_claim(PyObject *module, PyObject *args);
+PyObject *accel_etree_pair(PyObject *module, PyObject *args);
 
 // Event replay, iterparse and plan conversion.
 PyObject *accel_iterparse_next(PyObject *module, PyObject *args);

@@ -41,6 +41,7 @@ class Element(_etree_element.Element):
     """An element: tag, attrib (a dict), text, tail and a list of children."""
 
     _conventions = STDLIB
+    _native_fields = True  # the native writer may read its fields as Element's
 
     def copy(self):
         warnings.warn("elem.copy() is deprecated. Use copy.copy(elem) instead.", DeprecationWarning, stacklevel=2)

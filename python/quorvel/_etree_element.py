@@ -448,19 +448,22 @@ class Element:
         raise ValueError("list.remove(x): x not in list")
 
     def clear(self, keep_tail=False):
-        self._release_all()
-        self.attrib.clear()
-        self.text = None
-        if not keep_tail:
-            self.tail = None
-
-    def _release_all(self):
+        # Streaming loops call this on every element they read: the fields
+        # are set here, without the setters' checks (None always passes).
         if self._xcache is not None:
             self._xcache.drop()
-        children, self._children = self._children, []
-        for child in children:
-            if child._parent is self:
-                child._parent = None
+        children = self._children
+        if children:
+            self._children = []
+            for child in children:
+                if child._parent is self:
+                    child._parent = None
+        attrib = self._attrib
+        if attrib:
+            attrib.clear()
+        self._text = None
+        if not keep_tail:
+            self._tail = None
 
     def index(self, child, start=None, stop=None):
         children = self._children

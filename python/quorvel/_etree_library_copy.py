@@ -40,43 +40,24 @@ class LibraryCopy:
         return self.document is not None
 
 
-def _claim(owner, cache):
-    """Points owner (a node or attribute dict) to cache; a copy it pointed
-    to before is dropped, so no edit can miss a live copy."""
-    old = owner._xcache
-    if old is not None and old is not cache:
-        old.drop()
-    owner._xcache = cache
-
-
 def _build(root):
     import quorvel
-    from ._etree_element import _Attrib
+    from ._etree_element import Element, _Attrib
     from ._etree_tree import tostring
+    from ._native import accel
     # The nodes point to the copy before the text is read from them, so an
     # edit made meanwhile (another thread) drops it.
     cache = LibraryCopy(root, None)
-    ours = []
-    watched = True
-    for node in root.iter():
-        _claim(node, cache)
-        attrib = node._attrib
-        if type(attrib) is _Attrib:
-            _claim(attrib, cache)
-        else:
-            watched = False  # a dict given by the caller: its edits cannot be seen
-        if isinstance(node.tag, str):
-            ours.append(node)
+    # Every node points to the copy (its attribute dict too, when it is one
+    # of the tree's: a dict given by the caller leaves the tree unwatched);
+    # `ours` are the elements, in document order.
+    ours, watched = accel.etree_claim(root, cache, Element, _Attrib)
     document = quorvel.fromstring(tostring(root, encoding="utf-8", with_tail=False))
-    tree_element, library_element = {}, {}
-    theirs = document.getroot().iter()
-    for mine, its in zip(ours, theirs):
-        raw = its._raw
-        tree_element[raw] = mine
-        library_element[id(mine)] = raw
-    if len(tree_element) != len(ours) or next(theirs, None) is not None:
+    paired = accel.etree_pair(ours, document.getroot()._raw)
+    if paired is None:
         cache.drop()
         return None
+    tree_element, library_element = paired
     if cache.root is None or not watched:
         # Changed while read, or a dict given by the caller stands as
         # attributes (its edits go unseen): good for this call only.

@@ -13,11 +13,13 @@ import re
 from . import _native
 from ._etree_dtd import attribute_defaults as _attribute_defaults
 from ._etree_conventions import LXML
-from ._etree_element import Comment, Element, ProcessingInstruction, _SectionedText
+from ._etree_element import (Comment, Element, ProcessingInstruction, _Attrib, _Comment, _ProcessingInstruction,
+                              _SectionedText)
 from ._etree_prolog import Prelude, declared_elsewhere
 from ._etree_errors import expat_place
 
-__all__ = ["ParseError", "XMLSyntaxError", "XMLParser", "TreeBuilder", "XMLPullParser", "iterparse"]
+__all__ = ["ParseError", "XMLSyntaxError", "XMLParser", "TreeBuilder", "XMLPullParser", "iterparse", "native_tree",
+           "replay_whole"]
 
 
 class ParseError(SyntaxError):
@@ -241,6 +243,126 @@ class _Transcoder:
         if self.decoder is not None:
             return self.decoder.decode(b"", True).encode("utf-8", "surrogatepass")
         return b""
+
+
+# The classes the native tree builder makes, and the tags of comments and
+# processing instructions.
+_NATIVE_KINDS = (Element, _Comment, _ProcessingInstruction, _Attrib, Comment, ProcessingInstruction)
+
+
+def native_tree(data, comments=True, pis=True, blank_text=True):
+    """The root element of the document in data (bytes or str), built by the
+    library in one call, as XMLParser() with its TreeBuilder gives it
+    (comments, pis False: a TreeBuilder that does not insert them or a
+    parser that removes them; blank_text False: remove_blank_text); None
+    where XMLParser has to read it: a document type declaration, a byte
+    order mark, an encoding other than UTF-8, a carriage return alone,
+    nesting deeper than the library reads, a prefix bound to nothing and
+    input that is not well-formed (the parser then reports the error)."""
+    read = _native_input(data)
+    if read is None:
+        return None
+    data, facts = read
+    root = _native.accel.etree_build(data, _NATIVE_KINDS, comments, pis, blank_text)
+    if root is not None:
+        root._docinfo = {"encoding": facts.declared_encoding or (None if facts.text_input else "UTF-8"),
+                         "xml_version": facts.version or "1.0", "standalone": facts.standalone, "doctype": None,
+                         "internal_subset": False}
+    return root
+
+
+class _InputFacts:
+    """What the XML declaration of an input said, as _Transcoder keeps it."""
+
+    __slots__ = ("text_input", "declared_encoding", "version", "standalone")
+
+    def __init__(self, text_input):
+        self.text_input = text_input
+        self.declared_encoding = self.version = self.standalone = None
+
+
+def _native_input(data):
+    """(UTF-8 bytes, _InputFacts) of an input the library reads as XMLParser
+    would, or None (see native_tree)."""
+    facts = _InputFacts(isinstance(data, str))
+    if facts.text_input:
+        try:
+            data = data.encode("utf-8")
+        except UnicodeEncodeError:
+            return None
+    elif type(data) is not bytes:
+        return None
+    if b"<!DOCTYPE" in data or data[:1] != b"<":
+        return None
+    if b"\r" in data and data.count(b"\r") != data.count(b"\r\n"):
+        return None  # a carriage return alone ends a line for the parser's sourceline, not for the library's
+    if data.startswith(b"<?xml"):
+        head = _Transcoder._OPENING.match(data)
+        if head is None or b"\n" in head.group(0) or b"\r" in head.group(0):
+            return None  # a declaration on several lines: the parser places lines from its own
+        head = head.group(0)
+        encoding = _DECLARATION.match(data)
+        if encoding is not None:
+            facts.declared_encoding = encoding.group(3).decode("ascii")
+            if facts.declared_encoding.lower() not in _UTF8_NAMES:
+                return None
+        found = re.search(rb"""version\s*=\s*["']([^"']*)["']""", head)
+        if found:
+            facts.version = found.group(1).decode("ascii", "replace")
+        flag = re.search(rb"""standalone\s*=\s*["'](yes|no)["']""", head)
+        facts.standalone = flag is not None and flag.group(1) == b"yes"
+    return data, facts
+
+
+def replay_whole(parser, data):
+    """Reads the whole input data with parser (fresh) by building the tree
+    natively: for its own TreeBuilder the tree itself, for another target
+    the calls the parser's callbacks would make from it. The target's
+    close() result, or _DECLINED where the parser has to read data itself
+    (see native_tree; also options that change the events: strip_cdata=False,
+    an encoding given, a TreeBuilder with factories of its own, and for
+    other targets comments or PIs outside the root element)."""
+    if type(parser) is not XMLParser or not parser.strip_cdata or parser._encoding is not None \
+            or parser._closed or parser._transcoder.first is False:
+        return _DECLINED
+    target = parser.target
+    builder = type(target) is TreeBuilder
+    if builder and (target._root is not None or target._elem or target._factory is not Element
+                    or target._comment_factory is not Comment or target._pi_factory is not ProcessingInstruction):
+        return _DECLINED
+    read = _native_input(data)
+    if read is None:
+        return _DECLINED
+    data, facts = read
+    if builder:
+        root = _native.accel.etree_build(data, _NATIVE_KINDS, target.insert_comments and parser._comment is not None,
+                                         target.insert_pis and parser._pi is not None, not parser.remove_blank_text)
+        if root is None:
+            return _DECLINED
+        target._root = root
+    else:
+        if isinstance(target, TreeBuilder) or _outside_root(data):
+            return _DECLINED
+        root = _native.accel.etree_build(data, _NATIVE_KINDS)
+        if root is None:
+            return _DECLINED
+        from ._etree_replay import replay
+        replay(parser, root)
+    transcoder = parser._transcoder
+    transcoder.text_input, transcoder.declared_encoding = facts.text_input, facts.declared_encoding
+    transcoder.version, transcoder.standalone = facts.version, facts.standalone
+    parser._closed = True
+    return parser.close()
+
+
+_DECLINED = object()
+_PROLOG_END = re.compile(rb"""^(?:<\?xml\s[^>]*?\?>)?\s*""")
+
+
+def _outside_root(data):
+    """True when a comment or PI stands before or after the root element."""
+    start = _PROLOG_END.match(data).end()
+    return data[start:start + 2] in (b"<!", b"<?") or data.rstrip().endswith((b"-->", b"?>"))
 
 
 class _CDataPiece(str):
@@ -817,18 +939,71 @@ class XMLPullParser:
             yield event
 
 
+# Inputs up to this size that iterparse reads with its own parser are read
+# whole and built natively; the events then walk the tree (as lxml, which
+# parses in pieces, elements after the one of an event may already be
+# there). Larger inputs stream through the parser, their memory bounded.
+_WHOLE_INPUT = 4 << 20
+_TREE_EVENTS = frozenset(("start", "end", "start-ns", "end-ns"))
+
+
+def _tree_events(root, events):
+    """The (event, element) pairs the parser would give for the tree."""
+    starts, ends = "start" in events, "end" in events
+    start_ns, end_ns = "start-ns" in events, "end-ns" in events
+    stack = [(root, False)]
+    pop, push = stack.pop, stack.append
+    while stack:
+        node, done = pop()
+        if isinstance(node, (_Comment, _ProcessingInstruction)):
+            continue  # the parser gives no start or end event for these
+        if done:
+            if ends:
+                yield ("end", node)
+            if end_ns and node._nsmap:
+                for _ in node._nsmap:
+                    yield ("end-ns", None)
+            continue
+        if start_ns and node._nsmap:
+            for prefix, uri in node._nsmap.items():
+                yield ("start-ns", (prefix or "", uri))
+        if starts:
+            yield ("start", node)
+        push((node, True))
+        children = node._children
+        if children:
+            stack.extend((child, False) for child in reversed(children))
+
+
 class _IterParseIterator:
     def __init__(self, source, events, parser, close_source):
         self._source = source
         self._close_source = close_source
-        self._pull = XMLPullParser(events=events, _parser=parser)
         self.root = None
         self._done = False
+        self._walk = None
+        if parser is None and _TREE_EVENTS.issuperset(events):
+            head = source.read(_WHOLE_INPUT + 1)
+            root = native_tree(head) if 0 < len(head) <= _WHOLE_INPUT else None  # lxml keeps comments, PIs
+            if root is not None:
+                self.root = root
+                self._done = True
+                self._walk = _tree_events(root, events)
+                self._close()
+                return
+            parser = XMLParser()
+            self._pull = XMLPullParser(events=events, _parser=parser)
+            if head:
+                self._pull.feed(head)
+            return
+        self._pull = XMLPullParser(events=events, _parser=parser or XMLParser())
 
     def __iter__(self):
         return self
 
     def __next__(self):
+        if self._walk is not None:
+            return next(self._walk)
         try:
             while True:
                 for event in self._pull.read_events():
@@ -865,7 +1040,7 @@ def iterparse(source, events=None, parser=None, tag=None, **options):
     if not hasattr(source, "read"):
         source = open(source, "rb")
         close_source = True
-    if parser is None:
+    if parser is None and options:
         parser = XMLParser(**options)
     iterator = _IterParseIterator(source, events, parser, close_source)
     if tag is not None:

@@ -6,9 +6,9 @@ import os
 import sys
 import warnings
 
-from ._etree_conventions import LXML
+from ._etree_conventions import LXML, STDLIB
 from ._etree_element import Element, _check_element
-from ._etree_parse import XMLParser, XMLPullParser, refuse_declared_text
+from ._etree_parse import _DECLINED, XMLParser, XMLPullParser, native_tree, refuse_declared_text, replay_whole
 from . import _etree_write
 
 __all__ = ["ElementTree", "HTML", "HTMLParser", "parse", "fromstring", "XML", "fromstringlist", "XMLID", "tostring",
@@ -81,6 +81,22 @@ class ElementTree:
                 return self._root
             if parser is None:
                 parser = self._parser_type()
+                if type(parser) is XMLParser:
+                    # lxml's default parser: the library reads the whole
+                    # input and the tree is built natively where it can be.
+                    # Read in pieces: a file object may demand a size.
+                    pieces = []
+                    while True:
+                        piece = source.read(65536)
+                        if not piece:
+                            break
+                        pieces.append(piece)
+                    data = pieces[0][:0].join(pieces) if pieces else b""
+                    refuse_declared_text(data, parser)
+                    self._root = native_tree(data)
+                    if self._root is not None:
+                        return self._root
+                    parser.feed(data)
             first = True
             while True:
                 data = source.read(65536)
@@ -216,11 +232,20 @@ def fromstring(text, parser=None, *, base_url=None):
     """The root element of the document in text (str or bytes)."""
     if isinstance(parser, HTMLParser):
         return HTML(text, parser)
+    # The library reads the text and the tree is built, or the target's
+    # calls made, natively; the parser reads what that declines.
     if parser is None:
-        parser = XMLParser()
-    refuse_declared_text(text, parser)
-    parser.feed(text)
-    root = parser.close()
+        # lxml's default parser keeps comments and PIs, as native_tree does.
+        refuse_declared_text(text, XMLParser)
+        root = native_tree(text)
+        if root is None:
+            parser, root = XMLParser(), _DECLINED
+    else:
+        refuse_declared_text(text, parser)
+        root = replay_whole(parser, text)
+    if root is _DECLINED:
+        parser.feed(text)
+        root = parser.close()
     if base_url is not None and isinstance(root, Element):
         # Where relative references of the document resolve from (XSLT's
         # xsl:include and xsl:import), as docinfo.URL tells.
@@ -304,6 +329,12 @@ def tostring(element, encoding=None, method=None, *, xml_declaration=None, defau
                             default_namespace=default_namespace, short_empty_elements=short_empty_elements,
                             with_tail=with_tail, doctype=doctype, standalone=standalone, _conventions=_conventions)
             return text + ("\n" if isinstance(text, str) else "\n".encode(encoding or "ascii"))
+    if doctype is None and standalone is None and method in (None, "xml") and _conventions is STDLIB:
+        # The native writer writes ElementTree's conventions only.
+        native = _etree_write.native_document(element, encoding, xml_declaration, default_namespace,
+                                              short_empty_elements, with_tail)
+        if native is not None:
+            return native
     stream = io.StringIO() if encoding == "unicode" or (encoding and encoding.lower() == "unicode") \
         else io.BytesIO()
     if doctype is not None or standalone is not None:

@@ -4,13 +4,15 @@ namespace prefixes, encodings and the XML declaration; indent()."""
 import io
 import re
 
-from ._etree_conventions import LXML
+from ._etree_conventions import LXML, STDLIB
 from ._etree_prefixes import scoped_namer
-from ._etree_element import (CDATA, Comment, Entity, ProcessingInstruction, ProcessingInstructionAsText, QName,
-                             _ProcessingInstruction, _SectionedText)
+from ._etree_element import (CDATA, Comment, Element, Entity, ProcessingInstruction, ProcessingInstructionAsText,
+                             QName, _Comment, _Entity, _ProcessingInstruction, _SectionedText)
+
+from ._native import accel as _accel
 
 __all__ = ["serialize_pieces", "register_namespace", "write_to", "indent", "encode_output",
-           "namespace_map"]
+           "namespace_map", "native_serialization", "native_document"]
 
 # Prefixes given to well-known namespaces (and to those register_namespace adds).
 namespace_map = {
@@ -71,30 +73,57 @@ def escape_attribute(value, conventions=LXML):
     return value.translate(conventions.attribute_escapes)
 
 
-def _chain(root):
-    """The subtree's nodes and the root's ancestors."""
-    yield from root.iter()
-    parent = root.getparent() if hasattr(root, "getparent") else None
-    while parent is not None:
-        yield parent
-        parent = parent.getparent()
+def _name_facts(root):
+    """What the choice of prefixes reads of the subtree, in one walk: the
+    names (tags, attribute names, QName values) in the order the writer
+    meets them, whether a caller chose prefixes somewhere (nsmap=), the
+    namespace declarations the tree was read with (in document order) and
+    whether some tag has no namespace. The native writer gathers the same."""
+    names = {}
+    explicit = False
+    scopes = []
+    unqualified = False
+    for element in root.iter():
+        if not explicit and getattr(element, "_explicit_nsmap", False):
+            explicit = True
+        scope = getattr(element, "_nsmap", None)
+        if scope:
+            scopes.append(scope)
+        tag = element.tag
+        if isinstance(tag, QName):
+            names.setdefault(tag.text)
+        elif isinstance(tag, str):
+            names.setdefault(tag)
+            if tag[:1] != "{":
+                unqualified = True
+        elif tag is not None and tag not in _LEAF_FORMS:
+            _cannot(tag)
+        for key, value in element.items():
+            names.setdefault(key.text if isinstance(key, QName) else key)
+            if isinstance(value, QName):
+                names.setdefault(value.text)
+        text = element.text
+        if isinstance(text, QName):
+            names.setdefault(text.text)
+    return list(names), explicit, scopes, unqualified
 
 
-def _document_prefixes(root):
+def _document_prefixes(root, scopes):
     """{uri: prefix} from the namespace declarations the tree was read
     with (the root's scope first, then those below it)."""
     found = {}
-    scopes = [root.nsmap] if hasattr(root, "nsmap") else []
-    scopes += [node._nsmap for node in root.iter() if getattr(node, "_nsmap", None)]
+    scopes = ([root.nsmap] if hasattr(root, "nsmap") else []) + scopes
     for scope in scopes:
         for prefix, uri in scope.items():
             found.setdefault(uri, prefix or "")
     return found
 
 
-def _collect_names(root, default_namespace, keep_prefixes=False):
+def _collect_names(root, default_namespace, keep_prefixes=False, facts=None):
     """{qualified name: written name} and {uri: prefix} for the subtree.
-    keep_prefixes prefers the prefixes the document declared."""
+    keep_prefixes prefers the prefixes the document declared. facts are
+    _name_facts(root), when the caller has them."""
+    names, explicit, scopes, unqualified = facts or _name_facts(root)
     qnames = {None: None}
     namespaces = {}
     if default_namespace:
@@ -102,10 +131,9 @@ def _collect_names(root, default_namespace, keep_prefixes=False):
     elif not keep_prefixes:
         # Prefixes a caller chose (nsmap= on Element or SubElement) are kept,
         # as lxml writes them; parsed trees get ElementTree's ns0, ns1, ...
-        keep_prefixes = any(getattr(node, "_explicit_nsmap", False) for node in _chain(root))
-    declared = _document_prefixes(root) if keep_prefixes else {}
+        keep_prefixes = explicit or any(getattr(node, "_explicit_nsmap", False) for node in _ancestors(root))
+    declared = _document_prefixes(root, scopes) if keep_prefixes else {}
     if keep_prefixes:
-        unqualified = any(isinstance(e.tag, str) and e.tag[:1] != "{" for e in root.iter())
         if unqualified:  # a default namespace would capture them
             declared = {uri: prefix for uri, prefix in declared.items() if prefix}
         # The namespaces in scope at the root are written there, used or not.
@@ -136,26 +164,9 @@ def _collect_names(root, default_namespace, keep_prefixes=False):
         except TypeError:
             _cannot(qname)
 
-    for element in root.iter():
-        tag = element.tag
-        if isinstance(tag, QName):
-            if tag.text not in qnames:
-                add(tag.text)
-        elif isinstance(tag, str):
-            if tag not in qnames:
-                add(tag)
-        elif tag is not None and tag not in _LEAF_FORMS:
-            _cannot(tag)
-        for key, value in element.items():
-            if isinstance(key, QName):
-                key = key.text
-            if key not in qnames:
-                add(key)
-            if isinstance(value, QName) and value.text not in qnames:
-                add(value.text)
-        text = element.text
-        if isinstance(text, QName) and text.text not in qnames:
-            add(text.text)
+    for name in names:
+        if name not in qnames:
+            add(name)
     return qnames, namespaces, keep_prefixes
 
 
@@ -181,6 +192,66 @@ def _global_namer(element, default_namespace, keep_prefixes):
         return qnames[tag], declarations, written, None
 
     return names
+
+
+def _ancestors(root):
+    parent = root.getparent() if hasattr(root, "getparent") else None
+    while parent is not None:
+        yield parent
+        parent = parent.getparent()
+
+
+def _declarations(namespaces):
+    """The xmlns attributes of the root, in prefix order."""
+    pieces = []
+    for uri, prefix in sorted(namespaces.items(), key=lambda item: item[1]):
+        if isinstance(uri, str) and uri:
+            uri = escape_attribute(uri, STDLIB)
+        pieces.append(f' xmlns{":" + prefix if prefix else ""}="{uri}"')
+    return "".join(pieces)
+
+
+# The element classes the native writer reads, and the factories that are
+# the tags of comments, processing instructions and entity references.
+# Processing instructions are read in ElementTree's form (.text "target
+# data"); lxml's form, its target kept apart, declines.
+_NATIVE_KINDS = (Element, _Comment, _ProcessingInstruction, _Entity, Comment, ProcessingInstructionAsText, Entity)
+
+
+def _native_kinds(element):
+    """_NATIVE_KINDS with the class of element first when it is a face's
+    element class (one that says so itself: _native_fields in its own
+    namespace), whose fields are Element's."""
+    kind = type(element)
+    if kind is not Element and kind.__dict__.get("_native_fields") is True:
+        return (kind,) + _NATIVE_KINDS[1:]
+    return _NATIVE_KINDS
+# Output encodings the native writer makes: 0 ASCII with character
+# references, 1 UTF-8, 2 UTF-8 for text output (a lone surrogate declines).
+_NATIVE_CHARSETS = {"us-ascii": 0, "ascii": 0, "utf-8": 1, "utf8": 1, "unicode": 2}
+# How an empty element ends (with short_empty_elements): the native writer
+# writes ElementTree's conventions only (lxml's prefix policy declares
+# namespaces per element, which its name map cannot express).
+EMPTY_END = STDLIB.empty_end
+
+
+def native_serialization(element, encoding, default_namespace=None, short_empty_elements=True, with_tail=True,
+                         keep_prefixes=False):
+    """The XML serialization of element in encoding ("unicode" for str) made
+    by the native writer, or None where the Python writer has to make it."""
+    charset = _NATIVE_CHARSETS.get(encoding.lower().replace("_", "-")) if isinstance(encoding, str) else None
+    if charset is None:
+        return None
+
+    def plan(names, explicit, scopes, unqualified):
+        qnames, namespaces, keep = _collect_names(element, default_namespace, keep_prefixes,
+                                                  (names, explicit, scopes, unqualified))
+        return qnames, _declarations(namespaces), set(namespaces.values()), keep
+
+    data = _accel.etree_write(element, _native_kinds(element), plan, charset, short_empty_elements, EMPTY_END, with_tail)
+    if data is not None and charset == 2:
+        return data.decode("utf-8")
+    return data
 
 
 def serialize_pieces(write, element, method="xml", default_namespace=None, short_empty_elements=True,
@@ -291,6 +362,24 @@ def encode_output(text, encoding):
     return text.encode(encoding, "xmlcharrefreplace")
 
 
+def native_document(element, encoding=None, xml_declaration=None, default_namespace=None,
+                    short_empty_elements=True, with_tail=True):
+    """What write_to writes with the xml method and ElementTree's conventions
+    (str for unicode output, bytes otherwise), made by the native writer;
+    None where the Python writer has to make it."""
+    if not encoding:
+        encoding = "us-ascii"
+    unicode_out = encoding is str or (isinstance(encoding, str) and encoding.lower() == "unicode")
+    body = native_serialization(element, "unicode" if unicode_out else encoding, default_namespace,
+                                short_empty_elements, with_tail)
+    if body is None:
+        return None
+    if wants_declaration(xml_declaration, "unicode" if unicode_out else encoding, "xml", STDLIB) or xml_declaration:
+        head = declaration("utf-8" if unicode_out else encoding)
+        body = (head if unicode_out else encode_output(head, encoding)) + body
+    return body
+
+
 def write_to(target, element, encoding=None, xml_declaration=None, default_namespace=None,
              method=None, short_empty_elements=True, with_tail=True, conventions=LXML, doctype=None,
              final_newline=False, declared_name=None):
@@ -307,6 +396,18 @@ def write_to(target, element, encoding=None, xml_declaration=None, default_names
     if wants_declaration(xml_declaration, "unicode" if unicode_out else encoding, method, conventions) or (
             xml_declaration and method == "xml"):
         pieces.append(declaration("utf-8" if unicode_out else declared_name or encoding))
+    native = native_document(element, encoding, xml_declaration, default_namespace, short_empty_elements,
+                             with_tail) if method == "xml" and conventions is STDLIB and not doctype and \
+        not final_newline and declared_name is None else None
+    if native is not None:
+        if isinstance(target, (str, bytes)) or hasattr(target, "__fspath__"):
+            with open(target, "wb") as f:
+                f.write(native.encode("utf-8") if unicode_out else native)
+        elif unicode_out or not isinstance(target, io.TextIOBase):
+            target.write(native)
+        else:
+            target.write(native.decode(encoding))
+        return
     if doctype and method != "text":
         pieces.append(doctype + "\n")
     serialize_pieces(pieces.append, element, method, default_namespace, short_empty_elements, with_tail,

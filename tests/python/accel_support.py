@@ -84,8 +84,14 @@ FNS = [
     "quorvel_xpath_eval_ns_versioned",
     "quorvel_xpath_compile_versioned",
     "quorvel_xpath_compiled_free",
+    "quorvel_comment_node_get_content",
+    "quorvel_pi_node_get_target",
+    "quorvel_pi_node_get_data",
+    "quorvel_element_namespace_count",
+    "quorvel_element_namespace_decl_prefix",
+    "quorvel_element_namespace_decl_uri",
 ]
-assert len(FNS) == 114
+assert len(FNS) == 120
 
 lib = ctypes.CDLL(LIBRARY_PATH)
 

@@ -54,6 +54,10 @@ FUNCTION_DOCS = {
     "children": "children(element) -> list[Element]",
     "registry_wrappers": "registry_wrappers(document) -> list[Element]",
     "rehome": "rehome(element, address, document) -> None",
+    "etree_write": "etree_write(root, kinds, plan, charset, short_empty, empty_end, with_tail) -> bytes | None",
+    "etree_build": "etree_build(data, kinds, comments=True, pis=True, blank_text=True) -> Element | None",
+    "etree_claim": "etree_claim(root, cache, element_class, attrib_class) -> (elements, watched)",
+    "etree_pair": "etree_pair(elements, library_root_address) -> (tree_element, library_element) | None",
 }
 
 # The package's method table, in its order.
@@ -62,7 +66,8 @@ METHOD_ORDER = [
     "parse", "parse_with_encoding", "parse_inplace", "parse_file", "close_document", "document_root",
     "compiled_eval", "iterparse_next", "stream_open", "stream_next", "iterparse_step", "find_path", "subtree_iter", "children", "serialize_doc", "new_registry",
     "invalidate", "plan_shape_build", "plan_convert", "serialize_doc_opts", "serialize_elem_opts", "nodeset_vars",
-    "sax_drain", "xquery_eval", "set_converter", "registry_wrappers", "rehome",
+    "sax_drain", "xquery_eval", "set_converter", "registry_wrappers", "rehome", "etree_write", "etree_build",
+    "etree_claim", "etree_pair",
 ]
 
 ELEMENT_DOCS = {
@@ -226,8 +231,8 @@ class Bind(unittest.TestCase):
 
     def test_rejected_arguments(self):
         cases = [
-            (s.ADDRESSES[:-1], ValueError, "bind: expected 114 function addresses in Fns declaration order, got 113"),
-            (s.ADDRESSES + [0], ValueError, "bind: expected 114 function addresses in Fns declaration order, got 115"),
+            (s.ADDRESSES[:-1], ValueError, "bind: expected 120 function addresses in Fns declaration order, got 119"),
+            (s.ADDRESSES + [0], ValueError, "bind: expected 120 function addresses in Fns declaration order, got 121"),
             (12, TypeError, "addresses must be a sequence"),
             (s.ADDRESSES[:10] + ["x"] + s.ADDRESSES[11:], TypeError, "addresses must be ints"),
             ([2 ** 64] + s.ADDRESSES[1:], OverflowError, None),
