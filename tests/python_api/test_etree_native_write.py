@@ -147,10 +147,12 @@ class NativeMatchesPython(unittest.TestCase):
         self.assertIsNone(_etree_write.native_serialization(root, "unicode"))
 
     def test_deep_chain(self):
-        root = etree.Element("deep")
+        # Built through the standard library's face, whose elements take no
+        # prefix when they are made (lxml's face looks one up on the way).
+        root = ET.Element("deep")
         node = root
         for i in range(100_000):
-            node = etree.SubElement(node, "{urn:x}n" if i % 2 else "n")
+            node = ET.SubElement(node, "{urn:x}n" if i % 2 else "n")
             node.tail = "&"
         node.text = "bottom"
         got = _etree_write.native_serialization(root, "us-ascii")
