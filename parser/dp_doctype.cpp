@@ -6,6 +6,7 @@
 #include "core/memory/alloc.h"
 #include "core/records/leaf.h"
 #include "core/text/predefined_entities.h"
+#include "core/tree/namespace_declarations.h"
 #include "parser/doctype_extent.h"
 #include "parser/dp_state.h"
 #include "parser/line_ends.h"
@@ -90,24 +91,20 @@ bool warn_misdeclared_predefined(DpState &s, const QuorvelDtd *dtd, const char *
   return true;
 }
 
-bool is_namespace_declaration(const char *name) {
-  return std::strcmp(name, "xmlns") == 0 || (std::strncmp(name, "xmlns:", 6) == 0 && name[6] != '\0');
-}
-
 // Lists the declarations that give an element a namespace declaration by
 // default (Namespaces in XML 1.0 §3: a defaulted attribute declares as a
 // written one does). False when memory runs out.
 bool note_namespace_defaults(DpState &s, const QuorvelDtd *dtd) {
   uint32_t count = 0;
   for (uint64_t i = 0; i < dtd->defaulted_count; ++i)
-    if (is_namespace_declaration(dtd->defaulted[i]->attribute_name)) ++count;
+    if (is_namespace_declaration_name(dtd->defaulted[i]->attribute_name)) ++count;
   if (count == 0) return true;
   auto **list = static_cast<const DtdAttributeDeclaration **>(
       quorvel_pool_alloc(s.pool, count * sizeof(const DtdAttributeDeclaration *)));
   if (!list) return false;
   uint32_t n = 0;
   for (uint64_t i = 0; i < dtd->defaulted_count; ++i)
-    if (is_namespace_declaration(dtd->defaulted[i]->attribute_name)) list[n++] = dtd->defaulted[i];
+    if (is_namespace_declaration_name(dtd->defaulted[i]->attribute_name)) list[n++] = dtd->defaulted[i];
   s.namespace_defaults = list;
   s.namespace_default_count = count;
   return true;

@@ -4,6 +4,7 @@
 #include "core/records/attribute.h"
 #include "core/records/compact_link.h"
 #include "core/documents/diagnostics.h"
+#include "core/tree/namespace_declarations.h"
 #include "parser/dp_element.h"
 #include "parser/dp_state.h"
 #include "parser/dtd/dtd.h"
@@ -194,7 +195,7 @@ bool read_attribute(DpState &s, DpOpenTag &tag, char **cursor) {
 
   // "xmlns" and "xmlns:" declare the default namespace, "xmlns:p" a prefix;
   // other names that merely begin with "xmlns" are ordinary attributes.
-  if (name_length >= 5 && std::memcmp(name, "xmlns", 5) == 0 && (name_length == 5 || name[5] == ':')) {
+  if (is_namespace_declaration_name(name, name_length)) {
     if (!add_namespace(s, tag, name, name_length, value.begin, value_length, value.has_amp, value.has_control))
       return dp_decode_fatal(s) ? dp_fail_expansion(s, name) : dp_fail(s, name);
     return true;

@@ -20,6 +20,13 @@ inline bool is_namespace_declaration_name(const char *name, size_t length) {
          (length == 5 || name[5] == ':');
 }
 
+// The same question of a zero-terminated name (a DTD's attribute
+// declaration, a streaming reader's attribute pair).
+inline bool is_namespace_declaration_name(const char *name) {
+  return name[0] == 'x' && name[1] == 'm' && name[2] == 'l' && name[3] == 'n' && name[4] == 's' &&
+         (name[5] == '\0' || name[5] == ':');
+}
+
 struct NamespaceDeclaration {
   const char *prefix;     // NULL for a default declaration
   const char *uri;        // NULL only for a list entry without URI

@@ -11,17 +11,12 @@
 #include "core/records/document.h"
 #include "core/records/element.h"
 #include "core/tree/tree_walk.h"
+#include "core/tree/namespace_declarations.h"
 #include "parser/dtd/dtd.h"
 #include "parser/entity_decode.h"
 #include "quorvel.h"
 
 namespace {
-
-// Namespace declarations are not attribute records: a default declared
-// for "xmlns" or "xmlns:p" makes none.
-bool declares_namespace(const char *name) {
-  return std::strcmp(name, "xmlns") == 0 || std::strncmp(name, "xmlns:", 6) == 0;
-}
 
 // Whether the element declares the prefix itself.
 bool declares_prefix_itself(QuorvelElement *element, const char *prefix) {
@@ -115,7 +110,7 @@ bool apply_to_element(QuorvelElement *element, const QuorvelDtd *dtd, DefaultVal
   }
   for (uint64_t i = 0; i < dtd->defaulted_count; ++i) {
     const DtdAttributeDeclaration *declaration = dtd->defaulted[i];
-    if (name != declaration->element_name || declares_namespace(declaration->attribute_name)) continue;
+    if (name != declaration->element_name || is_namespace_declaration_name(declaration->attribute_name)) continue;
     // Looked for by full name, as the setter finds it: a prefixed attribute
     // the document carries keeps its value even when its prefix is unbound.
     if (quorvel_element_get_attribute_by_name(element, declaration->attribute_name)) continue;

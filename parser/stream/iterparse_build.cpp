@@ -6,6 +6,7 @@
 #include "core/records/document.h"
 #include "core/records/element.h"
 #include "core/tree/element_append.h"
+#include "core/tree/namespace_declarations.h"
 #include "core/records/leaf.h"
 #include "core/records/node.h"
 #include "parser/stream/iterparse.h"
@@ -49,10 +50,6 @@ bool add_namespaces(QuorvelIterparse *it, QuorvelElement *element, const char *p
   return true;
 }
 
-bool is_declaration(const char *name) {
-  return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':');
-}
-
 bool add_attributes(QuorvelIterparse *it, QuorvelElement *element, const QuorvelPullEvent *event) {
   QuorvelAttribute *last = nullptr;
   for (size_t i = 0; event->attrs && i < event->attr_count; ++i) {
@@ -60,7 +57,7 @@ bool add_attributes(QuorvelIterparse *it, QuorvelElement *element, const Quorvel
     const char *value = event->attrs[2 * i + 1];
     // Declarations are already on the element as namespace definitions;
     // as attributes too they would be written out twice.
-    if (!name || !name[0] || is_declaration(name)) continue;
+    if (!name || !name[0] || is_namespace_declaration_name(name)) continue;
     if (it->keep_first) {
       // Without the parser's check of repeats the first of a name is kept.
       if (quorvel_element_attribute(element, name)) continue;

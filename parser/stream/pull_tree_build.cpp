@@ -15,6 +15,7 @@
 #include "core/records/node.h"
 #include "core/tree/element_append.h"
 #include "core/tree/element_shared_name.h"
+#include "core/tree/namespace_declarations.h"
 #include "parser/stream/pull_tree.h"
 
 namespace {
@@ -90,10 +91,6 @@ const PullTreeName *tree_shared_name(QuorvelPullTree *tree, const char *name, si
   return slot;
 }
 
-bool tree_is_declaration(const char *name) {
-  return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':');
-}
-
 // The element of a start tag with its declarations and attributes, not yet
 // linked; NULL when memory runs out.
 QuorvelElement *tree_make_element(QuorvelPullTree *tree, const QuorvelPullEvent *event) {
@@ -120,7 +117,7 @@ QuorvelElement *tree_make_element(QuorvelPullTree *tree, const QuorvelPullEvent 
     const char *attribute = event->attrs[2 * i];
     const char *value = event->attrs[2 * i + 1] ? event->attrs[2 * i + 1] : "";
     // Declarations are on the element as namespace definitions already.
-    if (!attribute || !attribute[0] || tree_is_declaration(attribute)) continue;
+    if (!attribute || !attribute[0] || is_namespace_declaration_name(attribute)) continue;
     last = quorvel_element_add_attribute_as_given(element, attribute, std::strlen(attribute), value,
                                                   std::strlen(value), doc->pool, doc, last);
     if (!last) return nullptr;

@@ -3,15 +3,12 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
+#include "core/tree/namespace_declarations.h"
 #include "parser/stream/sax_parser.h"
 
 namespace {
 
 const char *const kNoAttributes[1] = {nullptr};
-
-bool is_declaration(const char *name) {
-  return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':');
-}
 
 // Once start_element has been reported the array is needed only for the
 // end of the element's prefix mappings: the other pairs are dropped, so
@@ -19,7 +16,7 @@ bool is_declaration(const char *name) {
 void keep_declarations_only(SxsFrame &frame) {
   size_t kept = 0;
   for (size_t i = 0; i < frame.pair_count; ++i) {
-    if (!is_declaration(frame.attrs[2 * i])) continue;
+    if (!is_namespace_declaration_name(frame.attrs[2 * i])) continue;
     frame.attrs[2 * kept] = frame.attrs[2 * i];
     frame.attrs[2 * kept + 1] = frame.attrs[2 * i + 1];
     ++kept;
@@ -32,7 +29,7 @@ template <typename Fn>
 void for_each_declaration(const SxsFrame &frame, Fn fn) {
   for (size_t i = 0; i < frame.pair_count; ++i) {
     const char *name = frame.attrs[2 * i];
-    if (is_declaration(name)) fn(name[5] ? name + 6 : "", frame.attrs[2 * i + 1]);
+    if (is_namespace_declaration_name(name)) fn(name[5] ? name + 6 : "", frame.attrs[2 * i + 1]);
   }
 }
 
