@@ -150,14 +150,19 @@ bool append_declaration(QuorvelElement *element, QuorvelDocument *doc, std::stri
 
 }  // namespace
 
-bool namespace_keep_bindings(QuorvelElement *target, const QuorvelElement *source, QuorvelDocument *target_doc) {
+bool namespace_keep_bindings(QuorvelElement *target, const QuorvelElement *source, QuorvelDocument *target_doc,
+                             const QuorvelElement *destination) {
   if (!target || !source || !target_doc || !target_doc->pool) return true;
-  // A subtree at the top of its tree leaves no bindings behind.
+  // A subtree at the top of its tree, or from a document without
+  // declarations, takes no binding from above: only its names without
+  // prefix, in no namespace there, need the default namespace undeclared
+  // where one is in force.
   const QuorvelElement *parent = element_parent(source);
-  if (!parent || !is_element(&parent->header)) return true;
+  if (parent && !is_element(&parent->header)) parent = nullptr;
   // An element leaving its own tree belongs to the document it is kept in.
   const QuorvelDocument *source_doc = target == source ? target_doc : quorvel_element_get_document(source);
-  if (source_doc && !source_doc->namespaces_used) return true;
+  if (source_doc && !source_doc->namespaces_used) parent = nullptr;
+  if (!parent && (!destination || !target_doc->default_namespace_used)) return true;
   OutsidePrefixes walk;
   if (!walk.collect(source)) return false;
   const PrefixList &needed = walk.needed();
@@ -170,8 +175,13 @@ bool namespace_keep_bindings(QuorvelElement *target, const QuorvelElement *sourc
     if (!text) return false;
     if (!prefix.empty()) std::memcpy(text, prefix.data(), prefix.size());
     text[prefix.size()] = '\0';
-    const char *uri = quorvel_element_lookup_namespace(parent, prefix.empty() ? nullptr : text);
+    const char *uri = parent ? quorvel_element_lookup_namespace(parent, prefix.empty() ? nullptr : text) : nullptr;
+    const char *there = destination ? quorvel_element_lookup_namespace(destination, prefix.empty() ? nullptr : text)
+                                    : nullptr;
     if (text != inline_text) qv::rt_free(text);
+    // The place it goes to binds the prefix the same way (or, for the
+    // default namespace, leaves it unbound as here).
+    if (destination && std::strcmp(uri ? uri : "", there ? there : "") == 0) continue;
     if (uri && *uri) {
       const char *copy = target_doc == source_doc ? uri : quorvel_pool_strdup(target_doc->pool, uri);
       if (!copy || !append_declaration(target, target_doc, prefix, copy)) return false;
@@ -184,8 +194,8 @@ bool namespace_keep_bindings(QuorvelElement *target, const QuorvelElement *sourc
   return true;
 }
 
-bool namespace_keep_on_detach(QuorvelElement *element, QuorvelDocument *doc) {
-  return namespace_keep_bindings(element, element, doc);
+bool namespace_keep_on_detach(QuorvelElement *element, QuorvelDocument *doc, const QuorvelElement *destination) {
+  return namespace_keep_bindings(element, element, doc, destination);
 }
 
 void document_note_declaration(QuorvelDocument *doc, const char *prefix, const char *uri) {

@@ -55,12 +55,12 @@ QUORVEL_API QuorvelStatus quorvel_element_append_child_after(QuorvelElement *par
   QuorvelDocument *doc = quorvel_element_get_document(parent);
   // Elements just made in this document skip the document lookup.
   if (!doc || !element_in_current_slab(doc, node)) {
-    node = adopt_for_splice(node, doc);
+    node = adopt_for_splice(node, doc, parent);
     if (!node) return QUORVEL_ERROR_MEMORY;
   }
   // Out of its old place first: a parent's children, or a document's top
   // level (the fast append below knows parents only).
-  splice_detach(node);
+  splice_detach(node, parent);
   // The hint is checked there: a stale one only costs the usual search.
   quorvel_element_append_child_hint_doc(parent, node, doc, last != node ? last : nullptr);
   if (node_get_parent(node) != &parent->header) return QUORVEL_ERROR_MEMORY;
@@ -83,7 +83,7 @@ QUORVEL_API QuorvelStatus quorvel_element_add_child_addr_installed(QuorvelElemen
   if (QuorvelStatus status = check_append(parent, node); status != QUORVEL_OK) return status;
   QuorvelDocument *doc = quorvel_element_get_document(parent);
   if (node_public_document(node) != doc) {
-    node = adopt_for_splice(node, doc);
+    node = adopt_for_splice(node, doc, parent);
     if (!node) return QUORVEL_ERROR_MEMORY;
   }
   QuorvelStatus status = quorvel_element_append_child(parent, node);

@@ -32,8 +32,11 @@ QuorvelElement *copy_subtree(const QuorvelElement *source, const CopyRules &rule
 // has no (or an empty) local name, or on failure.
 QuorvelElement *copy_subtree_detached(QuorvelElement *source, QuorvelElement *parent, QuorvelPool *pool,
                                       QuorvelDocument *target);
-// The same in the target's pool, without parent.
-QuorvelElement *copy_subtree_detached(QuorvelElement *source, QuorvelDocument *target);
+// The same in the target's pool, without parent. With a `destination`,
+// the element the copy is about to be linked under, bindings the
+// destination gives the same way are not declared on the copy.
+QuorvelElement *copy_subtree_detached(QuorvelElement *source, QuorvelDocument *target,
+                                      const QuorvelElement *destination = nullptr);
 
 // Copies the prefix and namespace URI of the source's extension record and
 // the entries of its declaration list into the destination (extension

@@ -161,16 +161,26 @@ QuorvelElement *copy_subtree(const QuorvelElement *source, const CopyRules &rule
   }
 }
 
-QuorvelElement *copy_subtree_detached(QuorvelElement *source, QuorvelElement *parent, QuorvelPool *pool,
-                                      QuorvelDocument *target) {
+namespace {
+
+QuorvelElement *copy_detached(QuorvelElement *source, QuorvelElement *parent, QuorvelPool *pool,
+                              QuorvelDocument *target, const QuorvelElement *destination) {
   QuorvelElement *copy = copy_subtree(source, kCopyEverything, pool, target);
   // The copy takes along the bindings its names took from the source's
   // ancestors, so it means the same wherever it is placed.
-  if (copy && !namespace_keep_bindings(copy, source, target)) return nullptr;
+  if (copy && !namespace_keep_bindings(copy, source, target, destination)) return nullptr;
   if (copy && parent && !link_store_checked(copy, &copy->parent, parent, target)) return nullptr;
   return copy;
 }
 
-QuorvelElement *copy_subtree_detached(QuorvelElement *source, QuorvelDocument *target) {
-  return target ? copy_subtree_detached(source, nullptr, target->pool, target) : nullptr;
+}  // namespace
+
+QuorvelElement *copy_subtree_detached(QuorvelElement *source, QuorvelElement *parent, QuorvelPool *pool,
+                                      QuorvelDocument *target) {
+  return copy_detached(source, parent, pool, target, nullptr);
+}
+
+QuorvelElement *copy_subtree_detached(QuorvelElement *source, QuorvelDocument *target,
+                                      const QuorvelElement *destination) {
+  return target ? copy_detached(source, nullptr, target->pool, target, destination) : nullptr;
 }

@@ -24,10 +24,17 @@ std::string_view attribute_scope_prefix(const QuorvelAttribute *attribute);
 // subtree answers the same namespace URIs wherever it is linked next.
 // Nothing happens in a document without namespace declarations. False
 // when memory runs out (the subtree is then left as it was).
-bool namespace_keep_on_detach(QuorvelElement *element, QuorvelDocument *doc);
+//
+// With a `destination` (the element the subtree is about to be linked
+// under), a binding that the destination's scope gives the same way is
+// not declared again: a move or an inclusion then adds no redundant
+// declaration.
+bool namespace_keep_on_detach(QuorvelElement *element, QuorvelDocument *doc,
+                              const QuorvelElement *destination = nullptr);
 // The same for a copy: the bindings `source`'s subtree takes from its
 // ancestors are declared on `target`, its copy in `target_doc`.
-bool namespace_keep_bindings(QuorvelElement *target, const QuorvelElement *source, QuorvelDocument *target_doc);
+bool namespace_keep_bindings(QuorvelElement *target, const QuorvelElement *source, QuorvelDocument *target_doc,
+                             const QuorvelElement *destination = nullptr);
 
 // Records a new declaration in the document's flags: namespaces are used,
 // and a non-empty default namespace may now be in scope somewhere.

@@ -8,7 +8,7 @@
 #include "core/tree/root_registry.h"
 #include "core/tree/splice.h"
 
-extern "C" QuorvelStatus quorvel_node_unlink(QuorvelNode *node) {
+QuorvelStatus splice_unlink_toward(QuorvelNode *node, const QuorvelElement *destination) {
   if (!node) return QUORVEL_ERROR_NULL;
   QuorvelNode *parent = node_get_parent(node);
   if (!parent) return QUORVEL_ERROR_NOT_FOUND;
@@ -22,7 +22,7 @@ extern "C" QuorvelStatus quorvel_node_unlink(QuorvelNode *node) {
     // The bindings taken from the ancestors go along; should memory run
     // out, the node is still unlinked (callers rely on it), only without
     // every namespace it had.
-    (void)namespace_keep_on_detach(reinterpret_cast<QuorvelElement *>(node), doc);
+    (void)namespace_keep_on_detach(reinterpret_cast<QuorvelElement *>(node), doc, destination);
   }
 
   QuorvelNode *previous = nullptr;
@@ -61,3 +61,5 @@ extern "C" QuorvelStatus quorvel_node_unlink(QuorvelNode *node) {
   document_record_child_change(parent_doc);
   return QUORVEL_OK;
 }
+
+extern "C" QuorvelStatus quorvel_node_unlink(QuorvelNode *node) { return splice_unlink_toward(node, nullptr); }

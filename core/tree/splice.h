@@ -11,7 +11,9 @@
 // copy that cannot be made, or a target without pool when a copy is
 // needed; the node itself for a NULL target. A leaf whose document cannot
 // be told is copied: only a copy is sure to live as long as the target.
-QuorvelNode *adopt_for_splice(QuorvelNode *node, QuorvelDocument *target);
+// `destination` is the element it goes under, when known: a copy then
+// declares no binding that the destination gives the same way.
+QuorvelNode *adopt_for_splice(QuorvelNode *node, QuorvelDocument *target, const QuorvelElement *destination = nullptr);
 
 // True when linking `node` at `position` (as a child of it, or as its
 // sibling) would make a cycle: node is position itself or, for an element,
@@ -21,7 +23,11 @@ bool splice_creates_cycle(const QuorvelNode *node, const QuorvelNode *position);
 // Takes the node out of wherever it is: its parent's children, or its
 // document's top-level list (a document's root element moved elsewhere
 // stops being its root). The former parent records a child change.
-void splice_detach(QuorvelNode *node);
+// An element going under `destination` (when given) takes along only the
+// bindings the destination does not give the same way.
+void splice_detach(QuorvelNode *node, const QuorvelElement *destination = nullptr);
+// quorvel_node_unlink with the destination of a move (NULL: none known).
+QuorvelStatus splice_unlink_toward(QuorvelNode *node, const QuorvelElement *destination);
 // Finds `child` among the parent's children and sets *previous to the
 // child before it (NULL for the first); false when it is not there.
 bool splice_find_previous(const QuorvelElement *parent, const QuorvelNode *child, QuorvelNode **previous);

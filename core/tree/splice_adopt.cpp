@@ -44,8 +44,8 @@ Owner owner_of(QuorvelNode *node) {
   }
 }
 
-QuorvelNode *copy_element(QuorvelElement *element, QuorvelDocument *target) {
-  QuorvelElement *copy = copy_subtree_detached(element, target);
+QuorvelNode *copy_element(QuorvelElement *element, QuorvelDocument *target, const QuorvelElement *destination) {
+  QuorvelElement *copy = copy_subtree_detached(element, target, destination);
   if (!copy) return nullptr;
   quorvel_root_doc_register(copy, target);
   return &copy->header;
@@ -53,7 +53,7 @@ QuorvelNode *copy_element(QuorvelElement *element, QuorvelDocument *target) {
 
 }  // namespace
 
-QuorvelNode *adopt_for_splice(QuorvelNode *node, QuorvelDocument *target) {
+QuorvelNode *adopt_for_splice(QuorvelNode *node, QuorvelDocument *target, const QuorvelElement *destination) {
   if (!node) return nullptr;
   if (!target) return node;
   Owner owner = owner_of(node);
@@ -61,7 +61,7 @@ QuorvelNode *adopt_for_splice(QuorvelNode *node, QuorvelDocument *target) {
     if (!owner.document || owner.document == target || owner.document->owner == target) return node;
   }
   if (!target->pool) return nullptr;
-  if (node->kind == QUORVEL_NODE_ELEMENT) return copy_element(reinterpret_cast<QuorvelElement *>(node), target);
+  if (node->kind == QUORVEL_NODE_ELEMENT) return copy_element(reinterpret_cast<QuorvelElement *>(node), target, destination);
   bool skipped = false;
   return copy_leaf(node, CopyTarget{target->pool, target}, &skipped);
 }

@@ -14,15 +14,15 @@ enum class Place { kFirst, kBefore, kAfter };
 
 // Adoption into `target` and detaching from the old place; NULL when no
 // copy could be made.
-QuorvelNode *take_for(QuorvelNode *node, QuorvelDocument *target) {
-  QuorvelNode *placed = adopt_for_splice(node, target);
-  if (placed) splice_detach(placed);
+QuorvelNode *take_for(QuorvelNode *node, QuorvelDocument *target, const QuorvelElement *destination = nullptr) {
+  QuorvelNode *placed = adopt_for_splice(node, target, destination);
+  if (placed) splice_detach(placed, destination);
   return placed;
 }
 
 QuorvelStatus insert_into_element(QuorvelElement *parent, Place place, QuorvelNode *reference, QuorvelNode *node) {
   QuorvelDocument *doc = quorvel_element_get_document(parent);
-  QuorvelNode *placed = take_for(node, doc);
+  QuorvelNode *placed = take_for(node, doc, parent);
   if (!placed) return QUORVEL_ERROR_MEMORY;
   // Detaching may have taken the reference's predecessor away, so the
   // place is looked up only now.

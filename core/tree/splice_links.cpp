@@ -57,13 +57,14 @@ void splice_remember_document(QuorvelNode *leaf, QuorvelDocument *doc) {
   }
 }
 
-void splice_detach(QuorvelNode *node) {
+void splice_detach(QuorvelNode *node, const QuorvelElement *destination) {
   if (node_get_parent(node)) {
-    quorvel_node_unlink(node);
+    splice_unlink_toward(node, destination);
     return;
   }
   if (QuorvelDocument *doc = splice_toplevel_owner(node)) {
-    if (node->kind == QUORVEL_NODE_ELEMENT) (void)namespace_keep_on_detach(reinterpret_cast<QuorvelElement *>(node), doc);
+    if (node->kind == QUORVEL_NODE_ELEMENT)
+      (void)namespace_keep_on_detach(reinterpret_cast<QuorvelElement *>(node), doc, destination);
     splice_toplevel_remove(doc, node);
     document_record_child_change(doc);
   }

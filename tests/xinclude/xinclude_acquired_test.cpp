@@ -108,7 +108,37 @@ TEST_F(XIncludeAcquired, IncludeElementsNamedThroughDtdDefaults) {
   write("book.xml", std::string("<!DOCTYPE book [<!ATTLIST include xmlns CDATA #FIXED '") + kNs +
                         "'>]><book><include href='chap.xml'/></book>");
   const std::string out = process_file("book.xml");
-  EXPECT_NE(out.find("<book><chapter>one</chapter></book>"), std::string::npos) << out;
+  // The include element is gone with its defaulted declaration: the book
+  // holds the chapter alone, in no namespace.
+  const size_t root = out.find("<book");
+  ASSERT_NE(root, std::string::npos) << out;
+  EXPECT_EQ(out.substr(root), "<book><chapter>one</chapter></book>");
+}
+
+// The W3C cases eduni-1 and eduni-2 (files copied as the suite has them):
+// include elements named through a DTD default, a whole-file inclusion
+// with its xml:base, and pointers by ID into a document whose own
+// inclusions are processed first.
+TEST(XIncludeW3cEdUni, DefaultedNamespaceAndPointersIntoTheAcquiredInfoset) {
+  const std::string dir = std::string(QUORVEL_TEST_DATA_DIR) + "/xinclude_acquired/eduni/";
+  for (const char *name : {"book", "extract"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir + name + ".xml";
+    int status = 0;
+    QuorvelDocument *doc = quorvel_parse_file(path.c_str(), &status);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(quorvel_xinclude_process(doc, path.c_str()), 0) << quorvel_last_error();
+    const std::string got = xitest::root_text(doc);
+    quorvel_document_free(doc);
+    size_t length = 0;
+    char *bytes = quorvel_load_file((dir + name + ".expected.xml").c_str(), &length);
+    ASSERT_NE(bytes, nullptr);
+    std::string expected(bytes, length);
+    quorvel_free_string(bytes);
+    expected = expected.substr(expected.find('<', 1));  // past the XML declaration
+    while (!expected.empty() && expected.back() == '\n') expected.pop_back();
+    EXPECT_EQ(got, expected);
+  }
 }
 
 TEST_F(XIncludeAcquired, XmlTextIsDecodedAsXmlFindsItsEncoding) {

@@ -66,8 +66,10 @@ TEST_F(XIncludeProcess, ResourceErrorsTakeTheFallbackWhoseChildrenReplaceTheIncl
       // a fallback's own include is resolved once it has moved
       {"<xi:include href=\"none.xml\"><xi:fallback><g><xi:include href=\"t.txt\" parse=\"text\"/></g></xi:fallback>"
        "</xi:include>",
-       // g moved while it held an include element, so it declares xi
-       "<g xmlns:xi=\"http://www.w3.org/2001/XInclude\">text</g>"},
+       // g moved while it held an include element, under r, which binds
+       // xi already: no declaration is repeated on it (xmllint --xinclude
+       // repeats xmlns:xi on g, a redundant declaration of its copy)
+       "<g>text</g>"},
       // a fallback within a fallback is taken in turn
       {"<xi:include href=\"none.xml\"><xi:fallback><xi:include href=\"none2.xml\"><xi:fallback>inner"
        "</xi:fallback></xi:include></xi:fallback></xi:include>",
