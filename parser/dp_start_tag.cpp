@@ -265,11 +265,18 @@ bool bind_defaulted_namespaces(DpState &s, DpOpenTag &tag, const char *name) {
     if (!value || (prefix && !*value) || !has_qualified_name(name, tag, declaration->element_name) ||
         declares(tag, prefix))
       continue;
-    // The value is decoded in place: each element gets a copy of its own.
     const size_t length = std::strlen(value);
+    const bool has_amp = std::memchr(value, '&', length) != nullptr;
+    // A prefix is not bound to the empty URI (Namespaces in XML 1.0), be
+    // the value empty as written or through its references.
+    if (prefix && has_amp) {
+      const char *decoded = dp_decode(s, value, length, true);
+      if (dp_decode_fatal(s)) return false;
+      if (decoded && !*decoded) continue;
+    }
+    // The value is decoded in place: each element gets a copy of its own.
     char *copy = quorvel_pool_strndup(s.pool, value, length);
     if (!copy) return false;
-    const bool has_amp = std::memchr(copy, '&', length) != nullptr;
     const bool has_control = std::strpbrk(copy, "\t\n\r") != nullptr;
     if (!add_namespace(s, tag, attribute, std::strlen(attribute), copy, length, has_amp, has_control)) return false;
   }

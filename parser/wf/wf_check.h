@@ -227,6 +227,10 @@ class WfChecker {
   // replaced, white space normalized (spaces collapsed too when `tokens`,
   // for a type other than CDATA). False when memory runs out.
   bool attribute_text(const Attr &a, bool tokens, WfVec<char> &out);
+  // Sets *empty when an attribute value (well-formed, its references
+  // declared) expands to no character at all, through internal entities at
+  // any depth. False when memory runs out.
+  bool expands_to_nothing(const char *value, size_t length, bool *empty);
   // Attributes the internal subset gives a type: each entry is a flag (1
   // for a type other than CDATA), the element name, a zero byte, the
   // attribute name and a zero byte. The first declaration of a pair binds.

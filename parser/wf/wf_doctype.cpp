@@ -423,7 +423,14 @@ WfChecker::R WfChecker::attlist_declaration(const char *&q) {
     // A default namespace declaration binds its prefix on the element (the
     // value as written: its references are expanded by the readers).
     const size_t value_length = static_cast<size_t>(q - value) - 1;  // without the closing quote
-    const bool prefixed = an - attribute > 6 && std::memcmp(attribute, "xmlns:", 6) == 0 && value_length > 0;
+    // A prefix is not bound to the empty URI: neither by an empty value nor
+    // by references that expand to nothing.
+    bool prefixed = an - attribute > 6 && std::memcmp(attribute, "xmlns:", 6) == 0 && value_length > 0;
+    if (prefixed && std::memchr(value, '&', value_length)) {
+      bool empty = false;
+      if (!expands_to_nothing(value, value_length, &empty)) return no_memory(decl);
+      prefixed = !empty;
+    }
     const bool default_namespace = an - attribute == 5 && std::memcmp(attribute, "xmlns", 5) == 0;
     if ((prefixed || default_namespace) &&
         !note_defaulted_namespace(decl + 10, static_cast<size_t>(n - decl - 10), attribute,

@@ -87,6 +87,38 @@ bool WfChecker::tokenized(const char *element, size_t element_length, const char
   return false;
 }
 
+bool WfChecker::expands_to_nothing(const char *value, size_t length, bool *empty) {
+  // Pieces of text still to read: the value, then replacement texts as
+  // their references are met (a list, not recursion: nesting is the
+  // document's to choose). Each piece is read to its end or to the first
+  // character, which settles the answer.
+  struct Piece {
+    const char *at, *end;
+  };
+  WfVec<Piece> pieces;
+  *empty = false;
+  if (!pieces.push(Piece{value, value + length})) return false;
+  // Entity loops are refused when declared; this bounds the work anyway.
+  size_t budget = 100000;
+  while (!pieces.empty()) {
+    Piece piece = pieces.back();
+    pieces.pop();
+    while (piece.at < piece.end) {
+      if (*piece.at != '&' || piece.at[1] == '#' || --budget == 0) return true;
+      const char *name = piece.at + 1;
+      const char *semi = static_cast<const char *>(std::memchr(name, ';', static_cast<size_t>(piece.end - name)));
+      if (!semi) return true;
+      const char *text = nullptr;
+      size_t text_length = 0;
+      if (!internal_entity(name, static_cast<size_t>(semi - name), &text, &text_length)) return true;
+      if (!pieces.push(Piece{semi + 1, piece.end}) || !pieces.push(Piece{text, text + text_length})) return false;
+      break;
+    }
+  }
+  *empty = true;
+  return true;
+}
+
 bool WfChecker::attribute_text(const Attr &a, bool tokens, WfVec<char> &out) {
   out.clear();
   bool ok = true;

@@ -165,6 +165,30 @@ TEST(DefaultedNamespaces, EntityReferencesInTheValueAreReplaced) {
   }
 }
 
+// A prefix is never bound to the empty URI (Namespaces in XML 1.0): a
+// default `xmlns:p` whose references expand to nothing binds nothing, as an
+// empty one does, so a `p:` name under it is refused by every reader alike.
+// Kept difference: libxml2 binds the reference's text ("&e;").
+TEST(DefaultedNamespaces, APrefixDefaultedToNothingBindsNothing) {
+  const char *refused[] = {
+      "<!DOCTYPE a [<!ATTLIST a xmlns:p CDATA ''>]><a><p:b/></a>",
+      "<!DOCTYPE a [<!ENTITY e ''><!ATTLIST a xmlns:p CDATA '&e;'>]><a><p:b/></a>",
+      "<!DOCTYPE a [<!ENTITY e ''><!ENTITY f '&e;&e;'><!ATTLIST a xmlns:p CDATA #FIXED '&f;'>]><a p:x='1'/>",
+  };
+  for (const char *text : refused)
+    for (unsigned flags : kFlagSets)
+      if (!(flags & QUORVEL_PARSE_RECOVER)) {
+        EXPECT_FALSE(read_with(text, flags).parsed) << flags << ": " << text;
+      }
+  // Not empty through its references: bound.
+  const std::string bound = "<!DOCTYPE a [<!ENTITY e ''><!ATTLIST a xmlns:p CDATA '&e;urn:p&e;'>]><a><p:b/></a>";
+  for (unsigned flags : kFlagSets) {
+    const Reading r = read_with(bound, flags);
+    ASSERT_TRUE(r.parsed) << flags;
+    EXPECT_EQ(r.names, "a= p:b=urn:p ") << flags;
+  }
+}
+
 // An empty default value is a value: the attribute is given, empty (as
 // xmllint --dtdattr gives it), and an empty default namespace undeclares.
 TEST(DefaultedNamespaces, EmptyDefaultValuesAreGiven) {
