@@ -196,13 +196,7 @@ void ElementWriter::write_meta() {
   out_text(out_, kMetaEnd);
 }
 
-void ElementWriter::write_end_tag(const QualifiedName &name) {
-  if (!out_room(out_, name.size() + 3)) return;
-  char *w = put_bytes(out_end(out_), "</", 2);
-  w = put_qualified_name(w, name);
-  *w++ = '>';
-  out_commit(out_, w);
-}
+void ElementWriter::write_end_tag(const QualifiedName &name) { out_end_tag(out_, name); }
 
 bool ElementWriter::enter(QuorvelElement *element) {
   SerializerFrame *parent = frames_.top();
