@@ -333,6 +333,15 @@ bool CanonicalWriter::start_tag(QuorvelElement *element, bool top, size_t scope_
                                 bool parent_written) {
   const QualifiedName name = canonical_name(element);
   out_open_tag(out_, name);
+  // Most elements hold neither attributes nor declarations (both need the
+  // extension record or the attribute list) and sit where no namespace is
+  // in scope or rendered: they have nothing more to write.
+  if (!subset_ && !top && rendered_.size() == 0 && in_scope_.size() == 0 && !element_extension_link(element) &&
+      !attribute_first(element)) {
+    attributes_.clear();
+    out_char(out_, '>');
+    return !out_->error;
+  }
   if (!collect_canonical_attributes(element, &attributes_)) return false;
   if (subset_) {
     if (!keep_subset_attributes(element, parent_written)) return false;

@@ -152,8 +152,12 @@ void ElementWriter::run() {
         element = reinterpret_cast<QuorvelElement *>(next);
         break;
       }
+      // The following record is asked for before this one is written, so
+      // that its load overlaps the writing.
+      QuorvelNode *following = next_sibling_of(next);
+      if (following) __builtin_prefetch(following);
       write_child(frame, next);
-      next = next_sibling_of(next);
+      next = following;
     }
   }
 }
