@@ -1,10 +1,12 @@
 // Escaping of text, attribute values and namespace URIs into reserved room,
 // and CDATA sections with "]]>" split.
 //
-// Every escaper copies runs of plain bytes 16 at a time: a block is stored
-// whole and the output advances only up to its first special byte. The
-// room reserved by the caller (worst case plus 16 bytes) covers the block
-// stores and the fixed 8-byte stores of a replacement.
+// Every escaper copies runs of plain bytes 16 at a time (32 at a time
+// through the AVX2 kernel of escape_blocks_avx2.cpp for runs of 32 bytes
+// and more): a block is stored whole and the output advances only up to
+// its first special byte. The room reserved by the caller (worst case plus
+// 16 bytes) covers the block stores and the fixed 8-byte stores of a
+// replacement.
 #include <array>
 #include <cstring>
 
@@ -119,7 +121,6 @@ inline bool block_stays_in_page(const char *at) { return (reinterpret_cast<uintp
 #define QUORVEL_ESCAPE_SHORT_TAILS 1
 #endif
 
-// Inlined into each escaper: one call per run of text, not two.
 // The kinds whose special bytes are all ASCII, which the AVX2 kernel
 // classifies by nibble tables (a link or URI attribute escapes every byte
 // from 0x7F on).
@@ -179,6 +180,7 @@ template <Escape kind>
   return escape_from<kind>(p, bytes, i, count, table);
 }
 
+// Inlined into each escaper: one call per run of text, not two.
 template <Escape kind>
 [[gnu::always_inline]] inline char *escape_with(char *p, const char *bytes, size_t count, const EscapeTable &table) {
   if constexpr (ascii_specials(kind)) {
