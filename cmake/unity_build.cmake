@@ -154,6 +154,7 @@ set(QUORVEL_UNITY_LANE_10
 )
 set(QUORVEL_UNITY_ALONE
   functions/dates/datetime_lexical.cpp
+  output/escape_blocks_avx2.cpp
   output/serialize_escape.cpp
   parser/il_scan.cpp
   parser/text_check_avx2.cpp

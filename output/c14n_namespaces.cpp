@@ -40,6 +40,9 @@ void sort_keeping_first(ScratchArray<NamespaceBinding> *bindings) {
 
 bool collect_declarations(const QuorvelElement *element, ScratchArray<NamespaceBinding> *out) {
   out->clear();
+  // Declarations live in the extension record's list or among the
+  // attributes: an element with neither (most of them) declares nothing.
+  if (!element_extension_link(element) && !attribute_first(element)) return true;
   if (!append_declarations(element, out)) return false;
   sort_keeping_first(out);
   return true;

@@ -43,7 +43,7 @@ bool NamespaceScope::reserve_slots(size_t more) {
   return true;
 }
 
-bool NamespaceScope::reserve(size_t more) { return entries_.reserve(more) && reserve_slots(more); }
+bool NamespaceScope::reserve_more(size_t more) { return entries_.reserve(more) && reserve_slots(more); }
 
 bool NamespaceScope::push(const NamespaceBinding &binding) {
   if (!reserve_slots(1)) return false;
@@ -58,7 +58,7 @@ bool NamespaceScope::push(const NamespaceBinding &binding) {
   return true;
 }
 
-void NamespaceScope::truncate(size_t size) {
+void NamespaceScope::drop_from(size_t size) {
   while (entries_.size() > size) {
     const Entry &entry = entries_[entries_.size() - 1];
     // A prefix keeps its slot when its last binding goes: it reads as

@@ -31,12 +31,15 @@ class NamespaceScope {
 
   // Room for `more` bindings of new prefixes, so that pushing a large batch
   // grows the stack and the table once. False without memory.
-  bool reserve(size_t more);
+  bool reserve(size_t more) { return more == 0 || reserve_more(more); }
   // False without memory (the scope is then unchanged).
   bool push(const NamespaceBinding &binding);
   size_t size() const { return entries_.size(); }
-  // Drops the bindings from index `size` on, newest first.
-  void truncate(size_t size);
+  // Drops the bindings from index `size` on, newest first. Most elements
+  // bind nothing, so the common call returns at once.
+  void truncate(size_t size) {
+    if (entries_.size() > size) drop_from(size);
+  }
   const NamespaceBinding &operator[](size_t index) const { return entries_[index].binding; }
   // Index of the newest binding of the prefix, or kNone.
   size_t newest(std::string_view prefix) const;
@@ -56,6 +59,8 @@ class NamespaceScope {
     bool used;
   };
 
+  bool reserve_more(size_t more);
+  void drop_from(size_t size);
   Slot *find_slot(std::string_view prefix) const;
   bool reserve_slots(size_t more);
 

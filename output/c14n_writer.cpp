@@ -75,7 +75,6 @@ class CanonicalWriter {
                                  size_t scope_base) const;
   bool render(const NamespaceBinding &binding);
   void write_leaf(QuorvelNode *node);
-  void write_name(const QualifiedName &name);
   void end_tag(QuorvelElement *element);
 
   OutputBuffer *out_;
@@ -101,10 +100,6 @@ QualifiedName canonical_name(const QuorvelElement *element) {
   QualifiedName name = element_qualified_name(element);
   if (name.local.empty()) name = QualifiedName{{}, "element"};
   return name;
-}
-
-void CanonicalWriter::write_name(const QualifiedName &name) {
-  if (out_room(out_, name.size())) out_commit(out_, put_qualified_name(out_end(out_), name));
 }
 
 bool CanonicalWriter::render(const NamespaceBinding &binding) {
@@ -337,8 +332,16 @@ bool CanonicalWriter::write_orphans(QuorvelElement *element, size_t output_base)
 bool CanonicalWriter::start_tag(QuorvelElement *element, bool top, size_t scope_base, size_t output_base,
                                 bool parent_written) {
   const QualifiedName name = canonical_name(element);
-  out_char(out_, '<');
-  write_name(name);
+  out_open_tag(out_, name);
+  // Most elements hold neither attributes nor declarations (both need the
+  // extension record or the attribute list) and sit where no namespace is
+  // in scope or rendered: they have nothing more to write.
+  if (!subset_ && !top && rendered_.size() == 0 && in_scope_.size() == 0 && !element_extension_link(element) &&
+      !attribute_first(element)) {
+    attributes_.clear();
+    out_char(out_, '>');
+    return !out_->error;
+  }
   if (!collect_canonical_attributes(element, &attributes_)) return false;
   if (subset_) {
     if (!keep_subset_attributes(element, parent_written)) return false;
@@ -360,12 +363,7 @@ bool CanonicalWriter::start_tag(QuorvelElement *element, bool top, size_t scope_
   return !out_->error;
 }
 
-void CanonicalWriter::end_tag(QuorvelElement *element) {
-  const QualifiedName name = canonical_name(element);
-  out_text(out_, "</");
-  write_name(name);
-  out_char(out_, '>');
-}
+void CanonicalWriter::end_tag(QuorvelElement *element) { out_end_tag(out_, canonical_name(element)); }
 
 void CanonicalWriter::write_leaf(QuorvelNode *node) {
   switch (node->kind) {

@@ -36,6 +36,18 @@ void *retained_block(OutputBuffer *buffer, size_t *size) {
   return block;
 }
 
+// Moves the text into a block of `size` bytes: a large one kept from an
+// earlier text when there is one (its pages are faulted in already), else
+// the current block grown. False, the buffer unchanged, without memory.
+// Every growth, doubling or hinted, goes through here.
+bool grow_block(OutputBuffer *buffer, size_t size) {
+  void *block = retained_block(buffer, &size);
+  if (!block) block = qv::rt_realloc(buffer->data, size);
+  if (!block) return false;
+  grown_to(buffer, block, size);
+  return true;
+}
+
 // Makes room for count + extra bytes behind length, doubling the block from
 // its current size (1024 for a buffer without one). A size past the signed
 // 64-bit range, or an allocation failure, sets the sticky error and leaves
@@ -55,13 +67,10 @@ bool reserve(OutputBuffer *buffer, size_t count, size_t extra) {
     }
     size *= 2;
   }
-  void *block = retained_block(buffer, &size);
-  if (!block) block = qv::rt_realloc(buffer->data, size);
-  if (!block) {
+  if (!grow_block(buffer, size)) {
     buffer->error = 1;
     return false;
   }
-  grown_to(buffer, block, size);
   return true;
 }
 
@@ -70,6 +79,14 @@ void put(OutputBuffer *buffer, const char *bytes, size_t count) {
   std::memcpy(buffer->data + buffer->length, bytes, count);
   buffer->length += count;
   buffer->data[buffer->length] = '\0';
+}
+
+// A large text within the headroom a size hint gives (an eighth) keeps
+// its block untrimmed: freed, the block is kept whole, and the next text
+// of the same document fits in it without faulting in fresh pages.
+bool keeps_its_room(const OutputBuffer *buffer) {
+  return buffer->capacity >= kOutputBufferRetainedSize &&
+         buffer->capacity - buffer->length - 1 <= buffer->length / 8 + 4096;
 }
 
 }  // namespace
@@ -97,7 +114,7 @@ char *output_buffer_take(OutputBuffer *buffer, size_t *length) {
     // text that may be many megabytes. A trim the allocator refuses leaves
     // the larger block, which serves just as well.
     text = buffer->data;
-    if (buffer->capacity > buffer->length + 1) {
+    if (buffer->capacity > buffer->length + 1 && !keeps_its_room(buffer)) {
       if (void *trimmed = qv::rt_realloc(text, buffer->length + 1)) text = static_cast<char *>(trimmed);
     }
     buffer->data = nullptr;
@@ -122,7 +139,7 @@ bool buffer_ensure_capacity(OutputBuffer *buffer, size_t count) {
 
 void buffer_reserve_hint(OutputBuffer *buffer, size_t size) {
   if (!buffer || size <= buffer->capacity || size > static_cast<uint64_t>(INT64_MAX)) return;
-  if (void *block = qv::rt_realloc(buffer->data, size)) grown_to(buffer, block, size);
+  grow_block(buffer, size);
 }
 
 void buffer_append(OutputBuffer *buffer, const char *text) {

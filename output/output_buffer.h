@@ -49,7 +49,8 @@ OutputBuffer *output_buffer_create();
 
 // Ends the buffer's life and hands its text over as a heap string
 // (released with quorvel_free_string): the buffer's own block, trimmed to
-// length + 1 bytes when the allocator allows, with the text length in
+// length + 1 bytes when the allocator allows (a large block whose spare
+// room is within an eighth of the text keeps it, for the next text), with the text length in
 // *length when length is non-NULL. When any growth failed (`error` is set)
 // the text is incomplete: NULL is returned (and *length set to 0). The
 // buffer is released in every case; NULL gives NULL.

@@ -152,8 +152,12 @@ void ElementWriter::run() {
         element = reinterpret_cast<QuorvelElement *>(next);
         break;
       }
+      // The following record is asked for before this one is written, so
+      // that its load overlaps the writing.
+      QuorvelNode *following = next_sibling_of(next);
+      if (following) __builtin_prefetch(following);
       write_child(frame, next);
-      next = next_sibling_of(next);
+      next = following;
     }
   }
 }
@@ -196,13 +200,7 @@ void ElementWriter::write_meta() {
   out_text(out_, kMetaEnd);
 }
 
-void ElementWriter::write_end_tag(const QualifiedName &name) {
-  if (!out_room(out_, name.size() + 3)) return;
-  char *w = put_bytes(out_end(out_), "</", 2);
-  w = put_qualified_name(w, name);
-  *w++ = '>';
-  out_commit(out_, w);
-}
+void ElementWriter::write_end_tag(const QualifiedName &name) { out_end_tag(out_, name); }
 
 bool ElementWriter::enter(QuorvelElement *element) {
   SerializerFrame *parent = frames_.top();

@@ -1,14 +1,17 @@
 // Escaping of text, attribute values and namespace URIs into reserved room,
 // and CDATA sections with "]]>" split.
 //
-// Every escaper copies runs of plain bytes 16 at a time: a block is stored
-// whole and the output advances only up to its first special byte. The
-// room reserved by the caller (worst case plus 16 bytes) covers the block
-// stores and the fixed 8-byte stores of a replacement.
+// Every escaper copies runs of plain bytes 16 at a time (32 at a time
+// through the AVX2 kernel of escape_blocks_avx2.cpp for runs of 32 bytes
+// and more): a block is stored whole and the output advances only up to
+// its first special byte. The room reserved by the caller (worst case plus
+// 16 bytes) covers the block stores and the fixed 8-byte stores of a
+// replacement.
 #include <array>
 #include <cstring>
 
 #include "core/errors/sanitizer_build.h"
+#include "output/escape_table.h"
 #include "output/serialize_write.h"
 #include "output/text_mapping.h"
 
@@ -18,11 +21,7 @@
 
 namespace {
 
-struct Replacement {
-  char text[7];
-  uint8_t length;  // 0: the byte stands for itself
-};
-static_assert(sizeof(Replacement) == 8);
+using Replacement = EscapeReplacement;
 using EscapeTable = std::array<Replacement, 256>;
 
 constexpr Replacement replacement(std::string_view text) {
@@ -86,11 +85,6 @@ constexpr EscapeTable kUriAttributeTable = make_table(Escape::kUriAttribute);
 constexpr EscapeTable kCanonicalTextTable = make_table(Escape::kCanonicalText);
 constexpr EscapeTable kCanonicalAttributeTable = make_table(Escape::kCanonicalAttribute);
 
-inline char *put_replacement(char *p, const Replacement &r) {
-  std::memcpy(p, r.text, sizeof r);
-  return p + r.length;
-}
-
 #ifdef __SSE2__
 inline __m128i eq(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
 
@@ -127,9 +121,18 @@ inline bool block_stays_in_page(const char *at) { return (reinterpret_cast<uintp
 #define QUORVEL_ESCAPE_SHORT_TAILS 1
 #endif
 
+// The kinds whose special bytes are all ASCII, which the AVX2 kernel
+// classifies by nibble tables (a link or URI attribute escapes every byte
+// from 0x7F on).
+constexpr bool ascii_specials(Escape kind) { return kind != Escape::kLink && kind != Escape::kUriAttribute; }
+
 template <Escape kind>
-char *escape_with(char *p, const char *bytes, size_t count, const EscapeTable &table) {
-  size_t i = 0;
+constexpr EscapeNibbles kNibbles = escape_nibbles(make_table(kind).data());
+
+// Escapes bytes[i, count): 16-byte blocks, then the tail.
+template <Escape kind>
+[[gnu::always_inline]] inline char *escape_from(char *p, const char *bytes, size_t i, size_t count,
+                                                const EscapeTable &table) {
 #ifdef __SSE2__
   while (i + 16 <= count) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
@@ -140,11 +143,7 @@ char *escape_with(char *p, const char *bytes, size_t count, const EscapeTable &t
       p += 16;
       continue;
     }
-    const unsigned plain = static_cast<unsigned>(__builtin_ctz(mask));
-    p += plain;
-    i += plain;
-    p = put_replacement(p, table[static_cast<uint8_t>(bytes[i])]);
-    ++i;
+    p = replace_after_plain(p, bytes, &i, static_cast<unsigned>(__builtin_ctz(mask)), table.data());
   }
 #ifdef QUORVEL_ESCAPE_SHORT_TAILS
   // The last (or only) bytes short of a block: one block load that reads
@@ -169,6 +168,25 @@ char *escape_with(char *p, const char *bytes, size_t count, const EscapeTable &t
       *p++ = bytes[i];
   }
   return p;
+}
+
+// A run of 32 bytes or more: the AVX2 kernel first, where the processor
+// has it, then the 16-byte blocks and the tail. Kept out of line, so that
+// the short runs most text nodes hold take a call that saves no registers.
+template <Escape kind>
+[[gnu::noinline]] char *escape_long(char *p, const char *bytes, size_t count, const EscapeTable &table) {
+  size_t i = 0;
+  if (escape_avx2_usable()) p = escape_blocks_avx2(p, bytes, count, &i, table.data(), kNibbles<kind>);
+  return escape_from<kind>(p, bytes, i, count, table);
+}
+
+// Inlined into each escaper: one call per run of text, not two.
+template <Escape kind>
+[[gnu::always_inline]] inline char *escape_with(char *p, const char *bytes, size_t count, const EscapeTable &table) {
+  if constexpr (ascii_specials(kind)) {
+    if (count >= 32) return escape_long<kind>(p, bytes, count, table);
+  }
+  return escape_from<kind>(p, bytes, 0, count, table);
 }
 
 // Length of the reference beginning at bytes[0] == '&' (through its ';'),

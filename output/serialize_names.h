@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/records/element.h"
+#include "output/short_copy.h"
 
 struct QualifiedName {
   std::string_view prefix;  // empty when none
@@ -26,12 +27,10 @@ inline QualifiedName element_qualified_name(const QuorvelElement *element) {
 // Writes prefix ":" local (or the local name alone); room must be there.
 inline char *put_qualified_name(char *p, const QualifiedName &name) {
   if (!name.prefix.empty()) {
-    std::memcpy(p, name.prefix.data(), name.prefix.size());
-    p += name.prefix.size();
+    p = copy_bytes(p, name.prefix.data(), name.prefix.size());
     *p++ = ':';
   }
-  if (!name.local.empty()) std::memcpy(p, name.local.data(), name.local.size());
-  return p + name.local.size();
+  return copy_bytes(p, name.local.data(), name.local.size());
 }
 
 // The element's namespace URI (its own, else the one declared in scope for

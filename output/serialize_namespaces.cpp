@@ -37,7 +37,7 @@ bool report_unbound(const QualifiedName &element, std::string_view prefix, std::
 
 }  // namespace
 
-bool names_bound_without_fixup(const QuorvelElement *element, const QualifiedName &name) {
+bool prefixed_names_bound(const QuorvelElement *element, const QualifiedName &name) {
   if (!name.prefix.empty() && !reserved_prefix(name.prefix) &&
       !extension_own_namespace(element_extension_link(element)) &&
       !prefix_declared_in_scope(element, name.prefix.data(), name.prefix.size()))

@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include "core/records/attribute.h"
 #include "core/records/node_records.h"
 #include "output/c14n_scope.h"
 #include "output/scratch_array.h"
@@ -18,7 +19,11 @@ struct OutputBuffer;
 // Without fixup (a document declaring no namespace, or the HTML method):
 // true when the XML method can write the element's names, every prefix
 // being "xml" or declared in scope; else false with the last error set.
-bool names_bound_without_fixup(const QuorvelElement *element, const QualifiedName &name);
+// An unprefixed element without attributes needs no look-up.
+bool prefixed_names_bound(const QuorvelElement *element, const QualifiedName &name);
+inline bool names_bound_without_fixup(const QuorvelElement *element, const QualifiedName &name) {
+  return (name.prefix.empty() && !attribute_first(element)) || prefixed_names_bound(element, name);
+}
 
 class NamespaceFixup {
  public:

@@ -35,6 +35,7 @@ bool is_xhtml_element(const QuorvelElement *element) {
 
 // Whether the attribute's value is a URI the output %-escapes.
 bool is_link_attribute(const OutputBuffer *out, const QuorvelElement *owner, std::string_view name) {
+  if (!out->html && out->xhtml != 2) return false;  // neither method below escapes a URI
   const size_t colon = name.find(':');
   if (colon != std::string_view::npos) name.remove_prefix(colon + 1);
   if (!out->uri_attributes_by_element) return out->html && (name == "src" || name == "href" || name == "name");
@@ -142,7 +143,7 @@ bool needs_xhtml_namespace(const OutputBuffer *out, const QuorvelElement *elemen
 
 uint8_t write_start_tag(OutputBuffer *out, QuorvelElement *element, const QualifiedName &name, uint8_t inherited,
                         const ScratchArray<NamespaceBinding> *needed) {
-  if (out_room(out, name.size() + 1)) out_commit(out, put_qualified_name(put_bytes(out_end(out), "<", 1), name));
+  out_open_tag(out, name);
 
   // Declarations in declaration order: the element's list, then its
   // attributes named "xmlns" or "xmlns:<prefix>".

@@ -11,6 +11,8 @@
 #include "core/records/compact_link.h"
 #include "core/records/node.h"
 #include "output/output_buffer.h"
+#include "output/serialize_names.h"
+#include "output/short_copy.h"
 
 // Room for `count` more text bytes plus the NUL behind them. False (with
 // the buffer's error set) when it cannot grow.
@@ -43,14 +45,31 @@ inline void out_commit(OutputBuffer *out, char *end) {
   *end = '\0';
 }
 
-inline char *put_bytes(char *p, const char *bytes, size_t count) {
-  if (count) std::memcpy(p, bytes, count);  // an empty view may have no data
-  return p + count;
-}
+// An empty view may have no data: copy_bytes reads nothing then.
+inline char *put_bytes(char *p, const char *bytes, size_t count) { return copy_bytes(p, bytes, count); }
 
 inline void out_bytes(OutputBuffer *out, const char *bytes, size_t count) {
   if (count == 0 || !out_room(out, count)) return;
   out_commit(out, put_bytes(out_end(out), bytes, count));
+}
+
+// "<" and the name, the start of a start tag.
+inline void out_open_tag(OutputBuffer *out, const QualifiedName &name) {
+  if (!out_room(out, name.size() + 1)) return;
+  char *w = out_end(out);
+  *w++ = '<';
+  out_commit(out, put_qualified_name(w, name));
+}
+
+// "</", the name and ">".
+inline void out_end_tag(OutputBuffer *out, const QualifiedName &name) {
+  if (!out_room(out, name.size() + 3)) return;
+  char *w = out_end(out);
+  *w++ = '<';
+  *w++ = '/';
+  w = put_qualified_name(w, name);
+  *w++ = '>';
+  out_commit(out, w);
 }
 
 inline void out_text(OutputBuffer *out, std::string_view text) { out_bytes(out, text.data(), text.size()); }

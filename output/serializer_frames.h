@@ -56,7 +56,14 @@ class FrameStack {
   SerializerFrame *push() {
     if (count_ == capacity_ && !grow()) return nullptr;
     SerializerFrame *frame = frames_ + count_++;
-    *frame = SerializerFrame{};
+    // Field by field: zeroing the whole record at once compiles to a
+    // string store, which costs more than the stores of its fields.
+    frame->element = nullptr;
+    frame->name = QualifiedName{};
+    frame->cdata_text = CdataText{nullptr, 0, 0};
+    frame->children_inline = frame->cdata_pending = frame->block_lines = 0;
+    frame->default_namespace = frame->cdata_element = frame->raw_text = 0;
+    frame->scope_model = frame->scope_output = 0;
     return frame;
   }
   // Drops the top frame and its collected text.

@@ -100,7 +100,7 @@ bool has_html_control(std::string_view text) {
 
 }  // namespace
 
-bool out_maps_text(const OutputBuffer *out, std::string_view text) {
+bool out_maps_text_by_settings(const OutputBuffer *out, std::string_view text) {
   return (out->character_map && out->character_map->count) || out->normalize_text ||
          (out->html && has_html_control(text));
 }

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-struct OutputBuffer;
+#include "output/output_buffer.h"
 
 struct CharacterMapping {
   uint32_t code_point;
@@ -58,10 +58,17 @@ const CharacterMapping *character_map_find(const OutputCharacterMap &map, uint32
 // How the runs between mapped characters are escaped.
 enum class TextEscape : uint8_t { kText, kAttribute, kHtmlAttribute, kNone };
 
+// The same once the buffer has a map, a normalizer or the html method.
+bool out_maps_text_by_settings(const OutputBuffer *out, std::string_view text);
+
 // True when the text is to be written through write_mapped_text: the
 // buffer maps or normalizes what it writes, or the html method meets a
-// control character it writes as a reference.
-bool out_maps_text(const OutputBuffer *out, std::string_view text);
+// control character it writes as a reference. Asked for every text and
+// value: plain XML output answers without a call.
+inline bool out_maps_text(const OutputBuffer *out, std::string_view text) {
+  if (!out->character_map && !out->normalize_text && !out->html) return false;
+  return out_maps_text_by_settings(out, text);
+}
 
 // Writes the text through the buffer's character map and normalizer, the
 // html method's control characters (#x7F-#x9F) as references outside raw
