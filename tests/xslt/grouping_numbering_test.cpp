@@ -191,7 +191,7 @@ const std::vector<Case> &number_cases() {
 std::string expected_result(const Case &c) {
   const std::string want = c.expected;
   if (want.rfind("ERR ", 0) == 0) return want;
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + (want.empty() ? std::string("<out/>") : "<out>" + want + "</out>");
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + (want.empty() ? std::string("<out/>") : "<out>" + want + "</out>");
 }
 
 // Sort keys without a data-type compare by typed value from 2.0 on:

@@ -1,0 +1,19 @@
+// The indentation of XML output from XSLT 2.0 on, laid out as Saxon-HE
+// writes it: three spaces a level; an element's start tag, end tag,
+// comment or processing instruction goes on a new line only where it
+// follows a start or end tag (text met since keeps the run on its line);
+// white space between tags gives way to the indentation; nothing is
+// indented within xml:space="preserve"; a start tag whose attributes and
+// namespace declarations run long puts each after the first on a line of
+// its own, under the first. XSLT 1.0 stylesheets keep the layout of the
+// serializer's own indentation (libxslt's).
+#pragma once
+
+#include <string_view>
+
+struct OutputBuffer;
+
+// Appends `text`, the serialized result without indentation (an XML
+// declaration ending its line may lead it), to `out` laid out as above,
+// with a line feed at the end.
+void xml_indent_layout(std::string_view text, OutputBuffer *out);
