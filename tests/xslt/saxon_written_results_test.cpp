@@ -2,7 +2,8 @@
 // byte for byte as Saxon-HE does: the layout of indented XML (three spaces
 // a level, no indentation where text was met, long start tags one
 // attribute to a line), the XML declaration running on into the markup and
-// the document type declaration's lines. Each case is NAME.xsl, NAME.xml
+// the document type declaration's lines; suppress-indentation; the json
+// and adaptive output methods. Each case is NAME.xsl, NAME.xml
 // and Saxon-HE's output NAME.out in tests/data/xslt/saxon_written; where
 // Saxon-HE is installed it runs the same files and must still write
 // NAME.out.
@@ -46,7 +47,19 @@ TEST_P(SaxonWritten, ByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaxonWritten,
                          ::testing::Values("layout_rules", "attribute_wrap", "declaration_line", "svrl_report",
-                                           "junit_report", "grouped_orders"),
+                                           "junit_report", "grouped_orders", "suppressed_indentation", "text_first", "json_values",
+                                           "adaptive_values"),
                          [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+
+// The json method writes one item; a sequence of more has no JSON form.
+TEST(SaxonWritten, JsonMethodRefusesSeveralItems) {
+  xslttest::XsltPtr xslt = xslttest::parse(
+      "<xsl:stylesheet version='3.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'><xsl:output method='json'/>"
+      "<xsl:template match='/'><xsl:sequence select='1, 2'/></xsl:template></xsl:stylesheet>");
+  ASSERT_TRUE(xslt);
+  xslttest::DocumentPtr doc = xslttest::parse_document("<r/>");
+  EXPECT_EQ(quorvel_xslt_apply_string(xslt.get(), doc.get()), nullptr);
+  EXPECT_NE(std::string(quorvel_last_error()).find("SERE0023"), std::string::npos) << quorvel_last_error();
+}
 
 }  // namespace

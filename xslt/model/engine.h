@@ -89,6 +89,11 @@ QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltIn
 // as they are), atomized when `atomize`. A sequence; NULL on failure.
 QuorvelXPathResult *xslt_capture_sequence(XsltTransformState *state, const XsltInstruction *first,
                                           QuorvelNode *context, bool atomize);
+// Runs `run` (given `data`) as a sequence constructor: the items it makes,
+// as xslt_capture_sequence gives them for a list, in *items (NULL on
+// failure). The result of `run`.
+int xslt_capture_run(XsltTransformState *state, int (*run)(XsltTransformState *, void *), void *data,
+                     QuorvelXPathResult **items);
 // The items one instruction of a list makes, as xslt_capture_sequence
 // gives them for a list; a variable it binds stays on the stack. NULL on
 // failure.

@@ -7,7 +7,9 @@
 #include "xslt/output/indent_layout.h"
 
 #include <cstddef>
+#include <cstring>
 
+#include "core/memory/growable_array.h"
 #include "output/output_buffer.h"
 
 namespace {
@@ -102,9 +104,17 @@ size_t delimited_end(std::string_view text, size_t at, std::string_view close) {
   return end == std::string_view::npos ? end : end + close.size();
 }
 
+// A namespace declaration in scope from the start tag of an element at
+// `level` (its content's level) on.
+struct LayoutNamespace {
+  size_t level;
+  std::string_view prefix;
+  std::string_view uri;
+};
+
 class IndentLayout {
  public:
-  explicit IndentLayout(OutputBuffer *out) : out_(out) {}
+  IndentLayout(const IndentSuppression &suppressed, OutputBuffer *out) : suppressed_(suppressed), out_(out) {}
   void run(std::string_view text);
 
  private:
@@ -117,15 +127,26 @@ class IndentLayout {
   void end_tag(std::string_view tag);
   void text(std::string_view run);
   void write(std::string_view text) { buffer_append_len(out_, text.data(), text.size()); }
+  // Whether suppress-indentation names the element of this start tag
+  // (`name_end` past its name); keeps the tag's declarations in scope.
+  bool suppressed(std::string_view tag, size_t name_end, bool empty);
+  std::string_view namespace_of(std::string_view prefix) const;
 
+  const IndentSuppression &suppressed_;
+  qv::GrowableArray<LayoutNamespace, 0> in_scope_;
   OutputBuffer *out_;
   size_t level_ = 0;
   // Nothing written yet beyond the XML declaration's line.
   bool at_start_ = true;
+  // The XML declaration ends its line when markup comes next (text runs
+  // on after it).
+  bool declaration_line_owed_ = false;
+  // The last thing written is text: no line end follows at the end.
+  bool ends_in_text_ = false;
   bool after_start_tag_ = true;
   bool after_end_tag_ = false;
-  // The level of the element whose xml:space="preserve" switched the
-  // layout off, 0 when it is on.
+  // The level of the element whose xml:space="preserve" (or whose name in
+  // suppress-indentation) switched the layout off, 0 when it is on.
   size_t preserve_level_ = 0;
   std::string_view held_space_;
 };
@@ -137,12 +158,48 @@ void IndentLayout::indent() {
 }
 
 void IndentLayout::place(bool wants_line) {
+  if (declaration_line_owed_) buffer_append_char(out_, '\n');
+  declaration_line_owed_ = false;
+  ends_in_text_ = false;
   if (wants_line && preserve_level_ == 0)
     indent();
   else
     write(held_space_);
   held_space_ = {};
   at_start_ = false;
+}
+
+std::string_view IndentLayout::namespace_of(std::string_view prefix) const {
+  for (size_t i = in_scope_.size(); i-- > 0;)
+    if (in_scope_[i].prefix == prefix) return in_scope_[i].uri;
+  return {};
+}
+
+bool IndentLayout::suppressed(std::string_view tag, size_t name_end, bool empty) {
+  TagAttribute attribute;
+  for (size_t i = name_end; next_attribute(tag, &i, &attribute);) {
+    const std::string_view name = attribute.name;
+    if (name != "xmlns" && !name.starts_with("xmlns:")) continue;
+    if (!in_scope_.push(LayoutNamespace{level_ + 1, name.substr(name.size() > 5 ? 6 : 5), attribute.value}))
+      out_->error = 1;
+  }
+  const std::string_view qname = tag.substr(1, name_end - 1);
+  const size_t colon = qname.find(':');
+  const std::string_view local = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+  const std::string_view uri = namespace_of(colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon));
+  bool listed = false;
+  for (size_t i = 0; i < suppressed_.count && !listed; ++i) {
+    const std::string_view name = suppressed_.names[i] ? suppressed_.names[i] : "";
+    const size_t close = name.find('}');
+    // A name whose prefix was not bound where it was read (an attribute of
+    // xsl:result-document) is matched as written.
+    listed = name.starts_with('{') ? close != std::string_view::npos && name.substr(1, close - 1) == uri &&
+                                         name.substr(close + 1) == local
+                                   : name == qname;
+  }
+  if (empty)
+    while (!in_scope_.empty() && in_scope_.back().level > level_) in_scope_.pop();
+  return listed;
 }
 
 void IndentLayout::start_tag(std::string_view tag) {
@@ -177,6 +234,7 @@ void IndentLayout::start_tag(std::string_view tag) {
     write(tag.substr(last));
   }
   const bool empty = tag.size() >= 2 && tag[tag.size() - 2] == '/';
+  if (suppressed_.count && suppressed(tag, name_end, empty)) preserve = true;
   if (empty) {
     after_start_tag_ = false;
     after_end_tag_ = true;
@@ -190,6 +248,7 @@ void IndentLayout::start_tag(std::string_view tag) {
 
 void IndentLayout::end_tag(std::string_view tag) {
   if (level_ > 0) --level_;
+  while (!in_scope_.empty() && in_scope_.back().level > level_) in_scope_.pop();
   place(after_end_tag_);
   write(tag);
   if (preserve_level_ > level_) preserve_level_ = 0;
@@ -205,8 +264,10 @@ void IndentLayout::text(std::string_view run) {
                                    held_space_.size() + run.size());
     return;
   }
+  declaration_line_owed_ = false;
   place(false);
   write(run);
+  ends_in_text_ = true;
   after_start_tag_ = after_end_tag_ = false;
 }
 
@@ -216,7 +277,7 @@ void IndentLayout::run(std::string_view text) {
     const size_t end = delimited_end(text, 0, "?>");
     if (end != std::string_view::npos) {
       write(text.substr(0, end));
-      buffer_append_char(out_, '\n');
+      declaration_line_owed_ = true;
       i = end < text.size() && text[end] == '\n' ? end + 1 : end;
     }
   }
@@ -244,7 +305,9 @@ void IndentLayout::run(std::string_view text) {
       // The document type declaration stands on a line of its own.
       end = quoted_markup_end(text, i);
       if (end == std::string_view::npos) break;
-      if (!at_start_) buffer_append_char(out_, '\n');
+      if (!at_start_ || declaration_line_owed_) buffer_append_char(out_, '\n');
+      declaration_line_owed_ = false;
+      ends_in_text_ = false;
       held_space_ = {};
       write(text.substr(i, end - i));
       buffer_append_char(out_, '\n');
@@ -263,12 +326,12 @@ void IndentLayout::run(std::string_view text) {
   }
   write(held_space_);
   write(text.substr(i));
-  buffer_append_char(out_, '\n');
+  if (declaration_line_owed_ || !ends_in_text_) buffer_append_char(out_, '\n');
 }
 
 }  // namespace
 
-void xml_indent_layout(std::string_view text, OutputBuffer *out) {
-  IndentLayout layout(out);
+void xml_indent_layout(std::string_view text, const IndentSuppression &suppressed, OutputBuffer *out) {
+  IndentLayout layout(suppressed, out);
   layout.run(text);
 }

@@ -89,13 +89,13 @@ bool wide_indent_layout(const XsltCompiledStylesheet *sheet, QuorvelElement *roo
 }
 
 // The text laid out by xml_indent_layout (the text is released here).
-char *indent_laid_out(char *text) {
+char *indent_laid_out(const XsltCompiledStylesheet *sheet, char *text) {
   if (!text) return nullptr;
   OutputBuffer *out = output_buffer_create();
   if (out) {
     const std::string_view written(text);
     buffer_reserve_hint(out, written.size() + written.size() / 2 + 64);
-    xml_indent_layout(written, out);
+    xml_indent_layout(written, IndentSuppression{sheet->suppress_indentation, sheet->suppress_indentation_count}, out);
   }
   quorvel_free_string(text);
   return out ? output_buffer_take(out, nullptr) : nullptr;
@@ -374,17 +374,52 @@ char *xslt_serialize_result(const XsltCompiledStylesheet *sheet, const XsltNodeC
     text = converted(sheet, xslt_text_method_output(doc, pre_root, character_map.map(), text_normalizer(sheet)));
   else
     text = root ? rooted_text(sheet, pre_root, doc, root, size_hint, character_map.map()) : rootless_text(sheet, pre_root);
-  if (!sheet->method_text && wide_indent_layout(sheet, root)) text = indent_laid_out(text);
+  if (!sheet->method_text && wide_indent_layout(sheet, root)) text = indent_laid_out(sheet, text);
   if (!sheet->method_text && root) text = converted(sheet, text);
   return sheet->byte_order_mark ? with_byte_order_mark(sheet->encoding, text) : text;
 }
+
+namespace {
+
+// The principal result of an output method that serializes items (json,
+// adaptive), through serialize() with the method and indentation of the
+// output declarations. NULL (the run failed) when serialize() refuses the
+// items or memory runs out.
+char *serialized_items(XsltTransformState *state) {
+  const XsltCompiledStylesheet *sheet = state->stylesheet;
+  constexpr const char *kName = "quorvel-principal-result";
+  const std::string_view method = sheet->method_name ? sheet->method_name : "json";
+  OutputBuffer *expression = output_buffer_create();
+  if (!expression) return nullptr;
+  buffer_append(expression, "serialize($quorvel-principal-result, map{'method': '");
+  buffer_append_len(expression, method.data(), method.size());
+  buffer_append(expression, sheet->indent == 1 ? "', 'indent': true()})" : "'})");
+  char *text = output_buffer_take(expression, nullptr);
+  QuorvelXPathCompiled *compiled = text ? quorvel_xpath_compile(text) : nullptr;
+  quorvel_free_string(text);
+  if (!compiled) return nullptr;
+  XsltVariableBinding *mark = state->variables;
+  xslt_push_var(state, kName, state->principal_items);
+  state->principal_items = nullptr;
+  QuorvelXPathResult *value = xslt_eval(state, compiled, quorvel_document_get_node(state->source_document));
+  quorvel_xpath_compiled_free(compiled);
+  xslt_pop_vars_to(state, mark);
+  char *serialized = value ? quorvel_xpath_result_string(value) : nullptr;
+  xslt_release_value(value);
+  if (!serialized) xslt_report_failure(state);
+  return serialized;
+}
+
+}  // namespace
 
 char *apply_string_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params, size_t count,
                       XsltSecondaryOutput *secondary, const XsltRunStart *start) {
   XsltTransformState *state = xslt_apply_run(xslt, source, params, count, secondary, start);
   if (!state) return nullptr;
   char *text = nullptr;
-  if (state->direct_mode) {
+  if (state->stylesheet->method_items) {
+    text = serialized_items(state);
+  } else if (state->direct_mode) {
     text = direct_text(state);
   } else {
     QuorvelDocument *doc = xslt_take_result_document(state);
