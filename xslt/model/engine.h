@@ -40,7 +40,7 @@ struct XsltRunStart {
 XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, QuorvelDocument *stylesheet_document,
                                      QuorvelDocument *source, int allow_direct, const char *const *params,
                                      size_t param_count, XsltSecondaryOutput *secondary = nullptr,
-                                     const XsltRunStart *start = nullptr);
+                                     const XsltRunStart *start = nullptr, bool serialized = true);
 // Runs an instruction list: 0 at its end (or stopped by the func:result or
 // iteration-control flag), -1 when the error or stop flag stopped it,
 // otherwise the non-zero result of the handler that stopped it.

@@ -233,6 +233,7 @@ struct XsltTransformState {
   // The principal result as items, when the output method serializes
   // items (json, adaptive) rather than a tree; owned.
   QuorvelXPathResult *principal_items;
+  uint32_t items_result;  // the principal result is kept in principal_items
   size_t capture_length;
   size_t capture_capacity;
   int32_t capturing;

@@ -417,7 +417,7 @@ char *apply_string_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const ch
   XsltTransformState *state = xslt_apply_run(xslt, source, params, count, secondary, start);
   if (!state) return nullptr;
   char *text = nullptr;
-  if (state->stylesheet->method_items) {
+  if (state->items_result) {
     text = serialized_items(state);
   } else if (state->direct_mode) {
     text = direct_text(state);

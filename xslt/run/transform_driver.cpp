@@ -162,7 +162,7 @@ int run_start(XsltTransformState *state, void *data) {
 // The first template run; under an output method that serializes items
 // (json, adaptive) its result is kept as items rather than as a tree.
 int run_principal(XsltTransformState *state, QuorvelNode *document_node, const XsltRunStart *start) {
-  if (!state->stylesheet->method_items) return start_templates(state, document_node, start);
+  if (!state->items_result) return start_templates(state, document_node, start);
   TemplateStart how{document_node, start};
   return xslt_capture_run(state, run_start, &how, &state->principal_items);
 }
@@ -172,7 +172,7 @@ int run_principal(XsltTransformState *state, QuorvelNode *document_node, const X
 XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, QuorvelDocument *stylesheet_document,
                                      QuorvelDocument *source, int allow_direct, const char *const *params,
                                      size_t param_count, XsltSecondaryOutput *secondary,
-                                     const XsltRunStart *start) {
+                                     const XsltRunStart *start, bool serialized) {
   if (!stylesheet || !source) return nullptr;
   register_ops();
   XsltTransformState *state = new_state(stylesheet, stylesheet_document, source);
@@ -180,13 +180,16 @@ XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, Q
   state->stack_floor = xslt_stack_floor();
   state->call_floor = xslt_call_floor(state->stack_floor);
   state->secondary_output = secondary;
+  // A result to be serialized by an items method (json, adaptive) is kept
+  // as items; one asked for as a tree is built as usual.
+  state->items_result = serialized && stylesheet->method_items;
   if (start) {
     state->message_handler = start->message_handler;
     state->message_user_data = start->message_user_data;
   }
   // Copies of source elements are written directly only from a source that
   // declares no namespace; for any other the run starts in tree mode.
-  if (allow_direct && stylesheet->direct_output_ok && !stylesheet->method_items &&
+  if (allow_direct && stylesheet->direct_output_ok && !state->items_result &&
       !(stylesheet->direct_output_copies && source->namespaces_used))
     start_direct_output(state, source);
 
