@@ -47,7 +47,7 @@ TEST_P(SaxonWritten, ByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaxonWritten,
                          ::testing::Values("layout_rules", "attribute_wrap", "declaration_line", "svrl_report",
-                                           "junit_report", "grouped_orders", "suppressed_indentation", "text_first", "json_values",
+                                           "junit_report", "grouped_orders", "suppressed_indentation", "text_first", "map_contents", "json_values",
                                            "adaptive_values"),
                          [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
