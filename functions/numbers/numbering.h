@@ -51,9 +51,21 @@ uint32_t numbering_next_code_point(std::string_view text, size_t *i);
 // Appends the UTF-8 form of a code point.
 void numbering_put_code_point(TextBuffer *out, uint32_t c);
 
+// How English number words are joined. Hyphenated: "one hundred
+// twenty-one", "one thousand one". British, as Saxon-HE writes them: "and"
+// after a hundred and before a last group below a hundred, tens and units
+// apart ("one hundred and twenty one", "one thousand and one"), except in
+// an ordinal's last pair ("twenty-first").
+enum class EnglishWords { Hyphenated, British };
+
 // English words for n, lower case ("twenty-one", "one hundred"), or their
 // ordinal form ("twenty-first").
-void numbering_english_words(TextBuffer *out, uint64_t n, bool ordinal);
+void numbering_english_words(TextBuffer *out, uint64_t n, bool ordinal,
+                             EnglishWords style = EnglishWords::Hyphenated);
 // The same for a magnitude of any number of decimal digits up to 66 (the
 // vigintillions); false (nothing written) for a longer or another text.
-bool numbering_english_words_text(TextBuffer *out, std::string_view magnitude, bool ordinal);
+bool numbering_english_words_text(TextBuffer *out, std::string_view magnitude, bool ordinal,
+                                  EnglishWords style = EnglishWords::Hyphenated);
+// Whether the word at text[at] is "and", which title case leaves in lower
+// case ("One Hundred and One").
+bool numbering_word_is_and(std::string_view text, size_t at);

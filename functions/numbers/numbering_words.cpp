@@ -46,9 +46,31 @@ void make_ordinal(TextBuffer *out, size_t start) {
   text_buffer_put(out, "th");
 }
 
+// Words for 1 to 999 in the British form: "and" after the hundreds, tens
+// and units apart unless `hyphen` (an ordinal's last pair).
+void british_words999(TextBuffer *out, unsigned n, bool hyphen) {
+  char buffer[80];
+  if (n >= 100) {
+    text_buffer_put(out, buffer, words999(buffer, 0, n / 100));
+    text_buffer_put(out, " hundred");
+    n %= 100;
+    if (n == 0) return;
+    text_buffer_put(out, " and ");
+  }
+  const size_t written = words999(buffer, 0, n);
+  if (!hyphen)
+    for (size_t i = 0; i < written; ++i)
+      if (buffer[i] == '-') buffer[i] = ' ';
+  text_buffer_put(out, buffer, written);
+}
+
 }  // namespace
 
-bool numbering_english_words_text(TextBuffer *out, std::string_view magnitude, bool ordinal) {
+bool numbering_word_is_and(std::string_view text, size_t at) {
+  return text.substr(at, 3) == "and" && (at + 3 == text.size() || text[at + 3] == ' ');
+}
+
+bool numbering_english_words_text(TextBuffer *out, std::string_view magnitude, bool ordinal, EnglishWords style) {
   while (magnitude.size() > 1 && magnitude.front() == '0') magnitude.remove_prefix(1);
   constexpr size_t kGroups = sizeof kScaleNames / sizeof kScaleNames[0] + 1;
   if (magnitude.empty() || magnitude.size() > kGroups * 3) return false;
@@ -67,6 +89,14 @@ bool numbering_english_words_text(TextBuffer *out, std::string_view magnitude, b
       for (size_t i = 0; i < length; ++i) value = value * 10 + static_cast<unsigned>(magnitude[at + i] - '0');
       at += length;
       if (value == 0) continue;
+      if (style == EnglishWords::British) {
+        // A last group below a hundred after higher ones follows "and".
+        if (!first) text_buffer_put(out, group == 0 && value < 100 ? " and " : " ");
+        british_words999(out, value, ordinal && group == 0);
+        if (group > 0) text_buffer_put(out, kScaleNames[group - 1]);
+        first = false;
+        continue;
+      }
       char buffer[80];
       const size_t written = words999(buffer, 0, value);
       if (!first) text_buffer_put_char(out, ' ');
@@ -79,8 +109,9 @@ bool numbering_english_words_text(TextBuffer *out, std::string_view magnitude, b
   return true;
 }
 
-void numbering_english_words(TextBuffer *out, uint64_t n, bool ordinal) {
+void numbering_english_words(TextBuffer *out, uint64_t n, bool ordinal, EnglishWords style) {
   char digits[24];
   const auto written = std::to_chars(digits, digits + sizeof digits, n);
-  numbering_english_words_text(out, std::string_view(digits, static_cast<size_t>(written.ptr - digits)), ordinal);
+  numbering_english_words_text(out, std::string_view(digits, static_cast<size_t>(written.ptr - digits)), ordinal,
+                               style);
 }

@@ -234,7 +234,7 @@ TEST(XsltApplyOutput, CopyOfWritesValuesAndCopiesEveryKind) {
 TEST(XsltApplyOutput, ValueOfOfSeveralNodesDependsOnTheVersion) {
   const std::string body = root_template("<o><xsl:value-of select=\"/r/a\"/></o>");
   EXPECT_EQ(transform(body, "<r><a>1</a><a>2</a></r>", "1.0"), "<?xml version=\"1.0\"?>\n<o>1</o>");
-  EXPECT_EQ(transform(body, "<r><a>1</a><a>2</a></r>", "2.0"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<o>1 2</o>");
+  EXPECT_EQ(transform(body, "<r><a>1</a><a>2</a></r>", "2.0"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><o>1 2</o>");
 }
 
 TEST(XsltApplyOutput, NullArgumentsAndFailedRunsGiveNull) {

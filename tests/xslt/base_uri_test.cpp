@@ -48,7 +48,7 @@ TEST(BaseUri, SourceNodesGiveTheirBase) {
     const std::string sheet = stylesheet(
         std::string("<xsl:template match=\"/\"><o><xsl:value-of select=\"") + c.select + "\"/></o></xsl:template>",
         "2.0", "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" exclude-result-prefixes=\"xs\"");
-    EXPECT_EQ(apply_text(sheet, kSource), std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<o>") + c.expected +
+    EXPECT_EQ(apply_text(sheet, kSource), std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><o>") + c.expected +
                                               "</o>")
         << c.label;
   }

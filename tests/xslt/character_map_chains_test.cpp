@@ -86,8 +86,8 @@ std::string sheet_of(const Case &c) {
 std::string outcome(const Case &c) {
   std::string whole = stylesheet_outcome(sheet_of(c), "<r/>");
   if (whole.rfind("ERR ", 0) == 0) return whole;
-  size_t end = whole.find("?>\n");
-  return end == std::string::npos ? whole : whole.substr(end + 3);
+  size_t end = whole.find("?>");
+  return end == std::string::npos ? whole : whole.substr(end + 2);
 }
 
 TEST(CharacterMapChains, ResultsAsSaxonGivesThem) {

@@ -52,7 +52,7 @@ const std::vector<Case> &cases() {
        "<a><d><![CDATA[c<c]]></d><e>c&amp;</e>[C]</a>", true},
       {"indented output maps text and attributes",
        std::string("<xsl:output use-character-maps=\"m\" indent=\"yes\"/>") + kMapC,
-       "<a><b>c</b><b x=\"c\"><d/>c</b></a>", "<a>\n  <b>[C]</b>\n  <b x=\"[C]\"><d/>[C]</b>\n</a>\n", true},
+       "<a><b>c</b><b x=\"c\"><d/>c</b></a>", "<a>\n   <b>[C]</b>\n   <b x=\"[C]\">\n      <d/>[C]</b>\n</a>\n", true},
       {"the text method maps without reading markup",
        "<xsl:output method=\"text\" use-character-maps=\"m\"/><xsl:character-map name=\"m\"><xsl:output-character "
        "character=\"#\" string=\"&amp;\"/><xsl:output-character character=\"q\" string=\"&quot;\"/>"
@@ -81,7 +81,7 @@ const std::vector<Case> &cases() {
       {"the html method writes control characters as references",
        "<xsl:output method=\"html\" indent=\"no\" version=\"5.0\"/>",
        "<html><body><p title=\"&#x85;\">&#x7f;a&#x9f;</p><p>&#x80;x</p></body></html>",
-       "<!DOCTYPE html>\n<html><body><p title=\"&#133;\">&#127;a&#159;</p><p>&#128;x</p></body></html>", false},
+       "<!DOCTYPE HTML>\n<html><body><p title=\"&#133;\">&#127;a&#159;</p><p>&#128;x</p></body></html>", false},
   };
   return table;
 }
@@ -93,8 +93,10 @@ std::string outcome(const Case &c) {
           "<xsl:template match=\"/\">" + c.body + "</xsl:template></xsl:stylesheet>",
       "<r/>");
   if (whole.rfind("<?xml", 0) != 0) return whole;
-  size_t end = whole.find("?>\n");
-  return end == std::string::npos ? whole : whole.substr(end + 3);
+  size_t end = whole.find("?>");
+  if (end == std::string::npos) return whole;
+  end += whole.compare(end, 3, "?>\n") == 0 ? 3 : 2;  // indented output's declaration ends its line
+  return whole.substr(end);
 }
 
 TEST(CharacterMapSerializer, ResultsAsSaxonGivesThem) {

@@ -53,6 +53,49 @@ TEST(XsltTry, CatchSeesTheMessageAndTheRunSucceeds) {
       << "output before the error stays";
 }
 
+// The first clause whose errors attribute matches the code catches the
+// error, and sees it as $err:code (as Saxon-HE gives these).
+TEST(XsltTry, ClausesMatchTheCodeAndSeeIt) {
+  struct Row {
+    const char *body;
+    const char *expected;
+  } rows[] = {
+      {"<xsl:try select='error()'><xsl:catch><xsl:value-of select='$err:code'/></xsl:catch></xsl:try>",
+       "err:FOER0000"},
+      {"<xsl:try select='error()'><xsl:catch errors='*'><xsl:value-of select='$err:code instance of xs:QName, "
+       "namespace-uri-from-QName($err:code), count(($err:value, $err:line-number))'/></xsl:catch></xsl:try>",
+       "true http://www.w3.org/2005/xqt-errors 0"},
+      {"<xsl:try select='1 div 0'><xsl:catch errors='err:FOER0000'>a</xsl:catch>"
+       "<xsl:catch errors='err:XPTY0004 err:FOAR0001'>b</xsl:catch><xsl:catch>c</xsl:catch></xsl:try>",
+       "b"},
+      {"<xsl:try select='error()'><xsl:catch errors='*:FOER0000'>a</xsl:catch></xsl:try>", "a"},
+      {"<xsl:try select='error()'><xsl:catch errors='err:*'>a</xsl:catch></xsl:try>", "a"},
+      {"<xsl:try select='error()'><xsl:catch errors='Q{http://www.w3.org/2005/xqt-errors}FOER0000'>a</xsl:catch>"
+       "</xsl:try>",
+       "a"},
+      {"<xsl:try select='error()'><xsl:catch errors='f:FOER0000'>a</xsl:catch><xsl:catch>b</xsl:catch></xsl:try>",
+       "b"},
+      // A clause of its own namespace for a code that names one.
+      {"<xsl:try><xsl:assert test='false()' error-code='f:E1'/><xsl:catch errors='f:E1'>"
+       "<xsl:value-of select='namespace-uri-from-QName($err:code), local-name-from-QName($err:code)'/>"
+       "</xsl:catch></xsl:try>",
+       "urn:f E1"},
+  };
+  for (const Row &row : rows) {
+    XsltPtr xslt = xslttest::compile("<xsl:template match='/'><out>" + std::string(row.body) + "</out></xsl:template>",
+                                     "3.0",
+                                     "xmlns:err='http://www.w3.org/2005/xqt-errors' xmlns:f='urn:f' "
+                                     "xmlns:xs='http://www.w3.org/2001/XMLSchema' exclude-result-prefixes='#all'");
+    ASSERT_TRUE(xslt) << row.body;
+    quorvel_xslt_enable_assertions(xslt.get(), 1);
+    DocumentPtr doc = xslttest::parse_document("<r/>");
+    EXPECT_EQ(text_of(quorvel_xslt_apply_string(xslt.get(), doc.get())), std::string("<out>") + row.expected + "</out>")
+        << row.body;
+  }
+  // No clause matches: the error stands.
+  EXPECT_EQ(run("<xsl:try select='error()'><xsl:catch errors='err:XPTY0004'>a</xsl:catch></xsl:try>"), "<null>");
+}
+
 TEST(XsltTry, WithoutCatchEveryApplyFunctionFails) {
   XsltPtr xslt = sheet("<xsl:template match='/'><out><xsl:try><xsl:value-of select=\"error(QName('urn:t', 't:E'), 'x')\"/>"
                        "</xsl:try></out></xsl:template>");

@@ -27,7 +27,7 @@ std::string transform(const std::string &declarations, const std::string &source
 
 constexpr const char *kDeclaration = "<?xml version=\"1.0\"?>\n";
 // From XSLT 2.0 the declaration names the encoding.
-constexpr const char *kDeclaration2 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+constexpr const char *kDeclaration2 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 TEST(EngineEndToEnd, TemplatesBuildTheResult) {
   struct Case {

@@ -7,9 +7,9 @@
 // token, empty number lists, value templates for grouping-size; sort keys
 // compared as typed numbers; and the
 // static and dynamic errors of both instructions, each raised with its code.
-// Expected texts are Saxon-HE's (kept difference: Saxon joins English words
-// with a space, "twenty one"; this library writes "twenty-one", which the
-// W3C suite accepts as well). Every result parses again with xmllint.
+// Expected texts are Saxon-HE's (English words in its British form: "twenty
+// one", "one hundred and one", "twenty-first"). Every result parses again
+// with xmllint.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -169,7 +169,13 @@ const std::vector<Case> &number_cases() {
       {"English words in three cases", "",
        "<xsl:number value=\"21\" format=\"w\"/>|<xsl:number value=\"21\" format=\"W\"/>|<xsl:number value=\"21\" "
        "format=\"Ww\"/>|<xsl:number value=\"0\" format=\"Ww\"/>",
-       "twenty-one|TWENTY-ONE|Twenty-One|Zero"},
+       "twenty one|TWENTY ONE|Twenty One|Zero"},
+      {"English words with and, ordinals hyphenate their last pair", "",
+       "<xsl:number value=\"101\" format=\"Ww\"/>|<xsl:number value=\"1042\" format=\"w\"/>|<xsl:number "
+       "value=\"2000100\" format=\"W\"/>|<xsl:number value=\"123\" format=\"Ww\" ordinal=\"yes\"/>|"
+       "<xsl:number value=\"1000\" format=\"w\" ordinal=\"yes\"/>",
+       "One Hundred and One|one thousand and forty two|TWO MILLION ONE HUNDRED|One Hundred and Twenty-Third|"
+       "one thousandth"},
       {"ordinals in digits and words", "",
        "<xsl:number value=\"22\" ordinal=\"yes\"/>|<xsl:number value=\"13\" ordinal=\"yes\"/>|<xsl:number "
        "value=\"3\" format=\"w\" ordinal=\"yes\"/>",
@@ -191,7 +197,7 @@ const std::vector<Case> &number_cases() {
 std::string expected_result(const Case &c) {
   const std::string want = c.expected;
   if (want.rfind("ERR ", 0) == 0) return want;
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + (want.empty() ? std::string("<out/>") : "<out>" + want + "</out>");
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + (want.empty() ? std::string("<out/>") : "<out>" + want + "</out>");
 }
 
 // Sort keys without a data-type compare by typed value from 2.0 on:

@@ -16,7 +16,7 @@ TEST(ModuleBoundaryRules, EmbeddedStylesheetIgnoresTheHostsDefaultNamespace) {
       "<head><xsl:stylesheet id='s1' version='2.0'>"
       "<xsl:template match='/'><out><xsl:value-of select='count(//item)'/></out></xsl:template>"
       "</xsl:stylesheet></head><body><item/><item/></body></doc>";
-  EXPECT_EQ(xslttest::transform_string(text, text), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<out>2</out>");
+  EXPECT_EQ(xslttest::transform_string(text, text), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><out>2</out>");
   // Inside the module the attribute still applies.
   const std::string inner =
       "<?xml-stylesheet type='text/xsl' href='#s1'?>"
@@ -24,7 +24,7 @@ TEST(ModuleBoundaryRules, EmbeddedStylesheetIgnoresTheHostsDefaultNamespace) {
       " xpath-default-namespace='urn:elsewhere'>"
       "<xsl:template match='/'><out><xsl:value-of select='count(//item)'/></out></xsl:template>"
       "</xsl:stylesheet></head><body><item/></body></doc>";
-  EXPECT_EQ(xslttest::transform_string(inner, inner), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<out>0</out>");
+  EXPECT_EQ(xslttest::transform_string(inner, inner), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><out>0</out>");
 }
 
 TEST(ModuleBoundaryRules, ReservedNamespacesNameNoExtensionInstructions) {

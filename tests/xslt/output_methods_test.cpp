@@ -86,7 +86,7 @@ TEST(XsltOutputMethods, CharacterMapsChangeTextAndValuesNotNames) {
       "<xsl:output-character character=\"a\" string=\"b\"/></xsl:character-map>" +
           root_template("<abc a=\"aa\">banana</abc>"),
       "<r/>", "2.0"));
-  EXPECT_EQ(text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<abc a=\"bb\">bbnbnb</abc>");
+  EXPECT_EQ(text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><abc a=\"bb\">bbnbnb</abc>");
 }
 
 TEST(XsltOutputMethods, EncodingsWriteWhatTheyCannotHoldAsReferences) {

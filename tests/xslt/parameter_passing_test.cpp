@@ -28,7 +28,10 @@ void run_cases(const Case *cases, size_t count) {
         "style.xsl", std::string("<xsl:stylesheet version=\"") + c.version +
                          "\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">" + c.templates + "</xsl:stylesheet>");
     std::string result = xslttest::library_result(path, source, folder.path());
-    std::string expected = xslttest::is_error_code(c.expected) ? c.expected : std::string("?>\n") + c.expected;
+    // The declaration ends its line for a 1.0 stylesheet (as xsltproc
+    // writes it), not from 2.0 (as Saxon-HE writes it).
+    const char *declaration_end = std::string(c.version) == "1.0" ? "?>\n" : "?>";
+    std::string expected = xslttest::is_error_code(c.expected) ? c.expected : declaration_end + std::string(c.expected);
     xslttest::expect_case_result(result, expected, c.templates);
   }
 }

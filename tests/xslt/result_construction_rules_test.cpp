@@ -80,9 +80,9 @@ TEST(ResultConstructionRules, EachStylesheetGivesItsResultOrCode) {
       {"comments and processing instructions precede the document type", "3.0",
        "<xsl:output doctype-system='s.dtd'/>",
        "<xsl:comment>c</xsl:comment><xsl:processing-instruction name='pi'>x</xsl:processing-instruction><out/>",
-       "<d/>", "<!--c--><?pi x?>\n<!DOCTYPE out SYSTEM \"s.dtd\">"},
+       "<d/>", "<!--c--><?pi x?>\n<!DOCTYPE out\n  SYSTEM \"s.dtd\">"},
       {"the html method puts its document type after a comment", "3.0", "<xsl:output method='html' version='5.0'/>",
-       "<xsl:comment>c</xsl:comment><html/>", "<d/>", "<!--c-->\n<!DOCTYPE html>"},
+       "<xsl:comment>c</xsl:comment><html/>", "<d/>", "<!--c-->\n<!DOCTYPE HTML>"},
       // HTML5 prefix normalization: XHTML, SVG and MathML elements lose
       // their prefixes; a prefix an attribute still uses stays declared.
       {"xhtml 5 writes XHTML elements unprefixed", "3.0", "<xsl:output method='xhtml' html-version='5.0'/>",

@@ -119,8 +119,9 @@ const std::vector<ResultCase> &cases() {
 // Drops the XML declaration, which names the encoding UTF-8 from XSLT 2.0
 // on and none in xsltproc's output.
 std::string without_declaration(const std::string &result) {
-  const size_t end = result.rfind("<?xml ", 0) == 0 ? result.find("?>\n") : std::string::npos;
-  std::string text = end != std::string::npos ? result.substr(end + 3) : result;
+  size_t end = result.rfind("<?xml ", 0) == 0 ? result.find("?>") : std::string::npos;
+  if (end != std::string::npos) end += result.compare(end, 3, "?>\n") == 0 ? 3 : 2;
+  std::string text = end != std::string::npos ? result.substr(end) : result;
   while (!text.empty() && text.back() == '\n' && text.find("<html") != 0) text.pop_back();
   return text;
 }

@@ -289,7 +289,7 @@ TEST(SecondaryOutput, ResultDocumentHrefIsATemplateAndItsSettingsApply) {
   quorvel_free_string(text);
   EXPECT_EQ(kept.results["p1.txt"], "one <");
   EXPECT_EQ(kept.results["p2.txt"], "two");
-  EXPECT_EQ(kept.results["x.xml"], "<a>\n  <b/>\n</a>\n");
+  EXPECT_EQ(kept.results["x.xml"], "<a>\n   <b/>\n</a>\n");
 }
 
 // An extension element of a namespace the stylesheet declares as an
@@ -471,21 +471,21 @@ struct DefinitionRow {
 };
 
 constexpr DefinitionRow kDefinitionRows[] = {
-    {"none", "", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!DOCTYPE page SYSTEM \"u.dtd\">\n<page>\n",
-     "\n  <head>", "<br>"},
-    {"latin1", "", "", "<p>caf\xE9<br/></p>", "\xC3"},
+    {"none", "", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!DOCTYPE page\n  SYSTEM \"u.dtd\">\n<page>\n",
+     "\n   <head>", "<br>"},
+    {"latin1", "", "", "<p>caf\xE9<br/>\n      </p>", "\xC3"},
     {"text", "method=\"text\"", "tcaf\xE9", "", "<"},
     {"utf8", "encoding=\"UTF-8\"", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "caf\xC3\xA9", "\xE9<"},
     {"flat", "indent=\"no\"", "", "<page><head>", "\n  <"},
-    {"omit", "omit-xml-declaration=\"yes\"", "<!DOCTYPE page SYSTEM \"u.dtd\">\n<page>", "", "<?xml"},
-    {"system", "doctype-system=\"v.dtd\"", "", "<!DOCTYPE page SYSTEM \"v.dtd\">", "u.dtd"},
-    {"public", "doctype-public=\"-//P//DTD Q//EN\"", "", "<!DOCTYPE page PUBLIC \"-//P//DTD Q//EN\" \"u.dtd\">",
+    {"omit", "omit-xml-declaration=\"yes\"", "<!DOCTYPE page\n  SYSTEM \"u.dtd\">\n<page>", "", "<?xml"},
+    {"system", "doctype-system=\"v.dtd\"", "", "<!DOCTYPE page\n  SYSTEM \"v.dtd\">", "u.dtd"},
+    {"public", "doctype-public=\"-//P//DTD Q//EN\"", "", "<!DOCTYPE page\n  PUBLIC \"-//P//DTD Q//EN\" \"u.dtd\">",
      ""},
     {"standalone", "standalone=\"yes\"", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>", "",
      ""},
-    {"html", "format=\"h\"", "<!DOCTYPE page PUBLIC \"-//W3C//DTD HTML 4.01//EN\">", "caf\xC3\xA9<br></p>",
+    {"html", "format=\"h\"", "<!DOCTYPE page\n  PUBLIC \"-//W3C//DTD HTML 4.01//EN\">", "caf\xC3\xA9<br></p>",
      "<?xml"},
-    {"html-avt", "format=\"{concat('', 'h')}\"", "<!DOCTYPE page PUBLIC", "<br>", "u.dtd"},
+    {"html-avt", "format=\"{concat('', 'h')}\"", "<!DOCTYPE page\n  PUBLIC", "<br>", "u.dtd"},
     {"html-xml", "format=\"h\" method=\"xml\"", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<br/>", "\n  <"},
     {"html-media", "format=\"h\" media-type=\"application/xhtml+xml\"", "",
      "content=\"application/xhtml+xml; charset=UTF-8\"", ""},
@@ -514,7 +514,7 @@ TEST(SecondaryOutput, ResultDocumentTakesItsOutputDefinition) {
   ASSERT_EQ(quorvel_xslt_apply_output(xslt.get(), doc.get(), nullptr, 0, &output, &text), QUORVEL_OK)
       << quorvel_last_error();
   ASSERT_NE(text, nullptr);
-  EXPECT_EQ(std::string(text).rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!DOCTYPE main SYSTEM \"u.dtd\">", 0),
+  EXPECT_EQ(std::string(text).rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!DOCTYPE main\n  SYSTEM \"u.dtd\">", 0),
             0u)
       << text;
   quorvel_free_string(text);

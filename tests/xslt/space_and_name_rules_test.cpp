@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "markup_normalise.h"
 #include "quorvel.h"
@@ -232,11 +233,13 @@ TEST(NameRules, FaultyComputedNamesFailWithTheirCodes) {
 }
 
 // A line feed after the declaration would become part of text that
-// comes first; before markup the declaration keeps its own line.
+// comes first; before markup the declaration of a 1.0 stylesheet keeps its
+// own line (as xsltproc writes it), from 2.0 the markup follows at once
+// (as Saxon-HE writes it).
 TEST(DeclarationLine, EndsBeforeMarkupNotBeforeText) {
   struct Row {
     const char *body;
-    const char *after;  // what follows "?>"
+    const char *after;  // what follows "?>" for a 1.0 stylesheet
   } rows[] = {
       {"test", "test"},
       {"<xsl:value-of select=\"'a&lt;b'\"/>", "a&lt;b"},
@@ -255,7 +258,9 @@ TEST(DeclarationLine, EndsBeforeMarkupNotBeforeText) {
       ASSERT_TRUE(outcome.ran) << row.body << ": " << outcome.text;
       size_t end = outcome.text.find("?>");
       ASSERT_NE(end, std::string::npos) << outcome.text;
-      EXPECT_EQ(outcome.text.substr(end + 2), row.after) << version << " " << row.body;
+      const std::string_view after = row.after;
+      const bool own_line = std::string_view(version) == "1.0" || !after.starts_with('\n');
+      EXPECT_EQ(outcome.text.substr(end + 2), own_line ? after : after.substr(1)) << version << " " << row.body;
     }
   }
 }

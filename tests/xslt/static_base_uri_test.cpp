@@ -14,7 +14,7 @@ namespace {
 struct Case {
   const char *stylesheet_base;  // xml:base on xsl:stylesheet, "" for none
   const char *templates;
-  const char *expected;  // the serialized result after the declaration
+  const char *expected;  // the serialized result right after the declaration
 };
 
 void run_cases(const Case *cases, size_t count) {
@@ -26,7 +26,7 @@ void run_cases(const Case *cases, size_t count) {
     std::string path = folder.write("style.xsl", "<xsl:stylesheet version=\"2.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/"
                                                  "Transform\"" + base + ">" + c.templates + "</xsl:stylesheet>");
     xslttest::expect_case_result(xslttest::library_result(path, source, folder.path()),
-                                 std::string("?>\n") + c.expected, c.templates);
+                                 std::string("?>") + c.expected, c.templates);
   }
 }
 

@@ -160,7 +160,7 @@ TEST(StylesheetsAsWritten, XhtmlDocumentTypeFromVersionTwoWritesTheTreeAsItIs) {
       "<xsl:template match='/'><html><body><p>x</p><br/><xhtml:p xmlns:xhtml='http://www.w3.org/1999/xhtml'/>"
       "</body></html></xsl:template>";
   const std::string doctype =
-      "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+      "<!DOCTYPE html\n  PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
       "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n";
   for (const char *version : {"2.0", "3.0"}) {
     EXPECT_EQ(apply_text(sheet(version, output + body), "<d/>"),

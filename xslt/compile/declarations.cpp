@@ -76,6 +76,8 @@ void xslt_compile_output(XsltCompiledStylesheet *sheet, QuorvelElement *element)
     sheet->method_text = name == "text";
     sheet->method_html = name == "html";
     sheet->method_xhtml = name == "xhtml";
+    sheet->method_items = name == "json" || name == "adaptive";
+    if (sheet->method_items) replace_trimmed(&sheet->method_name, method);
     sheet->method_given = !name.empty();
   }
   int flag = -1;
@@ -85,6 +87,12 @@ void xslt_compile_output(XsltCompiledStylesheet *sheet, QuorvelElement *element)
                                        XsltPrefixLookup{element, nullptr, nullptr})) {
     xslt_append_tokens(&sheet->cdata_elements, &sheet->cdata_element_count, cdata, kXsltListDelimiters);
     qv::rt_free(cdata);
+  }
+  // suppress-indentation names accumulate as cdata-section-elements do.
+  if (char *names = xslt_element_names(xslt_attr_nonempty(element, "suppress-indentation"),
+                                       XsltPrefixLookup{element, nullptr, nullptr})) {
+    xslt_append_tokens(&sheet->suppress_indentation, &sheet->suppress_indentation_count, names, kXsltListDelimiters);
+    qv::rt_free(names);
   }
   if (read_flag(element, "omit-xml-declaration", &flag)) sheet->omit_xml_declaration = flag == 1;
   if (read_flag(element, "byte-order-mark", &flag)) sheet->byte_order_mark = flag == 1;

@@ -13,6 +13,7 @@
 #include "core/errors/last_error.h"
 #include "xpath/eval/child_selection.h"
 #include "xpath/front/packed_text.h"
+#include "xslt/compile/catch_errors.h"
 #include "xslt/compile/declared_names.h"
 #include "xslt/compile/declared_types.h"
 #include "xslt/compile/instruction_internal.h"
@@ -477,8 +478,11 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltBreak:
     case kXsltOnCompletion:
     case kXsltTry:
+      in->select = compile("select");
+      break;
     case kXsltCatch:
       in->select = compile("select");
+      in->text = xslt_catch_error_tests(element);
       break;
     case kXsltForEachGroup:
       in->select = compile("select");

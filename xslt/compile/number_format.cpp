@@ -156,20 +156,22 @@ void write_digits(const NumberToken &token, std::string_view digits, int32_t gro
 // English words in the token's case: lower, upper, or each word
 // capitalised. A magnitude beyond 64 bits is written from its digits (up
 // to the vigintillions); false when it has too many for words.
-bool write_words(char kind, uint64_t n, std::string_view wide, bool ordinal, Writer &writer) {
+bool write_words(char kind, uint64_t n, std::string_view wide, bool ordinal, EnglishWords style, Writer &writer) {
   TextBuffer words{};
   if (wide.empty()) {
-    numbering_english_words(&words, n, ordinal);
-  } else if (!numbering_english_words_text(&words, wide, ordinal)) {
+    numbering_english_words(&words, n, ordinal, style);
+  } else if (!numbering_english_words_text(&words, wide, ordinal, style)) {
     text_buffer_free(&words);
     return false;
   }
   char *text = text_buffer_take(&words);
   if (!text) return true;
   bool word_start = true;
+  const std::string_view all(text);
   for (char *c = text; *c; ++c) {
     bool letter = *c >= 'a' && *c <= 'z';
-    if (letter && (kind == 'W' || (kind == 'T' && word_start))) *c = static_cast<char>(*c - 'a' + 'A');
+    const bool title = kind == 'T' && word_start && !numbering_word_is_and(all, static_cast<size_t>(c - text));
+    if (letter && (kind == 'W' || title)) *c = static_cast<char>(*c - 'a' + 'A');
     word_start = !letter;
   }
   writer.put(text);
@@ -198,8 +200,9 @@ const char *ordinal_suffix(std::string_view digits) {
 // not empty (a number beyond 64 bits, which only digits and words write;
 // the letter and Roman forms give way to digits there as they do for 0).
 void format_one(const NumberToken &token, uint64_t n, std::string_view wide, int32_t grouping_size,
-                const char *grouping_separator, bool ordinal, Writer &writer) {
-  if ((token.kind == 'w' || token.kind == 'W' || token.kind == 'T') && write_words(token.kind, n, wide, ordinal, writer))
+                const char *grouping_separator, bool ordinal, EnglishWords style, Writer &writer) {
+  if ((token.kind == 'w' || token.kind == 'W' || token.kind == 'T') &&
+      write_words(token.kind, n, wide, ordinal, style, writer))
     return;
   char digits[21];
   if (wide.empty()) *std::to_chars(digits, digits + 20, n).ptr = 0;
@@ -277,7 +280,8 @@ void number_format_write_wide(const NumberFormat *format, const uint64_t *number
     if (i > 0) writer.put(tokens == 1 ? "." : format->tokens[(i - 1 < tokens - 2) ? i - 1 : tokens - 2].separator);
     const NumberToken &token = format->tokens[i < tokens - 1 ? i : tokens - 1];
     const std::string_view digits = wide != nullptr && wide[i] != nullptr ? std::string_view(wide[i]) : std::string_view();
-    format_one(token, numbers[i], digits, grouping_size, grouping_separator, ordinal, writer);
+    format_one(token, numbers[i], digits, grouping_size, grouping_separator, ordinal,
+               format->british_words ? EnglishWords::British : EnglishWords::Hyphenated, writer);
   }
   writer.put(format->tokens[tokens - 1].separator);
 }

@@ -26,6 +26,7 @@ struct NumberFormat {
   NumberToken tokens[kNumberMaxTokens];
   size_t token_count;
   uint32_t default_token;  // the text has no token: the default one was taken
+  uint32_t british_words;  // words in the British form (XSLT 2.0 on, as Saxon-HE writes them)
 };
 
 // Splits a format text into prefix and tokens.

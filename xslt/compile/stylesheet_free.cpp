@@ -218,6 +218,8 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
 
 void xslt_output_settings_free(XsltCompiledStylesheet *sheet) {
   xslt_free_strings(sheet->cdata_elements, sheet->cdata_element_count);
+  xslt_free_strings(sheet->suppress_indentation, sheet->suppress_indentation_count);
+  qv::rt_free(sheet->method_name);
   qv::rt_free(sheet->encoding);
   qv::rt_free(sheet->output_version);
   qv::rt_free(sheet->html_version);

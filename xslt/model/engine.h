@@ -40,7 +40,7 @@ struct XsltRunStart {
 XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, QuorvelDocument *stylesheet_document,
                                      QuorvelDocument *source, int allow_direct, const char *const *params,
                                      size_t param_count, XsltSecondaryOutput *secondary = nullptr,
-                                     const XsltRunStart *start = nullptr);
+                                     const XsltRunStart *start = nullptr, bool serialized = true);
 // Runs an instruction list: 0 at its end (or stopped by the func:result or
 // iteration-control flag), -1 when the error or stop flag stopped it,
 // otherwise the non-zero result of the handler that stopped it.
@@ -89,6 +89,11 @@ QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltIn
 // as they are), atomized when `atomize`. A sequence; NULL on failure.
 QuorvelXPathResult *xslt_capture_sequence(XsltTransformState *state, const XsltInstruction *first,
                                           QuorvelNode *context, bool atomize);
+// Runs `run` (given `data`) as a sequence constructor: the items it makes,
+// as xslt_capture_sequence gives them for a list, in *items (NULL on
+// failure). The result of `run`.
+int xslt_capture_run(XsltTransformState *state, int (*run)(XsltTransformState *, void *), void *data,
+                     QuorvelXPathResult **items);
 // The items one instruction of a list makes, as xslt_capture_sequence
 // gives them for a list; a variable it binds stays on the stack. NULL on
 // failure.

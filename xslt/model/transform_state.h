@@ -230,6 +230,10 @@ struct XsltTransformState {
   QuorvelElement *fixup_named_element;
   XsltPlacement placement;
   char *capture_text;
+  // The principal result as items, when the output method serializes
+  // items (json, adaptive) rather than a tree; owned.
+  QuorvelXPathResult *principal_items;
+  uint32_t items_result;  // the principal result is kept in principal_items
   size_t capture_length;
   size_t capture_capacity;
   int32_t capturing;

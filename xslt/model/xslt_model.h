@@ -563,6 +563,8 @@ struct XsltCompiledStylesheet {
   uint32_t method_html;
   uint32_t method_given;
   uint32_t method_xhtml;
+  uint32_t method_items;  // the json or adaptive method: the principal result is serialized as items
+  char *method_name;      // the method as written, for the items methods (owned)
   uint32_t byte_order_mark;
   uint32_t exclude_content_type;  // include-content-type="no"
   uint32_t keep_uri_attributes;   // escape-uri-attributes="no"
@@ -570,6 +572,8 @@ struct XsltCompiledStylesheet {
   int32_t indent;  // -1 unset
   char **cdata_elements;
   size_t cdata_element_count;
+  char **suppress_indentation;  // expanded names ("{uri}local") of suppress-indentation
+  size_t suppress_indentation_count;
   uint32_t omit_xml_declaration;
   uint32_t direct_output_ok;
   // Direct output copies source elements (xsl:copy), which it writes only

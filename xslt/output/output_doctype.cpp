@@ -35,7 +35,10 @@ char *xslt_doctype_line(const XsltCompiledStylesheet *stylesheet, QuorvelElement
   const char *public_id = stylesheet->doctype_public;
   const char *system_id = stylesheet->doctype_system;
   const bool html5 = (html || xhtml) && html5_output(stylesheet, xhtml);
-  if (html && html5 && (!system_id || stylesheet->version < 2)) return qv::rt_strdup("<!DOCTYPE html>\n");
+  // From XSLT 2.0 the html method spells the HTML5 line as Saxon-HE does
+  // (a 1.0 stylesheet's as xsltproc does).
+  const bool wide = stylesheet->version >= 2;
+  if (html && html5 && (!system_id || !wide)) return qv::rt_strdup(wide ? "<!DOCTYPE HTML>\n" : "<!DOCTYPE html>\n");
   // The xml and xhtml methods ignore a public identifier given alone.
   if (!html && !system_id && stylesheet->version >= 2) public_id = nullptr;
   if (!root) return nullptr;
@@ -49,7 +52,10 @@ char *xslt_doctype_line(const XsltCompiledStylesheet *stylesheet, QuorvelElement
                           (!uri || !*uri || std::strcmp(uri, "http://www.w3.org/1999/xhtml") == 0);
   if (xhtml && html5 && !system_id && xhtml_html) prefix = nullptr, public_id = nullptr;
   else if (!public_id && !system_id) return nullptr;
-  size_t length = std::strlen("<!DOCTYPE  PUBLIC>\n") + std::strlen(local) + (prefix ? std::strlen(prefix) + 1 : 0) +
+  // From XSLT 2.0 the identifiers go on a line of their own, indented by
+  // two spaces, as Saxon-HE writes them.
+  const char *keyword_lead = wide ? "\n  " : " ";
+  size_t length = std::strlen("<!DOCTYPE \n  PUBLIC>\n") + std::strlen(local) + (prefix ? std::strlen(prefix) + 1 : 0) +
                   (public_id ? std::strlen(public_id) + 3 : 0) + (system_id ? std::strlen(system_id) + 3 : 0);
   char *line = static_cast<char *>(qv::rt_alloc(length + 1));
   if (!line) return nullptr;
@@ -61,10 +67,12 @@ char *xslt_doctype_line(const XsltCompiledStylesheet *stylesheet, QuorvelElement
   }
   w.put(local);
   if (public_id) {
-    w.put(" PUBLIC");
+    w.put(keyword_lead);
+    w.put("PUBLIC");
     w.quoted(public_id);
   } else if (system_id) {
-    w.put(" SYSTEM");
+    w.put(keyword_lead);
+    w.put("SYSTEM");
   }
   if (system_id) w.quoted(system_id);
   w.put(">\n");

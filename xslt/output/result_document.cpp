@@ -242,12 +242,12 @@ QUORVEL_XSLT_HANDLER(op_result_document) {
   }
   QuorvelDocument *scratch = target ? quorvel_document_create_with_arena_size(kScratchArena) : nullptr;
   char *text = nullptr;
-  bool text_method = false;
+  bool line_ended = false;
   {
     SecondarySettings settings(state->stylesheet);
     if (scratch && read_settings(state, instruction, context, scratch, settings.sheet()))
       text = build_text(state, instruction, context, scratch, settings.sheet(), target);
-    text_method = settings.sheet()->method_text != 0;
+    line_ended = xslt_file_ends_line(settings.sheet());
   }
   quorvel_document_free(scratch);
   if (!text) {
@@ -255,7 +255,7 @@ QUORVEL_XSLT_HANDLER(op_result_document) {
     qv::rt_free(target);
     return -1;
   }
-  xslt_write_secondary(output, target, text, !text_method);
+  xslt_write_secondary(output, target, text, line_ended);
   quorvel_free_string(text);
   qv::rt_free(target);
   return 0;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/memory/alloc.h"
+#include "xslt/model/xslt_model.h"
 
 namespace {
 
@@ -94,10 +95,14 @@ char *xslt_resolve_output_href(const char *base, const char *href) {
   return path;
 }
 
-bool xslt_write_secondary(XsltSecondaryOutput *output, const char *href, const char *text, bool markup) {
+bool xslt_file_ends_line(const XsltCompiledStylesheet *stylesheet) {
+  return !stylesheet->method_text && stylesheet->version < 2;
+}
+
+bool xslt_write_secondary(XsltSecondaryOutput *output, const char *href, const char *text, bool line_ended) {
   size_t length = std::strlen(text);
   char *ended = nullptr;
-  if (markup && length > 0 && text[length - 1] != '\n') {
+  if (line_ended && length > 0 && text[length - 1] != '\n') {
     ended = static_cast<char *>(qv::rt_alloc(length + 2));
     if (!ended) {
       record_failure(output, href, "out of memory");

@@ -8,6 +8,8 @@
 
 #include "quorvel.h"
 
+struct XsltCompiledStylesheet;
+
 struct XsltSecondaryOutput {
   const char *base;                 // borrowed; NULL: hrefs as they stand
   QuorvelXsltResultWriter writer;   // NULL: files are written
@@ -24,11 +26,18 @@ struct XsltSecondaryOutput {
 char *xslt_resolve_output_href(const char *base, const char *href);
 
 // Hands one serialized result on: to the writer when there is one, else to
-// the file it names (making the directories on its path). Markup (not the
-// text method) ends with a line end, as files of markup do. A result that
-// cannot be written is recorded in `output` with the reason (when `output`
-// is NULL it is passed over). False when it was not written.
-bool xslt_write_secondary(XsltSecondaryOutput *output, const char *href, const char *text, bool markup);
+// the file it names (making the directories on its path). With
+// `line_ended` the text ends with a line end (one is added when it has
+// none). A result that cannot be written is recorded in `output` with the
+// reason (when `output` is NULL it is passed over). False when it was not
+// written.
+bool xslt_write_secondary(XsltSecondaryOutput *output, const char *href, const char *text, bool line_ended);
+
+// Whether a file of the stylesheet's output ends with a line end: markup
+// (not the text method) of a 1.0 stylesheet, as xsltproc writes its files;
+// from 2.0 a file holds the serialized text as it stands, as Saxon-HE
+// writes it.
+bool xslt_file_ends_line(const XsltCompiledStylesheet *stylesheet);
 
 // The status of a finished run whose principal text is `text` (NULL: the
 // run failed): -7 when a secondary result was not written, the list of

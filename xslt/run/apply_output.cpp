@@ -76,7 +76,7 @@ QUORVEL_API QuorvelStatus quorvel_xslt_transform_file(const QuorvelXslt *xslt, c
   quorvel_document_free(source);
   // A principal result that holds no node writes no file, as xsltproc
   // does: a secondary result the run wrote under the same name stays.
-  if (text && !holds_nothing(text)) xslt_write_secondary(&secondary, output_path, text, !xslt->stylesheet->method_text);
+  if (text && !holds_nothing(text)) xslt_write_secondary(&secondary, output_path, text, xslt_file_ends_line(xslt->stylesheet));
   QuorvelStatus status = xslt_finish_output(&secondary, text);
   quorvel_free_string(text);
   return status;

@@ -30,10 +30,10 @@ XsltTransformState *xslt_apply_run(const QuorvelXslt *xslt, QuorvelDocument *sou
   int allow_direct = start && start->message_handler ? 0 : 1;
   if (for_tree && xslt->stylesheet->direct_output_copies) allow_direct = 0;
   XsltTransformState *state =
-      transform_doc_ex(xslt->stylesheet, xslt->document, source, allow_direct, params, count, secondary, start);
+      transform_doc_ex(xslt->stylesheet, xslt->document, source, allow_direct, params, count, secondary, start, !for_tree);
   if (state && state->direct_mode && state->direct_fallback) {
     xslt_exec_free(state);
-    state = transform_doc_ex(xslt->stylesheet, xslt->document, source, 0, params, count, secondary, start);
+    state = transform_doc_ex(xslt->stylesheet, xslt->document, source, 0, params, count, secondary, start, !for_tree);
   }
   return usable(state);
 }

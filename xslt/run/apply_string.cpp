@@ -19,6 +19,7 @@
 #include "output/serializer_settings.h"
 #include "xslt/model/apply_internal.h"
 #include "xslt/model/engine.h"
+#include "xslt/output/indent_layout.h"
 #include "xslt/output/result_serialize.h"
 
 namespace {
@@ -52,10 +53,16 @@ const char *declared_encoding(const XsltCompiledStylesheet *sheet) {
   return sheet->encoding ? sheet->encoding : sheet->version >= 2 ? "UTF-8" : nullptr;
 }
 
+// Whether the XML declaration ends its own line: for a 1.0 stylesheet, as
+// xsltproc writes it; from 2.0 the next markup follows at once, as
+// Saxon-HE writes it (indented output is laid out on its own lines later).
+bool declaration_ends_line(const XsltCompiledStylesheet *sheet) { return sheet->version < 2; }
+
 // The XML declaration of a result written without the tree serializer. It
 // ends its own line unless text comes next: a line feed there would become
 // part of the result's text when the output is read again.
 void append_declaration(OutputBuffer *out, const XsltCompiledStylesheet *sheet, bool text_follows) {
+  text_follows = text_follows || !declaration_ends_line(sheet);
   const char *encoding = declared_encoding(sheet);
   if (!encoding) {
     buffer_append_len(out, kDeclaration.data(), kDeclaration.size() - (text_follows ? 1 : 0));
@@ -72,6 +79,26 @@ bool starts_with_text(const char *data, size_t length) { return length && data[0
 // Indentation: asked for, or left open under the html rules.
 int32_t indent_for(const XsltCompiledStylesheet *sheet, int html) {
   return sheet->indent == 1 || (sheet->indent == -1 && html) ? 2 : 0;
+}
+
+// Indented XML output of an XSLT 2.0 or later stylesheet: written without
+// indentation, then laid out by xml_indent_layout.
+bool wide_indent_layout(const XsltCompiledStylesheet *sheet, QuorvelElement *root) {
+  return sheet->version >= 2 && sheet->indent == 1 && !sheet->method_text && !effective_html_method(sheet, root) &&
+         !effective_xhtml_method(sheet, root);
+}
+
+// The text laid out by xml_indent_layout (the text is released here).
+char *indent_laid_out(const XsltCompiledStylesheet *sheet, char *text) {
+  if (!text) return nullptr;
+  OutputBuffer *out = output_buffer_create();
+  if (out) {
+    const std::string_view written(text);
+    buffer_reserve_hint(out, written.size() + written.size() / 2 + 64);
+    xml_indent_layout(written, IndentSuppression{sheet->suppress_indentation, sheet->suppress_indentation_count}, out);
+  }
+  quorvel_free_string(text);
+  return out ? output_buffer_take(out, nullptr) : nullptr;
 }
 
 // The direct text is handed over in its own block: the declaration, when
@@ -156,7 +183,8 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
   }
   const int xhtml = html ? 0 : effective_xhtml_method(sheet, root);
   if ((html || xhtml) && html5_output(sheet, xhtml) && !xslt_normalize_html5_prefixes(root)) return nullptr;
-  QuorvelSerializeOptions options{indent_for(sheet, html), wants_declaration(sheet, html) ? 1 : 0,
+  const bool layout = wide_indent_layout(sheet, root);
+  QuorvelSerializeOptions options{layout ? 0 : indent_for(sheet, html), wants_declaration(sheet, html) ? 1 : 0,
                                   declared_encoding(sheet)};
   SerializerSettings settings{};
   settings.cdata_elements = sheet->cdata_elements;
@@ -223,6 +251,8 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
                (declaration.empty() || rest.data() == declaration.data() + declaration.size() + 1);
   if (as_is) {
     output_buffer_destroy(pre_text);
+    if (!declaration.empty() && !declaration_ends_line(sheet))
+      std::memmove(body + declaration.size(), rest.data(), rest.size() + 1);
     return body;
   }
   OutputBuffer *out = output_buffer_create();
@@ -238,7 +268,10 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
     // method runs it on into the document, as browsers' XHTML parsers and
     // the XSLT 3.0 suite expect of it.
     buffer_append_len(out, declaration.data(), declaration.size());
-    if (!xhtml && (doctype || !starts_with_text(pre_text->data, pre_text->length))) buffer_append_char(out, '\n');
+    // From 2.0 only the document type declaration starts a line of its own.
+    const bool line_ends = declaration_ends_line(sheet) ? doctype || !starts_with_text(pre_text->data, pre_text->length)
+                                                        : doctype && !pre_text->length;
+    if (!xhtml && line_ends) buffer_append_char(out, '\n');
   }
   // The document type declaration stands immediately before the root
   // element, after the comments and processing instructions that precede it
@@ -340,17 +373,53 @@ char *xslt_serialize_result(const XsltCompiledStylesheet *sheet, const XsltNodeC
   if (sheet->method_text)
     text = converted(sheet, xslt_text_method_output(doc, pre_root, character_map.map(), text_normalizer(sheet)));
   else
-    text = root ? converted(sheet, rooted_text(sheet, pre_root, doc, root, size_hint, character_map.map()))
-                : rootless_text(sheet, pre_root);
+    text = root ? rooted_text(sheet, pre_root, doc, root, size_hint, character_map.map()) : rootless_text(sheet, pre_root);
+  if (!sheet->method_text && wide_indent_layout(sheet, root)) text = indent_laid_out(sheet, text);
+  if (!sheet->method_text && root) text = converted(sheet, text);
   return sheet->byte_order_mark ? with_byte_order_mark(sheet->encoding, text) : text;
 }
+
+namespace {
+
+// The principal result of an output method that serializes items (json,
+// adaptive), through serialize() with the method and indentation of the
+// output declarations. NULL (the run failed) when serialize() refuses the
+// items or memory runs out.
+char *serialized_items(XsltTransformState *state) {
+  const XsltCompiledStylesheet *sheet = state->stylesheet;
+  constexpr const char *kName = "quorvel-principal-result";
+  const std::string_view method = sheet->method_name ? sheet->method_name : "json";
+  OutputBuffer *expression = output_buffer_create();
+  if (!expression) return nullptr;
+  buffer_append(expression, "serialize($quorvel-principal-result, map{'method': '");
+  buffer_append_len(expression, method.data(), method.size());
+  buffer_append(expression, sheet->indent == 1 ? "', 'indent': true()})" : "'})");
+  char *text = output_buffer_take(expression, nullptr);
+  QuorvelXPathCompiled *compiled = text ? quorvel_xpath_compile(text) : nullptr;
+  quorvel_free_string(text);
+  if (!compiled) return nullptr;
+  XsltVariableBinding *mark = state->variables;
+  xslt_push_var(state, kName, state->principal_items);
+  state->principal_items = nullptr;
+  QuorvelXPathResult *value = xslt_eval(state, compiled, quorvel_document_get_node(state->source_document));
+  quorvel_xpath_compiled_free(compiled);
+  xslt_pop_vars_to(state, mark);
+  char *serialized = value ? quorvel_xpath_result_string(value) : nullptr;
+  xslt_release_value(value);
+  if (!serialized) xslt_report_failure(state);
+  return serialized;
+}
+
+}  // namespace
 
 char *apply_string_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params, size_t count,
                       XsltSecondaryOutput *secondary, const XsltRunStart *start) {
   XsltTransformState *state = xslt_apply_run(xslt, source, params, count, secondary, start);
   if (!state) return nullptr;
   char *text = nullptr;
-  if (state->direct_mode) {
+  if (state->items_result) {
+    text = serialized_items(state);
+  } else if (state->direct_mode) {
     text = direct_text(state);
   } else {
     QuorvelDocument *doc = xslt_take_result_document(state);

@@ -110,6 +110,18 @@ void copy_target_namespaces(XsltTransformState *state, const XsltInstruction *in
   }
 }
 
+// Whether the element's name takes its binding from a namespace node the
+// element copies from the stylesheet (else namespace fixup made it).
+bool name_binding_copied(const XsltInstruction *in, const char *prefix) {
+  if (!has_uri(in)) return false;
+  if (!*prefix) return in->default_namespace && std::strcmp(in->default_namespace, in->namespace_uri) == 0;
+  for (size_t i = 0; i < in->ns_copy_count; ++i) {
+    const char *p = in->ns_copy_prefixes[i], *u = in->ns_copy_uris[i];
+    if (u && std::strcmp(p ? p : "", prefix) == 0 && std::strcmp(u, in->namespace_uri) == 0) return true;
+  }
+  return false;
+}
+
 // `prefix` is empty for an unprefixed name and for a prefix too long to
 // declare; `prefixed` tells them apart.
 void declare_namespaces(XsltTransformState *state, const XsltInstruction *in, QuorvelElement *element,
@@ -118,7 +130,14 @@ void declare_namespaces(XsltTransformState *state, const XsltInstruction *in, Qu
     const char *inherited = quorvel_element_lookup_namespace(element, nullptr);
     if (inherited && *inherited) quorvel_element_add_namespace_definition(element, nullptr, "");
   }
-  if (*prefix && has_uri(in)) add_unless_in_scope(element, prefix, in->namespace_uri);
+  // From XSLT 2.0 a name bound by a namespace the element copies is
+  // declared in the order of those (the element's own declarations first,
+  // then its ancestors'), as Saxon-HE writes them; a 1.0 stylesheet's name
+  // binding comes first, as xsltproc writes it, and so does a name under
+  // namespace aliases (whose copies change their prefixes).
+  const bool in_copy_order = state->stylesheet->version >= 2 && !state->stylesheet->namespace_aliases && *prefix &&
+                             name_binding_copied(in, prefix);
+  if (*prefix && has_uri(in) && !in_copy_order) add_unless_in_scope(element, prefix, in->namespace_uri);
   copy_target_namespaces(state, in, element);
   const char *default_namespace = in->default_namespace;
   for (size_t i = 0; i <= in->ns_copy_count; ++i) {
@@ -128,7 +147,8 @@ void declare_namespaces(XsltTransformState *state, const XsltInstruction *in, Qu
     const char *p = in->ns_copy_prefixes[i];
     const char *u = in->ns_copy_uris[i];
     if (!u) continue;
-    if (has_uri(in) && std::strcmp(p ? p : "", prefix) == 0 && std::strcmp(u, in->namespace_uri) == 0) continue;
+    if (!in_copy_order && has_uri(in) && std::strcmp(p ? p : "", prefix) == 0 && std::strcmp(u, in->namespace_uri) == 0)
+      continue;
     copy_namespace(state, element, p, u);
   }
   if (default_namespace && in->default_namespace_position > static_cast<int64_t>(in->ns_copy_count))
@@ -167,18 +187,6 @@ char *aliased_attribute_name(XsltTransformState *state, const XsltInstruction *i
   if (renamed && to_namespace) renamed = xslt_attribute_result_name(state, element, renamed, result_uri);
   if (!renamed) xslt_fail(state, "out of memory naming attribute %s", name);
   return renamed;
-}
-
-// Whether the element's name takes its binding from a namespace node the
-// element copies from the stylesheet (else namespace fixup made it).
-bool name_binding_copied(const XsltInstruction *in, const char *prefix) {
-  if (!has_uri(in)) return false;
-  if (!*prefix) return in->default_namespace && std::strcmp(in->default_namespace, in->namespace_uri) == 0;
-  for (size_t i = 0; i < in->ns_copy_count; ++i) {
-    const char *p = in->ns_copy_prefixes[i], *u = in->ns_copy_uris[i];
-    if (u && std::strcmp(p ? p : "", prefix) == 0 && std::strcmp(u, in->namespace_uri) == 0) return true;
-  }
-  return false;
 }
 
 int build_tree_element(XsltTransformState *state, const XsltInstruction *in, const char *name, const char *prefix,

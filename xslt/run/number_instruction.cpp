@@ -643,6 +643,7 @@ QUORVEL_XSLT_HANDLER(op_number) {
   NumberFormat format;
   number_format_parse(text, &format);
   qv::rt_free(text);
+  format.british_words = version_2 ? 1 : 0;
   // A format without a token writes its text both before and after the
   // number (2.0 and later).
   if (version_2 && format.default_token)

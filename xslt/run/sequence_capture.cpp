@@ -326,6 +326,22 @@ QuorvelXPathResult *xslt_capture_sequence(XsltTransformState *state, const XsltI
   return result;
 }
 
+int xslt_capture_run(XsltTransformState *state, int (*run)(XsltTransformState *, void *), void *data,
+                     QuorvelXPathResult **items) {
+  *items = nullptr;
+  XPathNodeArray *made = nullptr;
+  int outcome = -1;
+  {
+    SequenceBuild build(state);
+    if (!state->failed) outcome = run(state, data);
+    made = build.finish();
+  }
+  if (!made) return outcome;
+  *items = xpath_nodeset_result(made);
+  if (!*items) xslt_fail(state, "out of memory while building a sequence");
+  return outcome;
+}
+
 QuorvelXPathResult *xslt_capture_instruction(XsltTransformState *state, const XsltInstruction *in,
                                              QuorvelNode *context) {
   XPathNodeArray *items = nullptr;

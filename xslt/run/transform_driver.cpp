@@ -149,12 +149,30 @@ int start_templates(XsltTransformState *state, QuorvelNode *document_node, const
   return op_apply_templates(state, &blank, document_node);
 }
 
+struct TemplateStart {
+  QuorvelNode *document_node;
+  const XsltRunStart *start;
+};
+
+int run_start(XsltTransformState *state, void *data) {
+  const auto *how = static_cast<const TemplateStart *>(data);
+  return start_templates(state, how->document_node, how->start);
+}
+
+// The first template run; under an output method that serializes items
+// (json, adaptive) its result is kept as items rather than as a tree.
+int run_principal(XsltTransformState *state, QuorvelNode *document_node, const XsltRunStart *start) {
+  if (!state->items_result) return start_templates(state, document_node, start);
+  TemplateStart how{document_node, start};
+  return xslt_capture_run(state, run_start, &how, &state->principal_items);
+}
+
 }  // namespace
 
 XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, QuorvelDocument *stylesheet_document,
                                      QuorvelDocument *source, int allow_direct, const char *const *params,
                                      size_t param_count, XsltSecondaryOutput *secondary,
-                                     const XsltRunStart *start) {
+                                     const XsltRunStart *start, bool serialized) {
   if (!stylesheet || !source) return nullptr;
   register_ops();
   XsltTransformState *state = new_state(stylesheet, stylesheet_document, source);
@@ -162,13 +180,17 @@ XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, Q
   state->stack_floor = xslt_stack_floor();
   state->call_floor = xslt_call_floor(state->stack_floor);
   state->secondary_output = secondary;
+  // A result to be serialized by an items method (json, adaptive) is kept
+  // as items; one asked for as a tree is built as usual.
+  state->items_result = serialized && stylesheet->method_items;
   if (start) {
     state->message_handler = start->message_handler;
     state->message_user_data = start->message_user_data;
   }
   // Copies of source elements are written directly only from a source that
   // declares no namespace; for any other the run starts in tree mode.
-  if (allow_direct && stylesheet->direct_output_ok && !(stylesheet->direct_output_copies && source->namespaces_used))
+  if (allow_direct && stylesheet->direct_output_ok && !state->items_result &&
+      !(stylesheet->direct_output_copies && source->namespaces_used))
     start_direct_output(state, source);
 
   SourceLink link(source, state);
@@ -192,7 +214,7 @@ XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, Q
     // An instruction that gives up without a message (memory ran out on a
     // path that only returns) must not leave a partial result that reads
     // as a success.
-    if (start_templates(state, document_node, start) < 0 && !state->failed && !state->stopped &&
+    if (run_principal(state, document_node, start) < 0 && !state->failed && !state->stopped &&
         !state->direct_fallback)
       xslt_fail(state, "out of memory while running the stylesheet");
   }
@@ -232,6 +254,7 @@ void xslt_exec_free(XsltTransformState *state) {
     cell = next;
   }
   qv::rt_free(state->capture_text);
+  xslt_release_value(state->principal_items);
   xslt_view_free(&state->view);
   xpath_variable_set_free(state->global_variables);
   for (XsltDocumentCell *cell = state->scratch_documents; cell;) {
