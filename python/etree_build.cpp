@@ -15,6 +15,7 @@
 #include <initializer_list>
 
 #include "python/element.h"
+#include "python/etree_pairing.h"
 #include "python/interned_names.h"
 #include "python/module_functions.h"
 #include "python/name_cache.h"
@@ -172,8 +173,12 @@ class Builder {
     bool blank_text;
   };
 
-  Builder(const Classes &classes, const Names &names, PyObject *no_arguments, Keep keep)
-      : classes_(classes), names_(names), no_arguments_(no_arguments), keep_(keep) {}
+  // copy: what every node's _xcache is set to (borrowed; None, or the
+  // library copy the tree is built from); pairing: null, or filled with
+  // the pairs of the tree's and the document's elements.
+  Builder(const Classes &classes, const Names &names, PyObject *no_arguments, Keep keep, PyObject *copy,
+          Pairing *pairing)
+      : classes_(classes), names_(names), no_arguments_(no_arguments), keep_(keep), copy_(copy), pairing_(pairing) {}
   Builder(const Builder &) = delete;
   Builder &operator=(const Builder &) = delete;
   ~Builder() {
@@ -197,6 +202,8 @@ class Builder {
     }
     return step;
   }
+  // Whether text nodes of the document were joined into one text.
+  bool joined() const { return joined_; }
   PyObject *take_root() {
     PyObject *root = root_;
     root_ = nullptr;
@@ -215,6 +222,9 @@ class Builder {
   Step child(Open &open, QuorvelNode *node) {
     int kind = fns.quorvel_node_get_type(node);
     if (kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA) {
+      // The tree holds one text where the document has a CDATA section or
+      // several text nodes in a row: its nodes no longer match the document's.
+      if (kind == QUORVEL_NODE_CDATA || !pending_.empty()) joined_ = true;
       const char *text = fns.quorvel_text_node_get_content(node);
       return text == nullptr || pending_.add(text) ? Step::ok : Step::error;
     }
@@ -267,7 +277,7 @@ class Builder {
     if (object == nullptr) return nullptr;
     PyObject *children = PyList_New(0);
     bool made = children != nullptr && PyObject_SetAttr(object, names_[kTag], tag) == 0 &&
-                PyObject_SetAttr(object, names_[kXcache], Py_None) == 0 &&
+                PyObject_SetAttr(object, names_[kXcache], copy_) == 0 &&
                 PyObject_SetAttr(object, names_[kAttrib], attrib) == 0 &&
                 PyObject_SetAttr(object, names_[kChildren], children) == 0 &&
                 PyObject_SetAttr(object, names_[kParent], parent != nullptr ? parent : Py_None) == 0 &&
@@ -282,7 +292,7 @@ class Builder {
   // (the trees built here follow lxml's conventions).
   PyObject *new_attrib() {
     PyObject *attrib = classes_.attrib->tp_new(classes_.attrib, no_arguments_, nullptr);
-    if (attrib != nullptr && (PyObject_SetAttr(attrib, names_[kXcache], Py_None) < 0 ||
+    if (attrib != nullptr && (PyObject_SetAttr(attrib, names_[kXcache], copy_) < 0 ||
                               PyObject_SetAttr(attrib, names_[kChecks], Py_True) < 0))
       Py_CLEAR(attrib);
     return attrib;
@@ -394,7 +404,8 @@ class Builder {
                          : nullptr;
     PyObject *children = made != nullptr ? PyObject_GetAttr(made, names_[kChildren]) : nullptr;
     for (PyObject *field : {tag, attrib, nsmap, line}) Py_XDECREF(field);
-    if (children == nullptr) {
+    if (children == nullptr || (pairing_ != nullptr && !pairing_->add(element, made))) {
+      Py_XDECREF(children);
       Py_XDECREF(made);
       return Step::error;
     }
@@ -422,11 +433,14 @@ class Builder {
   const Names &names_;
   PyObject *no_arguments_;  // the empty tuple for constructors
   Keep keep_;
+  PyObject *copy_;
+  Pairing *pairing_;
   ElementRegistry registry_{};  // only its name cache is used
   LocalShortStrings texts_;
   PendingText pending_;
   Stack stack_;
   PyObject *root_ = nullptr;
+  bool joined_ = false;
 };
 
 // Parses like the package's parse(), positions kept.
@@ -440,6 +454,25 @@ QuorvelDocument *parse_document(const char *data, Py_ssize_t length) {
   return fns.quorvel_parse_string_ex(data, static_cast<size_t>(length), &options, &status);
 }
 
+// The tree with the document it was built from kept as its library copy:
+// (root, document address, registry capsule, tree_element, library_element);
+// the document is freed when that cannot be made.
+PyObject *kept_result(PyObject *root, QuorvelDocument *document, Pairing *pairing) {
+  PyObject *address = PyLong_FromVoidPtr(document);
+  PyObject *capsule = address != nullptr ? new_registry_capsule() : nullptr;
+  PyObject *answer = nullptr;
+  if (capsule != nullptr) {
+    PyObject *tree_element = pairing->take_tree_element();
+    answer = Py_BuildValue("(NNNNN)", root, address, capsule, tree_element, pairing->take_library_element());
+    if (answer != nullptr) return answer;
+  } else {
+    Py_DECREF(root);
+    Py_XDECREF(address);
+  }
+  free_document_keeping_error(document);
+  return nullptr;
+}
+
 }  // namespace
 
 PyObject *accel_etree_build(PyObject *, PyObject *args) {
@@ -449,12 +482,16 @@ PyObject *accel_etree_build(PyObject *, PyObject *args) {
   int comments = 1;
   int pis = 1;
   int blank_text = 1;
-  if (!PyArg_ParseTuple(args, "y#O|ppp:etree_build", &data, &length, &kinds, &comments, &pis, &blank_text))
+  PyObject *copy = Py_None;
+  if (!PyArg_ParseTuple(args, "y#O|pppO:etree_build", &data, &length, &kinds, &comments, &pis, &blank_text, &copy))
     return nullptr;
   if (!state.bound) return raise_module_error(kNotBound);
+  // Only a tree that holds every node of the document pairs with it.
+  bool keep = copy != Py_None && comments && pis && blank_text;
   Classes classes;
   Names names;
-  if (!classes.read(kinds) || !names.make(kFieldNames)) return nullptr;
+  Pairing pairing;
+  if (!classes.read(kinds) || !names.make(kFieldNames) || (keep && !pairing.make())) return nullptr;
   PyObject *no_arguments = PyTuple_New(0);
   if (no_arguments == nullptr) return nullptr;
   QuorvelDocument *document = parse_document(data, length);
@@ -471,13 +508,16 @@ PyObject *accel_etree_build(PyObject *, PyObject *args) {
     // No Python code runs while the tree is made (the lock is held
     // throughout), so no one else sees the collector paused.
     int collecting = PyGC_Disable();
-    Builder builder(classes, names, no_arguments, Builder::Keep{comments != 0, pis != 0, blank_text != 0});
+    Builder builder(classes, names, no_arguments, Builder::Keep{comments != 0, pis != 0, blank_text != 0},
+                    keep ? copy : Py_None, keep ? &pairing : nullptr);
     step = builder.build(top);
     if (step == Step::ok) root = builder.take_root();
+    keep = keep && !builder.joined();
     if (collecting) PyGC_Enable();
   }
-  fns.quorvel_document_free(document);
   Py_DECREF(no_arguments);
+  if (step == Step::ok && keep) return kept_result(root, document, &pairing);
+  fns.quorvel_document_free(document);
   if (step == Step::error) return nullptr;
   if (step == Step::decline) Py_RETURN_NONE;
   return root;

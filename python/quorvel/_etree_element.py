@@ -515,7 +515,11 @@ class Element:
         return self.attrib.get(key, default)
 
     def set(self, key, value):
-        self.attrib[key] = value
+        attrib = self._attrib
+        if type(attrib) is _Attrib and attrib._xcache is self._xcache:
+            attrib._store(key, value, self)  # the tree's library copy follows where it can
+        else:
+            self.attrib[key] = value
 
     def keys(self):
         return self.attrib.keys()
@@ -706,12 +710,19 @@ class _Attrib(dict):
             self._xcache.drop()
 
     def __setitem__(self, key, value):
+        self._store(key, value, None)
+
+    def _store(self, key, value, element):
+        """Sets the attribute; the library copy, when there is one, makes
+        the same change on element's copy where it can and is dropped
+        otherwise."""
         if self._checks:
             check_attribute_name(key)
             value = _string(value, False, QName)
             check_text(value)
-        if self._xcache is not None:
-            self._xcache.drop()
+        copy = self._xcache
+        if copy is not None and (element is None or not copy.set_attribute(element, key, value)):
+            copy.drop()
         dict.__setitem__(self, key, value)
 
     def __delitem__(self, key):

@@ -14,18 +14,19 @@ children, which also drops the copy of a moved element's old tree).
 Dropping only clears references, so a caller still holding the document
 finishes with it safely."""
 
-__all__ = ["library_copy", "kept_document"]
+__all__ = ["library_copy", "kept_document", "built_copy", "adopt_built"]
 
 
 class LibraryCopy:
     """A tree's library document and the pairing of the two trees'
     elements; empty once dropped."""
 
-    __slots__ = ("root", "document", "tree_element", "library_element")
+    __slots__ = ("root", "document", "tree_element", "library_element", "exslt")
 
     def __init__(self, root, document):
         self.root = root
         self.document = document
+        self.exslt = False  # whether the EXSLT functions are enabled on the document
         self.tree_element = {}     # library element address -> tree element
         self.library_element = {}  # id(tree element) -> library element address
 
@@ -35,9 +36,45 @@ class LibraryCopy:
         self.tree_element = None
         self.library_element = None
 
+    def set_attribute(self, element, key, value):
+        """Sets the attribute of element's copy as the tree's is set; False
+        where it cannot (a name in a namespace, a value that is not text,
+        no copy): the copy is then to be dropped."""
+        document, library_element = self.document, self.library_element
+        if document is None or type(key) is not str or type(value) is not str or key[:1] == "{":
+            return False
+        address = library_element.get(id(element))
+        if address is None:
+            return False
+        from ._native import lib
+        try:
+            name, text = key.encode("utf-8"), value.encode("utf-8")
+        except UnicodeEncodeError:
+            return False
+        with document._lock:
+            return document.address != 0 and lib.quorvel_element_set_attribute(address, name, text) == 0
+
     @property
     def live(self):
         return self.document is not None
+
+
+def built_copy():
+    """An empty copy for the native builder to point a new tree's nodes to
+    (adopt_built fills it)."""
+    return LibraryCopy(None, None)
+
+
+def adopt_built(copy, built):
+    """The root of a tree the native builder made from a document it kept
+    (its answer built): the document becomes the tree's library copy, its
+    elements paired with the tree's as they were made, so the first query
+    reads no text."""
+    import quorvel
+    root, address, registry, tree_element, library_element = built
+    copy.root, copy.document = root, quorvel.Document(address, registry)
+    copy.tree_element, copy.library_element = tree_element, library_element
+    return root
 
 
 def _build(root):

@@ -16,6 +16,7 @@ from ._etree_conventions import LXML
 from ._etree_element import (Comment, Element, ProcessingInstruction, _Attrib, _Comment, _ProcessingInstruction,
                               _SectionedText)
 from ._etree_prolog import Prelude, declared_elsewhere
+from ._etree_library_copy import adopt_built, built_copy
 from ._etree_errors import expat_place
 
 __all__ = ["ParseError", "XMLSyntaxError", "XMLParser", "TreeBuilder", "XMLPullParser", "iterparse", "native_tree",
@@ -263,7 +264,12 @@ def native_tree(data, comments=True, pis=True, blank_text=True):
     if read is None:
         return None
     data, facts = read
-    root = _native.accel.etree_build(data, _NATIVE_KINDS, comments, pis, blank_text)
+    # A tree that holds every node of the document keeps it as its library
+    # copy (see _etree_library_copy).
+    copy = built_copy() if comments and pis and blank_text else None
+    root = _native.accel.etree_build(data, _NATIVE_KINDS, comments, pis, blank_text, copy)
+    if type(root) is tuple:
+        root = adopt_built(copy, root)
     if root is not None:
         root._docinfo = {"encoding": facts.declared_encoding or (None if facts.text_input else "UTF-8"),
                          "xml_version": facts.version or "1.0", "standalone": facts.standalone, "doctype": None,

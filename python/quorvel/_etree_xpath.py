@@ -64,9 +64,20 @@ def evaluate(element, expression, namespaces=None, variables=None, smart_strings
                                                ) if copy is not None else (None, None, None)
     if document is None:
         return _evaluate_on_new_copy(root, element, expression, namespaces, variables, smart_strings)
-    _enable_exslt(document)
-    context = accel.create(library_element[id(element)], None, document)
-    result = document.xpath(expression, context=context, namespaces=namespaces, **(variables or {}))
+    if not copy.exslt:
+        _enable_exslt(document)
+        copy.exslt = True
+    context = library_element[id(element)]
+    result = None
+    if not namespaces and not variables and type(expression) is str:
+        # The common call in one step; None (an error) is asked again below
+        # for the error's message.
+        with document._lock:
+            if document.address:
+                result = accel.nodeset(document.address, context, expression, document)
+    if result is None:
+        result = document.xpath(expression, context=accel.create(context, None, document), namespaces=namespaces,
+                                **(variables or {}))
     return _answer(document, expression, context, namespaces, variables, result, smart_strings,
                    lambda item: tree_element.get(item._raw, item))
 
@@ -171,6 +182,8 @@ def _origins(document, expression, context, namespaces, variables, to_tree):
     """[(code, element of the tree)] per item of the result, or None when
     the expression cannot be asked again this way."""
     import quorvel
+    if isinstance(context, int):  # the address of the context element
+        context = accel.create(context, None, document)
     try:
         codes = document.xpath(_CODES.format(expression), context=context, namespaces=namespaces,
                                **(variables or {}))

@@ -55,7 +55,8 @@ FUNCTION_DOCS = {
     "registry_wrappers": "registry_wrappers(document) -> list[Element]",
     "rehome": "rehome(element, address, document) -> None",
     "etree_write": "etree_write(root, kinds, plan, charset, short_empty, empty_end, with_tail) -> bytes | None",
-    "etree_build": "etree_build(data, kinds, comments=True, pis=True, blank_text=True) -> Element | None",
+    "etree_build": "etree_build(data, kinds, comments=True, pis=True, blank_text=True, copy=None) -> Element | None, "
+                   "or (Element, document, registry, tree_element, library_element) with a copy",
     "etree_claim": "etree_claim(root, cache, element_class, attrib_class) -> (elements, watched)",
     "etree_pair": "etree_pair(elements, library_root_address) -> (tree_element, library_element) | None",
 }
