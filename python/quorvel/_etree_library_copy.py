@@ -14,7 +14,7 @@ children, which also drops the copy of a moved element's old tree).
 Dropping only clears references, so a caller still holding the document
 finishes with it safely."""
 
-__all__ = ["library_copy", "kept_document", "built_copy", "adopt_built"]
+__all__ = ["library_copy", "kept_document", "built_copy", "adopt_built", "copy_serialization"]
 
 
 class LibraryCopy:
@@ -125,3 +125,36 @@ def kept_document(element):
         return None
     copy = library_copy(element)
     return copy.document if copy is not None else None
+
+
+# The output encodings the copy's serialization gives: ASCII (characters
+# beyond it as decimal references, lxml's default), UTF-8, or str.
+_ASCII, _UTF8, _TEXT = 0, 1, 2
+_COPY_ENCODINGS = {None: _ASCII, "us-ascii": _ASCII, "ascii": _ASCII, "utf-8": _UTF8, "utf8": _UTF8,
+                   "unicode": _TEXT, str: _TEXT}
+
+
+def copy_serialization(element, encoding):
+    """lxml's serialization of a root element (xml method, no declaration)
+    written by the library from the tree's live copy, which holds the same
+    nodes, attributes in the same order and the declarations the tree was
+    read with; None when there is no live copy or the encoding is another."""
+    copy = element._xcache
+    if copy is None or copy.root is not element:
+        return None
+    kind = _COPY_ENCODINGS.get(encoding.lower() if isinstance(encoding, str) else encoding)
+    document, library_element = copy.document, copy.library_element
+    if kind is None or document is None:
+        return None
+    from ._native import accel
+    with document._lock:
+        if not document.address:
+            return None
+        data = accel.serialize_elem_opts(library_element[id(element)], 0, 0, "utf-8")
+    if not isinstance(data, bytes):
+        return None
+    if kind == _TEXT:
+        return data.decode("utf-8")
+    if kind == _ASCII and not data.isascii():
+        return data.decode("utf-8").encode("ascii", "xmlcharrefreplace")
+    return data

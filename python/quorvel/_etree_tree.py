@@ -9,6 +9,7 @@ import warnings
 from ._etree_conventions import LXML, STDLIB
 from ._etree_element import Element, _check_element
 from ._etree_parse import _DECLINED, XMLParser, XMLPullParser, native_tree, refuse_declared_text, replay_whole
+from ._etree_library_copy import copy_serialization
 from . import _etree_write
 
 __all__ = ["ElementTree", "HTML", "HTMLParser", "parse", "fromstring", "XML", "fromstringlist", "XMLID", "tostring",
@@ -311,6 +312,14 @@ def tostring(element, encoding=None, method=None, *, xml_declaration=None, defau
              _conventions=LXML):
     """The serialization of element (or of an ElementTree's root): bytes,
     or str for encoding='unicode' or str."""
+    if _conventions is LXML and type(element) is Element and element._parent is None and method in (None, "xml") \
+            and not (xml_declaration or pretty_print or doctype or default_namespace or inclusive_ns_prefixes) \
+            and standalone is None and short_empty_elements:
+        # A tree as it was read (or edited where its copy follows): the
+        # library writes its copy.
+        text = copy_serialization(element, encoding)
+        if text is not None:
+            return text
     if hasattr(element, "getroot") and not isinstance(element, Element):
         element = element.getroot()
         if doctype is None and _conventions.writes_doctype:

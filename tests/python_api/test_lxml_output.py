@@ -222,6 +222,18 @@ class DocumentsWrittenBack(unittest.TestCase):
                 self.assertEqual([(e.prefix, e.nsmap) for e in ours.iter("*")],
                                  [(e.prefix, e.nsmap) for e in theirs.iter("*")])
 
+    def test_documents_after_set_match_lxml(self):
+        # set() keeps the tree's library copy, which then writes the tree.
+        for number, data in enumerate(generated_documents(60, 29)):
+            ours, theirs = etree.fromstring(data), lxml_etree.fromstring(data)
+            for i, (mine, other) in enumerate(zip(ours.iter("*"), theirs.iter("*"))):
+                key = ("k", "n", "{http://www.w3.org/XML/1998/namespace}lang")[(number + i) % 3] if i % 3 else "id"
+                mine.set(key, VALUES[i % len(VALUES)])
+                other.set(key, VALUES[i % len(VALUES)])
+            for options in ({}, {"encoding": "unicode"}, {"encoding": "UTF-8"}):
+                with self.subTest(data=data, options=options):
+                    self.assertEqual(etree.tostring(ours, **options), lxml_etree.tostring(theirs, **options))
+
     def test_trees_and_files_match_lxml(self):
         for data in generated_documents(60, 23):
             with self.subTest(data=data):
