@@ -134,6 +134,21 @@ _COPY_ENCODINGS = {None: _ASCII, "us-ascii": _ASCII, "ascii": _ASCII, "utf-8": _
                    "unicode": _TEXT, str: _TEXT}
 
 
+def _body(text):
+    """The root element's text in the text of its document (the library
+    writes a document in one pass, an element in two): the XML declaration
+    cut off; None when there is none or the root has comments or processing
+    instructions beside it (a root's text neither starts with "<!" or "<?"
+    nor ends with "-->" or "?>")."""
+    if not isinstance(text, bytes):
+        return None
+    if text.startswith(b"<?xml"):
+        text = text[text.index(b"?>") + 2:]
+    if text[1:2] in (b"!", b"?") or text.endswith((b"-->", b"?>")):
+        return None
+    return text
+
+
 def copy_serialization(element, encoding):
     """lxml's serialization of a root element (xml method, no declaration)
     written by the library from the tree's live copy, which holds the same
@@ -150,7 +165,9 @@ def copy_serialization(element, encoding):
     with document._lock:
         if not document.address:
             return None
-        data = accel.serialize_elem_opts(library_element[id(element)], 0, 0, "utf-8")
+        data = _body(accel.serialize_doc_opts(document.address, 0, 0, "utf-8"))
+        if data is None:
+            data = accel.serialize_elem_opts(library_element[id(element)], 0, 0, "utf-8")
     if not isinstance(data, bytes):
         return None
     if kind == _TEXT:
