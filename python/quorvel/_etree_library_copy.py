@@ -14,7 +14,8 @@ children, which also drops the copy of a moved element's old tree).
 Dropping only clears references, so a caller still holding the document
 finishes with it safely."""
 
-__all__ = ["library_copy", "kept_document", "built_copy", "adopt_built", "copy_serialization"]
+__all__ = ["library_copy", "kept_document", "built_copy", "adopt_built", "copy_serialization",
+           "copy_select"]
 
 
 class LibraryCopy:
@@ -175,3 +176,27 @@ def copy_serialization(element, encoding):
     if kind == _ASCII and not data.isascii():
         return data.decode("utf-8").encode("ascii", "xmlcharrefreplace")
     return data
+
+
+def copy_select(element, expression):
+    """The tree's elements an XPath expression (no prefixes, no variables)
+    selects from element, found on the tree's live copy; None when there is
+    no live copy or an item found is not one of the tree's elements."""
+    copy = element._xcache
+    if copy is None:
+        return None
+    document, tree_element, library_element = copy.document, copy.tree_element, copy.library_element
+    if document is None:
+        return None
+    context = library_element.get(id(element))
+    if context is None:
+        return None
+    from ._native import accel
+    with document._lock:
+        if not document.address:
+            return None
+        found = accel.nodeset(document.address, context, expression, document)
+    if not isinstance(found, list):
+        return None
+    mapped = [tree_element.get(getattr(item, "_raw", None)) for item in found]
+    return None if None in mapped else mapped

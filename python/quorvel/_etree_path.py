@@ -280,11 +280,36 @@ def iterfind(element, path, namespaces=None):
     return result
 
 
+# A path of one descendant step by name ('.//name', './/{uri}name'): what
+# the tree's library copy answers in one native call while it is live.
+_DESCENDANTS = re.compile(r"\.?//(?:\{([^{}*]*)\})?([A-Za-z_][\w.\-]*)\Z")
+
+
+def _on_copy(element, path, namespaces, first):
+    """The elements a descendant path by name selects, found on the tree's
+    library copy; None where the path is another or there is no live copy."""
+    if getattr(element, "_xcache", None) is None or (namespaces and "" in namespaces):
+        return None
+    found = _DESCENDANTS.match(path) if type(path) is str else None
+    if found is None:
+        return None
+    uri, local = found.groups()
+    test = f"*[local-name()='{local}'][namespace-uri()='{uri}']" if uri else local
+    from ._etree_library_copy import copy_select
+    return copy_select(element, f"(descendant::{test})[1]" if first else f"descendant::{test}")
+
+
 def find(element, path, namespaces=None):
+    found = _on_copy(element, path, namespaces, True)
+    if found is not None:
+        return found[0] if found else None
     return next(iterfind(element, path, namespaces), None)
 
 
 def findall(element, path, namespaces=None):
+    found = _on_copy(element, path, namespaces, False)
+    if found is not None:
+        return found
     return list(iterfind(element, path, namespaces))
 
 

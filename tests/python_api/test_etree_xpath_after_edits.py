@@ -22,6 +22,8 @@ PROBES = ("string(/)", "count(//node())", "//*", "//@*", "//*[@id]", "//b[1]", "
 # Asked of each element.
 ELEMENT_PROBES = ("string(.)", "count(preceding::*)", "parent::*", "*", "string(@id)", "following-sibling::*[1]")
 NS = {"p": "urn:p"}
+# ElementPath asked of the root (descendants by name are found on the copy).
+FIND_PROBES = (".//b", ".//{urn:p}c", ".//{}b", ".//{urn:p}deep", ".//z", ".//a/b", ".//b[@id]")
 
 
 def elements(root):
@@ -35,7 +37,7 @@ def answer(root, value):
         return [answer(root, item) for item in value]
     if isinstance(value, str):
         return str(value)  # lxml's smart strings as plain text
-    if isinstance(value, (bool, float, int)):
+    if value is None or isinstance(value, (bool, float, int)):
         return value
     steps = []
     node = value
@@ -54,7 +56,10 @@ def ask(root):
             if hasattr(item, "tag") and not isinstance(root, lxml_etree._Element):
                 assert id(item) in found, f"{probe}: an element not of the tree"
         answers.append((probe, answer(root, value)))
+    for probe in FIND_PROBES:
+        answers.append((probe, answer(root, root.findall(probe)), answer(root, root.find(probe))))
     for number, element in enumerate(elements(root)):
+        answers.append((number, answer(root, element.findall(".//b")), answer(root, element.find(".//{urn:p}c"))))
         for probe in ELEMENT_PROBES:
             answers.append((number, probe, answer(root, element.xpath(probe, namespaces=NS))))
     return answers
