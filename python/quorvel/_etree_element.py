@@ -84,8 +84,9 @@ class Element:
         if self._conventions.checks_names:
             value = _string(value, True, CDATA)
             check_text(value)
-        if self._xcache is not None:
-            self._xcache.drop()
+        copy = self._xcache
+        if copy is not None and not copy.set_text(self, value, False):
+            copy.drop()  # the copy follows where it can
         self._text = value
 
     def _get_tail(self):
@@ -95,8 +96,9 @@ class Element:
         if self._conventions.checks_names:
             value = _string(value, True)
             check_text(value)
-        if self._xcache is not None:
-            self._xcache.drop()
+        copy = self._xcache
+        if copy is not None and not copy.set_text(self, value, True):
+            copy.drop()
         self._tail = value
 
     def _get_attrib(self):

@@ -55,6 +55,44 @@ class LibraryCopy:
         with document._lock:
             return document.address != 0 and lib.quorvel_element_set_attribute(address, name, text) == 0
 
+    def set_text(self, element, value, tail):
+        """Makes the text (tail: the tail) of element's copy what the
+        tree's becomes; False where it cannot (a root's tail, text that is
+        not a plain str, no copy): the copy is then to be dropped."""
+        document, library_element = self.document, self.library_element
+        if document is None or not (value is None or type(value) is str) or (tail and element._parent is None):
+            return False
+        address = library_element.get(id(element))
+        if address is None:
+            return False
+        try:
+            data = value.encode("utf-8") if value else None
+        except UnicodeEncodeError:
+            return False
+        from ._element import _TEXT_KINDS
+        from ._native import lib
+        with document._lock:
+            if not document.address:
+                return False
+            node = lib.quorvel_element_as_node(address)
+            # The text and CDATA nodes that make up the text (tail) now.
+            after = lib.quorvel_node_next_sibling(node) if tail else lib.quorvel_node_first_child(node)
+            while after and lib.quorvel_node_get_type(after) in _TEXT_KINDS:
+                following = lib.quorvel_node_next_sibling(after)
+                if lib.quorvel_node_unlink(after) != 0:
+                    return False
+                after = following
+            if data is None:
+                return True
+            made = lib.quorvel_text_node_create(document.address, data)
+            if not made:
+                return False
+            if tail:
+                return lib.quorvel_element_insert_after(node, made) == 0
+            if after:
+                return lib.quorvel_element_insert_before(after, made) == 0
+            return lib.quorvel_element_append_child(address, made) == 0
+
     @property
     def live(self):
         return self.document is not None

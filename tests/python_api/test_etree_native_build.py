@@ -305,7 +305,7 @@ class LibraryCopyPairing(unittest.TestCase):
     def test_a_new_copy_drops_the_old_and_a_plain_dict_is_not_kept(self):
         root = etree.fromstring(b"<r><a/><b><c/></b></r>")
         first = self.check(root)
-        root[1].text = "t"  # an edit drops the copy
+        root[1].tag = "t"  # an edit drops the copy
         self.assertFalse(first.live)
         second = self.check(root)
         self.assertIsNot(first, second)

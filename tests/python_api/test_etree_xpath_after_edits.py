@@ -167,6 +167,11 @@ class XPathAfterEditsTest(unittest.TestCase):
         root[0].set("n", "v")
         self.assertIs(library_copy(root), copy)
         self.assertEqual(root.xpath("concat(//a[@id='9']/@id, //a/@n)"), "9v")
+        # So are text and tail (lxml's text is the text and CDATA nodes
+        # before the first child, its tail those after the element).
+        root[0].text, root[0][0].tail, root[1][1].text, root[1].tail = "T", None, None, "<tail & more>"
+        self.assertIs(library_copy(root), copy)
+        self.assertEqual(root.xpath("string(/)"), "Tinta<tail & more>deeptail")
         root[0].attrib["k"] = "y"
         self.assertFalse(copy.live)
         self.assertEqual(root.xpath("string(//a/@k)"), "y")
