@@ -285,9 +285,11 @@ def iterfind(element, path, namespaces=None):
 _DESCENDANTS = re.compile(r"\.?//(?:\{([^{}*]*)\})?([A-Za-z_][\w.\-]*)\Z")
 
 
-def _on_copy(element, path, namespaces, first):
+def _on_copy(element, path, namespaces):
     """The elements a descendant path by name selects, found on the tree's
-    library copy; None where the path is another or there is no live copy."""
+    library copy; None where the path is another or there is no live copy.
+    (find() walks the tree itself: it stops at the first match, where the
+    library would select them all.)"""
     if getattr(element, "_xcache", None) is None or (namespaces and "" in namespaces):
         return None
     found = _DESCENDANTS.match(path) if type(path) is str else None
@@ -296,18 +298,15 @@ def _on_copy(element, path, namespaces, first):
     uri, local = found.groups()
     test = f"*[local-name()='{local}'][namespace-uri()='{uri}']" if uri else local
     from ._etree_library_copy import copy_select
-    return copy_select(element, f"(descendant::{test})[1]" if first else f"descendant::{test}")
+    return copy_select(element, f"descendant::{test}")
 
 
 def find(element, path, namespaces=None):
-    found = _on_copy(element, path, namespaces, True)
-    if found is not None:
-        return found[0] if found else None
     return next(iterfind(element, path, namespaces), None)
 
 
 def findall(element, path, namespaces=None):
-    found = _on_copy(element, path, namespaces, False)
+    found = _on_copy(element, path, namespaces)
     if found is not None:
         return found
     return list(iterfind(element, path, namespaces))
