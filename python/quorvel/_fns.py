@@ -123,5 +123,6 @@ FNS = (
     'quorvel_element_namespace_count',
     'quorvel_element_namespace_decl_prefix',
     'quorvel_element_namespace_decl_uri',
+    'quorvel_xpath_result_item_type',
 )
-assert len(FNS) == 120
+assert len(FNS) == 121
