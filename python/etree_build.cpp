@@ -6,7 +6,9 @@
 // out, their surrounding text joined, as a TreeBuilder that does not
 // insert them has it), text all of white space kept or dropped, _nsmap
 // from the declarations an element makes and sourceline from the library's
-// line of the start tag. Entity references left as nodes decline (None):
+// line of the start tag; the comments and processing instructions beside
+// the root (those kept) become its _prolog and _epilog lists. Entity
+// references left as nodes decline (None):
 // the Python parser reads those documents.
 //
 // The walk keeps its own stack; the depth of the document is not the depth
@@ -62,10 +64,12 @@ struct Classes {
 
 // The fields set on each object.
 enum Field : size_t {
-  kTag, kXcache, kAttrib, kChildren, kParent, kNsmap, kSourceline, kText, kTail, kChecks, kTarget, kFieldCount
+  kTag, kXcache, kAttrib, kChildren, kParent, kNsmap, kSourceline, kText, kTail, kChecks, kTarget, kProlog, kEpilog,
+  kFieldCount
 };
-constexpr const char *kFieldNames[kFieldCount] = {"_tag",  "_xcache", "_attrib", "_children", "_parent", "_nsmap",
-                                                  "sourceline", "_text", "_tail", "_checks", "_target"};
+constexpr const char *kFieldNames[kFieldCount] = {"_tag",    "_xcache", "_attrib",  "_children", "_parent",
+                                                  "_nsmap",  "sourceline", "_text", "_tail",     "_checks",
+                                                  "_target", "_prolog", "_epilog"};
 using Names = InternedNames<kFieldCount>;
 
 // Text being joined from adjacent text and CDATA nodes, in interpreter memory.
@@ -202,6 +206,33 @@ class Builder {
     }
     return step;
   }
+  // The comments and processing instructions beside the root element that
+  // the tree keeps, as lists on the root: _prolog before it, _epilog after
+  // it (set only when there are some).
+  Step siblings(QuorvelDocument *document, QuorvelElement *top) {
+    PyObject *lists[2] = {nullptr, nullptr};
+    size_t side = 0;
+    bool ok = true;
+    for (QuorvelNode *node = fns.quorvel_document_first_child(document); ok && node != nullptr;
+         node = fns.quorvel_node_next_sibling(node)) {
+      if (node == fns.quorvel_element_as_node(top)) {
+        side = 1;
+        continue;
+      }
+      int kind = fns.quorvel_node_get_type(node);
+      if (!(kind == QUORVEL_NODE_COMMENT && keep_.comments) && !(kind == QUORVEL_NODE_PI && keep_.pis)) continue;
+      if (lists[side] == nullptr) lists[side] = PyList_New(0);
+      PyObject *made = lists[side] != nullptr ? top_leaf(node) : nullptr;
+      ok = made != nullptr && PyList_Append(lists[side], made) == 0;
+      Py_XDECREF(made);
+    }
+    for (size_t i = 0; i < 2; ++i) {
+      if (ok && lists[i] != nullptr) ok = PyObject_SetAttr(root_, names_[i == 0 ? kProlog : kEpilog], lists[i]) == 0;
+      Py_XDECREF(lists[i]);
+    }
+    return ok ? Step::ok : Step::error;
+  }
+
   // Whether text nodes of the document were joined into one text.
   bool joined() const { return joined_; }
   PyObject *take_root() {
@@ -312,6 +343,24 @@ class Builder {
   // _target the target (first), text the data (second, "" when none).
   Step leaf(Open &open, PyTypeObject *type, PyObject *tag, const char *first, const char *second,
             bool split = false) {
+    PyObject *node = made_leaf(type, tag, first, second, split, open.element);
+    return node != nullptr ? adopt(open, node) : Step::error;
+  }
+
+  // A comment or processing instruction of the document's top level as a
+  // node of no parent (new reference); null with the error set.
+  PyObject *top_leaf(QuorvelNode *node) {
+    if (fns.quorvel_node_get_type(node) == QUORVEL_NODE_COMMENT)
+      return made_leaf(classes_.comment, classes_.comment_tag, fns.quorvel_comment_node_get_content(node), nullptr,
+                       false, nullptr);
+    return made_leaf(classes_.pi, classes_.pi_tag, fns.quorvel_pi_node_get_target(node),
+                     fns.quorvel_pi_node_get_data(node), true, nullptr);
+  }
+
+  // The comment or processing instruction node (new reference) under
+  // parent (null: none); null with the error set.
+  PyObject *made_leaf(PyTypeObject *type, PyObject *tag, const char *first, const char *second, bool split,
+                      PyObject *parent) {
     if (first == nullptr) first = "";
     const char *content = split ? (second != nullptr ? second : "") : first;
     PyObject *text = PyUnicode_DecodeUTF8(content, static_cast<Py_ssize_t>(std::strlen(content)), "surrogatepass");
@@ -320,17 +369,14 @@ class Builder {
             ? PyUnicode_DecodeUTF8(first, static_cast<Py_ssize_t>(std::strlen(first)), "surrogatepass")
             : nullptr;
     PyObject *attrib = text != nullptr && (!split || target != nullptr) ? new_attrib() : nullptr;
-    PyObject *node = attrib != nullptr ? make(type, tag, attrib, open.element, nullptr, nullptr) : nullptr;
+    PyObject *node = attrib != nullptr ? make(type, tag, attrib, parent, nullptr, nullptr) : nullptr;
     bool made = node != nullptr && PyObject_SetAttr(node, names_[kText], text) == 0 &&
                 (!split || PyObject_SetAttr(node, names_[kTarget], target) == 0);
     Py_XDECREF(target);
     Py_XDECREF(text);
     Py_XDECREF(attrib);
-    if (!made) {
-      Py_XDECREF(node);
-      return Step::error;
-    }
-    return adopt(open, node);
+    if (!made) Py_CLEAR(node);
+    return node;
   }
 
   // The element's attributes as the parser gives them: "{uri}local" for a
@@ -511,6 +557,7 @@ PyObject *accel_etree_build(PyObject *, PyObject *args) {
     Builder builder(classes, names, no_arguments, Builder::Keep{comments != 0, pis != 0, blank_text != 0},
                     keep ? copy : Py_None, keep ? &pairing : nullptr);
     step = builder.build(top);
+    if (step == Step::ok) step = builder.siblings(document, top);
     if (step == Step::ok) root = builder.take_root();
     keep = keep && !builder.joined();
     if (collecting) PyGC_Enable();

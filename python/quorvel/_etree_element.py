@@ -13,7 +13,7 @@ from ._etree_checks import check_attribute_name, check_attributes, check_tag, ch
 from ._etree_conventions import LXML
 
 __all__ = ["Element", "SubElement", "Comment", "ProcessingInstruction", "PI", "CDATA", "Entity", "_SectionedText",
-           "QName", "iselement"]
+           "QName", "iselement", "root_siblings"]
 
 
 def _check_element(value):
@@ -49,6 +49,10 @@ class Element:
     _text = None
     _tail = None
     _xcache = None  # the library copy of the tree this element is in (_etree_xpath)
+    # On a root read from a document: the comments and processing
+    # instructions before it and after it (lists), or None.
+    _prolog = None
+    _epilog = None
     _conventions = LXML  # the face the element belongs to (_etree_conventions)
 
     # tag, text and tail can be set but not deleted, as in ElementTree.
@@ -536,14 +540,14 @@ class Element:
     def getnext(self):
         parent = self._parent
         if parent is None:
-            return None
+            return self._epilog[0] if self._epilog else None
         i = parent.index(self) + 1
         return parent._children[i] if i < len(parent._children) else None
 
     def getprevious(self):
         parent = self._parent
         if parent is None:
-            return None
+            return self._prolog[-1] if self._prolog else None
         i = parent.index(self)
         return parent._children[i - 1] if i > 0 else None
 
@@ -797,6 +801,14 @@ def _new_attrib(items, extra=None, checks=True):
     attrib._checks = checks
     attrib._xcache = None
     return attrib
+
+
+def root_siblings(root):
+    """(before, after): the comments and processing instructions beside a
+    root read from a document, or None when there are none."""
+    if root._parent is not None or not (root._prolog or root._epilog):
+        return None
+    return root._prolog or (), root._epilog or ()
 
 
 def _subtree(element):

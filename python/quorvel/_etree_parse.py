@@ -408,12 +408,16 @@ class TreeBuilder:
         self.insert_comments = insert_comments
         self.insert_pis = insert_pis
         self._pending_nsmap = None
+        self._beside = ([], [])  # the comments and PIs before and after the root (lxml's trees keep them)
 
     def close(self):
         if self._elem:
             raise AssertionError("missing end tags")
         if self._root is None:
             raise AssertionError("missing toplevel element")
+        before, after = self._beside
+        if (before or after) and isinstance(self._root, Element):
+            self._root._prolog, self._root._epilog = before or None, after or None
         return self._root
 
     def _flush(self):
@@ -480,6 +484,8 @@ class TreeBuilder:
             self._last = elem
             if self._elem:
                 self._elem[-1].append(elem)
+            elif isinstance(elem, Element) and getattr(self._element_type, "_conventions", LXML).scoped_prefixes:
+                self._beside[self._root is not None].append(elem)
             self._tail = 1
         return elem
 

@@ -124,5 +124,6 @@ FNS = (
     'quorvel_element_namespace_decl_prefix',
     'quorvel_element_namespace_decl_uri',
     'quorvel_xpath_result_item_type',
+    'quorvel_document_first_child',
 )
-assert len(FNS) == 121
+assert len(FNS) == 122

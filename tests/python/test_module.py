@@ -233,8 +233,8 @@ class Bind(unittest.TestCase):
 
     def test_rejected_arguments(self):
         cases = [
-            (s.ADDRESSES[:-1], ValueError, "bind: expected 121 function addresses in Fns declaration order, got 120"),
-            (s.ADDRESSES + [0], ValueError, "bind: expected 121 function addresses in Fns declaration order, got 122"),
+            (s.ADDRESSES[:-1], ValueError, "bind: expected 122 function addresses in Fns declaration order, got 121"),
+            (s.ADDRESSES + [0], ValueError, "bind: expected 122 function addresses in Fns declaration order, got 123"),
             (12, TypeError, "addresses must be a sequence"),
             (s.ADDRESSES[:10] + ["x"] + s.ADDRESSES[11:], TypeError, "addresses must be ints"),
             ([2 ** 64] + s.ADDRESSES[1:], OverflowError, None),
