@@ -118,7 +118,7 @@ def adopt_built(copy, built):
 
 def _build(root):
     import quorvel
-    from ._etree_element import Element, _Attrib
+    from ._etree_element import Element, _Attrib, root_siblings
     from ._etree_tree import tostring
     from ._native import accel
     # The nodes point to the copy before the text is read from them, so an
@@ -128,7 +128,16 @@ def _build(root):
     # of the tree's: a dict given by the caller leaves the tree unwatched);
     # `ours` are the elements, in document order.
     ours, watched = accel.etree_claim(root, cache, Element, _Attrib)
-    document = quorvel.fromstring(tostring(root, encoding="utf-8", with_tail=False))
+    text = tostring(root, encoding="utf-8", with_tail=False)
+    beside = root_siblings(root)
+    if beside:
+        # The comments and processing instructions beside the root are in
+        # the copy too (XPath reaches them from the document node).
+        for node in (*beside[0], *beside[1]):
+            node._xcache = cache
+        text = b"".join(tostring(node, encoding="utf-8", with_tail=False) for node in beside[0]) + text + \
+            b"".join(tostring(node, encoding="utf-8", with_tail=False) for node in beside[1])
+    document = quorvel.fromstring(text)
     paired = accel.etree_pair(ours, document.getroot()._raw)
     if paired is None:
         cache.drop()

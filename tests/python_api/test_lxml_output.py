@@ -254,6 +254,12 @@ class DocumentsWrittenBack(unittest.TestCase):
                 self.assertEqual([repr(root.getprevious()), repr(root.getnext()), etree.tostring(root)],
                                  [repr(their_root.getprevious()), repr(their_root.getnext()),
                                   lxml_etree.tostring(their_root)])
+                # XPath answers with the tree's own nodes beside the root.
+                found = root.xpath("/comment() | /processing-instruction()")
+                self.assertEqual([repr(node) for node in found],
+                                 [repr(node) for node in their_root.xpath("/comment() | /processing-instruction()")])
+                beside = [*(root._prolog or ()), *(root._epilog or ())]
+                self.assertTrue(all(any(node is mine for mine in beside) for node in found))
 
     def test_trees_and_files_match_lxml(self):
         for data in generated_documents(60, 23):
