@@ -8,8 +8,8 @@ Each figure is the best of several runs of the same program written once
 against the lxml interface and run with each module: parsing the bytes,
 walking iter() reading every element's tag, text and attributes, xpath()
 called on each of the first 200 items (string(name), the loop lxml
-programs write), the same after an edit of the tree before every call
-(each call then reads the tree anew), find and findall, tostring of the
+programs write), the same with an attribute set on the item before every
+call, find and findall, tostring of the
 root, iterparse clearing every element it hands out, and a parse into a
 target= object counting the events it is handed (SAX event replay).
 """

@@ -1,4 +1,4 @@
-// bind(): stores the 120 library addresses and the module's error class.
+// bind(): stores the 122 library addresses and the module's error class.
 #include "python/fns.h"
 #include "python/module_functions.h"
 

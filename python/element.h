@@ -60,6 +60,9 @@ void registry_unlink(ElementObject *wrapper);
 ElementRegistry *registry_of(PyObject *document);
 // A new capsule holding an empty registry, or null with the error set.
 PyObject *new_registry_capsule();
+// Frees a document that no Python object came to own; the error set, when
+// one is, stays set.
+void free_document_keeping_error(QuorvelDocument *document);
 // Poisons every wrapper of the registry and empties it (what invalidate
 // does to a registry).
 void poison_registry(ElementRegistry *registry);

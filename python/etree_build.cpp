@@ -6,7 +6,9 @@
 // out, their surrounding text joined, as a TreeBuilder that does not
 // insert them has it), text all of white space kept or dropped, _nsmap
 // from the declarations an element makes and sourceline from the library's
-// line of the start tag. Entity references left as nodes decline (None):
+// line of the start tag; the comments and processing instructions beside
+// the root (those kept) become its _prolog and _epilog lists. Entity
+// references left as nodes decline (None):
 // the Python parser reads those documents.
 //
 // The walk keeps its own stack; the depth of the document is not the depth
@@ -15,6 +17,7 @@
 #include <initializer_list>
 
 #include "python/element.h"
+#include "python/etree_pairing.h"
 #include "python/interned_names.h"
 #include "python/module_functions.h"
 #include "python/name_cache.h"
@@ -61,10 +64,12 @@ struct Classes {
 
 // The fields set on each object.
 enum Field : size_t {
-  kTag, kXcache, kAttrib, kChildren, kParent, kNsmap, kSourceline, kText, kTail, kChecks, kTarget, kFieldCount
+  kTag, kXcache, kAttrib, kChildren, kParent, kNsmap, kSourceline, kText, kTail, kChecks, kTarget, kProlog, kEpilog,
+  kFieldCount
 };
-constexpr const char *kFieldNames[kFieldCount] = {"_tag",  "_xcache", "_attrib", "_children", "_parent", "_nsmap",
-                                                  "sourceline", "_text", "_tail", "_checks", "_target"};
+constexpr const char *kFieldNames[kFieldCount] = {"_tag",    "_xcache", "_attrib",  "_children", "_parent",
+                                                  "_nsmap",  "sourceline", "_text", "_tail",     "_checks",
+                                                  "_target", "_prolog", "_epilog"};
 using Names = InternedNames<kFieldCount>;
 
 // Text being joined from adjacent text and CDATA nodes, in interpreter memory.
@@ -172,8 +177,12 @@ class Builder {
     bool blank_text;
   };
 
-  Builder(const Classes &classes, const Names &names, PyObject *no_arguments, Keep keep)
-      : classes_(classes), names_(names), no_arguments_(no_arguments), keep_(keep) {}
+  // copy: what every node's _xcache is set to (borrowed; None, or the
+  // library copy the tree is built from); pairing: null, or filled with
+  // the pairs of the tree's and the document's elements.
+  Builder(const Classes &classes, const Names &names, PyObject *no_arguments, Keep keep, PyObject *copy,
+          Pairing *pairing)
+      : classes_(classes), names_(names), no_arguments_(no_arguments), keep_(keep), copy_(copy), pairing_(pairing) {}
   Builder(const Builder &) = delete;
   Builder &operator=(const Builder &) = delete;
   ~Builder() {
@@ -197,6 +206,35 @@ class Builder {
     }
     return step;
   }
+  // The comments and processing instructions beside the root element that
+  // the tree keeps, as lists on the root: _prolog before it, _epilog after
+  // it (set only when there are some).
+  Step siblings(QuorvelDocument *document, QuorvelElement *top) {
+    PyObject *lists[2] = {nullptr, nullptr};
+    size_t side = 0;
+    bool ok = true;
+    for (QuorvelNode *node = fns.quorvel_document_first_child(document); ok && node != nullptr;
+         node = fns.quorvel_node_next_sibling(node)) {
+      if (node == fns.quorvel_element_as_node(top)) {
+        side = 1;
+        continue;
+      }
+      int kind = fns.quorvel_node_get_type(node);
+      if (!(kind == QUORVEL_NODE_COMMENT && keep_.comments) && !(kind == QUORVEL_NODE_PI && keep_.pis)) continue;
+      if (lists[side] == nullptr) lists[side] = PyList_New(0);
+      PyObject *made = lists[side] != nullptr ? top_leaf(node) : nullptr;
+      ok = made != nullptr && PyList_Append(lists[side], made) == 0;
+      Py_XDECREF(made);
+    }
+    for (size_t i = 0; i < 2; ++i) {
+      if (ok && lists[i] != nullptr) ok = PyObject_SetAttr(root_, names_[i == 0 ? kProlog : kEpilog], lists[i]) == 0;
+      Py_XDECREF(lists[i]);
+    }
+    return ok ? Step::ok : Step::error;
+  }
+
+  // Whether text nodes of the document were joined into one text.
+  bool joined() const { return joined_; }
   PyObject *take_root() {
     PyObject *root = root_;
     root_ = nullptr;
@@ -215,6 +253,9 @@ class Builder {
   Step child(Open &open, QuorvelNode *node) {
     int kind = fns.quorvel_node_get_type(node);
     if (kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA) {
+      // The tree holds one text where the document has a CDATA section or
+      // several text nodes in a row: its nodes no longer match the document's.
+      if (kind == QUORVEL_NODE_CDATA || !pending_.empty()) joined_ = true;
       const char *text = fns.quorvel_text_node_get_content(node);
       return text == nullptr || pending_.add(text) ? Step::ok : Step::error;
     }
@@ -267,7 +308,7 @@ class Builder {
     if (object == nullptr) return nullptr;
     PyObject *children = PyList_New(0);
     bool made = children != nullptr && PyObject_SetAttr(object, names_[kTag], tag) == 0 &&
-                PyObject_SetAttr(object, names_[kXcache], Py_None) == 0 &&
+                PyObject_SetAttr(object, names_[kXcache], copy_) == 0 &&
                 PyObject_SetAttr(object, names_[kAttrib], attrib) == 0 &&
                 PyObject_SetAttr(object, names_[kChildren], children) == 0 &&
                 PyObject_SetAttr(object, names_[kParent], parent != nullptr ? parent : Py_None) == 0 &&
@@ -282,7 +323,7 @@ class Builder {
   // (the trees built here follow lxml's conventions).
   PyObject *new_attrib() {
     PyObject *attrib = classes_.attrib->tp_new(classes_.attrib, no_arguments_, nullptr);
-    if (attrib != nullptr && (PyObject_SetAttr(attrib, names_[kXcache], Py_None) < 0 ||
+    if (attrib != nullptr && (PyObject_SetAttr(attrib, names_[kXcache], copy_) < 0 ||
                               PyObject_SetAttr(attrib, names_[kChecks], Py_True) < 0))
       Py_CLEAR(attrib);
     return attrib;
@@ -302,6 +343,24 @@ class Builder {
   // _target the target (first), text the data (second, "" when none).
   Step leaf(Open &open, PyTypeObject *type, PyObject *tag, const char *first, const char *second,
             bool split = false) {
+    PyObject *node = made_leaf(type, tag, first, second, split, open.element);
+    return node != nullptr ? adopt(open, node) : Step::error;
+  }
+
+  // A comment or processing instruction of the document's top level as a
+  // node of no parent (new reference); null with the error set.
+  PyObject *top_leaf(QuorvelNode *node) {
+    if (fns.quorvel_node_get_type(node) == QUORVEL_NODE_COMMENT)
+      return made_leaf(classes_.comment, classes_.comment_tag, fns.quorvel_comment_node_get_content(node), nullptr,
+                       false, nullptr);
+    return made_leaf(classes_.pi, classes_.pi_tag, fns.quorvel_pi_node_get_target(node),
+                     fns.quorvel_pi_node_get_data(node), true, nullptr);
+  }
+
+  // The comment or processing instruction node (new reference) under
+  // parent (null: none); null with the error set.
+  PyObject *made_leaf(PyTypeObject *type, PyObject *tag, const char *first, const char *second, bool split,
+                      PyObject *parent) {
     if (first == nullptr) first = "";
     const char *content = split ? (second != nullptr ? second : "") : first;
     PyObject *text = PyUnicode_DecodeUTF8(content, static_cast<Py_ssize_t>(std::strlen(content)), "surrogatepass");
@@ -310,17 +369,14 @@ class Builder {
             ? PyUnicode_DecodeUTF8(first, static_cast<Py_ssize_t>(std::strlen(first)), "surrogatepass")
             : nullptr;
     PyObject *attrib = text != nullptr && (!split || target != nullptr) ? new_attrib() : nullptr;
-    PyObject *node = attrib != nullptr ? make(type, tag, attrib, open.element, nullptr, nullptr) : nullptr;
+    PyObject *node = attrib != nullptr ? make(type, tag, attrib, parent, nullptr, nullptr) : nullptr;
     bool made = node != nullptr && PyObject_SetAttr(node, names_[kText], text) == 0 &&
                 (!split || PyObject_SetAttr(node, names_[kTarget], target) == 0);
     Py_XDECREF(target);
     Py_XDECREF(text);
     Py_XDECREF(attrib);
-    if (!made) {
-      Py_XDECREF(node);
-      return Step::error;
-    }
-    return adopt(open, node);
+    if (!made) Py_CLEAR(node);
+    return node;
   }
 
   // The element's attributes as the parser gives them: "{uri}local" for a
@@ -394,7 +450,8 @@ class Builder {
                          : nullptr;
     PyObject *children = made != nullptr ? PyObject_GetAttr(made, names_[kChildren]) : nullptr;
     for (PyObject *field : {tag, attrib, nsmap, line}) Py_XDECREF(field);
-    if (children == nullptr) {
+    if (children == nullptr || (pairing_ != nullptr && !pairing_->add(element, made))) {
+      Py_XDECREF(children);
       Py_XDECREF(made);
       return Step::error;
     }
@@ -422,11 +479,14 @@ class Builder {
   const Names &names_;
   PyObject *no_arguments_;  // the empty tuple for constructors
   Keep keep_;
+  PyObject *copy_;
+  Pairing *pairing_;
   ElementRegistry registry_{};  // only its name cache is used
   LocalShortStrings texts_;
   PendingText pending_;
   Stack stack_;
   PyObject *root_ = nullptr;
+  bool joined_ = false;
 };
 
 // Parses like the package's parse(), positions kept.
@@ -440,6 +500,25 @@ QuorvelDocument *parse_document(const char *data, Py_ssize_t length) {
   return fns.quorvel_parse_string_ex(data, static_cast<size_t>(length), &options, &status);
 }
 
+// The tree with the document it was built from kept as its library copy:
+// (root, document address, registry capsule, tree_element, library_element);
+// the document is freed when that cannot be made.
+PyObject *kept_result(PyObject *root, QuorvelDocument *document, Pairing *pairing) {
+  PyObject *address = PyLong_FromVoidPtr(document);
+  PyObject *capsule = address != nullptr ? new_registry_capsule() : nullptr;
+  PyObject *answer = nullptr;
+  if (capsule != nullptr) {
+    PyObject *tree_element = pairing->take_tree_element();
+    answer = Py_BuildValue("(NNNNN)", root, address, capsule, tree_element, pairing->take_library_element());
+    if (answer != nullptr) return answer;
+  } else {
+    Py_DECREF(root);
+    Py_XDECREF(address);
+  }
+  free_document_keeping_error(document);
+  return nullptr;
+}
+
 }  // namespace
 
 PyObject *accel_etree_build(PyObject *, PyObject *args) {
@@ -449,12 +528,16 @@ PyObject *accel_etree_build(PyObject *, PyObject *args) {
   int comments = 1;
   int pis = 1;
   int blank_text = 1;
-  if (!PyArg_ParseTuple(args, "y#O|ppp:etree_build", &data, &length, &kinds, &comments, &pis, &blank_text))
+  PyObject *copy = Py_None;
+  if (!PyArg_ParseTuple(args, "y#O|pppO:etree_build", &data, &length, &kinds, &comments, &pis, &blank_text, &copy))
     return nullptr;
   if (!state.bound) return raise_module_error(kNotBound);
+  // Only a tree that holds every node of the document pairs with it.
+  bool keep = copy != Py_None && comments && pis && blank_text;
   Classes classes;
   Names names;
-  if (!classes.read(kinds) || !names.make(kFieldNames)) return nullptr;
+  Pairing pairing;
+  if (!classes.read(kinds) || !names.make(kFieldNames) || (keep && !pairing.make())) return nullptr;
   PyObject *no_arguments = PyTuple_New(0);
   if (no_arguments == nullptr) return nullptr;
   QuorvelDocument *document = parse_document(data, length);
@@ -471,13 +554,17 @@ PyObject *accel_etree_build(PyObject *, PyObject *args) {
     // No Python code runs while the tree is made (the lock is held
     // throughout), so no one else sees the collector paused.
     int collecting = PyGC_Disable();
-    Builder builder(classes, names, no_arguments, Builder::Keep{comments != 0, pis != 0, blank_text != 0});
+    Builder builder(classes, names, no_arguments, Builder::Keep{comments != 0, pis != 0, blank_text != 0},
+                    keep ? copy : Py_None, keep ? &pairing : nullptr);
     step = builder.build(top);
+    if (step == Step::ok) step = builder.siblings(document, top);
     if (step == Step::ok) root = builder.take_root();
+    keep = keep && !builder.joined();
     if (collecting) PyGC_Enable();
   }
-  fns.quorvel_document_free(document);
   Py_DECREF(no_arguments);
+  if (step == Step::ok && keep) return kept_result(root, document, &pairing);
+  fns.quorvel_document_free(document);
   if (step == Step::error) return nullptr;
   if (step == Step::decline) Py_RETURN_NONE;
   return root;

@@ -4,6 +4,7 @@
 // document order. The Python loops over the tree's and the document's
 // elements cost more than writing and reading the whole text.
 #include "python/element.h"
+#include "python/etree_pairing.h"
 #include "python/interned_names.h"
 #include "python/module_functions.h"
 #include "python/pile.h"
@@ -153,34 +154,19 @@ PyObject *accel_etree_pair(PyObject *, PyObject *args) {
   if (!PyArg_ParseTuple(args, "O!K:etree_pair", &PyList_Type, &ours, &root)) return nullptr;
   if (raise_if_poison(root)) return nullptr;
   if (!state.bound) return raise_module_error(kNotBound);
-  PyObject *tree_element = PyDict_New();
-  PyObject *library_elements = PyDict_New();
-  if (tree_element == nullptr || library_elements == nullptr) {
-    Py_XDECREF(tree_element);
-    Py_XDECREF(library_elements);
-    return nullptr;
-  }
+  Pairing pairing;
+  if (!pairing.make()) return nullptr;
   QuorvelElement *top = library_element(root);
   QuorvelElement *theirs = top;
   Py_ssize_t count = PyList_GET_SIZE(ours);
   Py_ssize_t i = 0;
   bool ok = true;
-  for (; ok && i < count && theirs != nullptr; ++i, theirs = successor(top, theirs)) {
-    PyObject *mine = PyList_GET_ITEM(ours, i);
-    PyObject *raw = PyLong_FromUnsignedLongLong(reinterpret_cast<uintptr_t>(theirs));
-    PyObject *identity = raw != nullptr ? PyLong_FromVoidPtr(mine) : nullptr;
-    ok = identity != nullptr && PyDict_SetItem(tree_element, raw, mine) == 0 &&
-         PyDict_SetItem(library_elements, identity, raw) == 0;
-    Py_XDECREF(raw);
-    Py_XDECREF(identity);
-  }
-  if (!ok || i != count || theirs != nullptr) {
-    Py_DECREF(tree_element);
-    Py_DECREF(library_elements);
-    if (!ok) return nullptr;
-    Py_RETURN_NONE;  // the trees do not pair
-  }
-  return Py_BuildValue("(NN)", tree_element, library_elements);
+  for (; ok && i < count && theirs != nullptr; ++i, theirs = successor(top, theirs))
+    ok = pairing.add(theirs, PyList_GET_ITEM(ours, i));
+  if (!ok) return nullptr;
+  if (i != count || theirs != nullptr) Py_RETURN_NONE;  // the trees do not pair
+  PyObject *tree_element = pairing.take_tree_element();
+  return Py_BuildValue("(NN)", tree_element, pairing.take_library_element());
 }
 
 }  // namespace qv_accel

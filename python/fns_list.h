@@ -1,4 +1,4 @@
-// The 120 library entry points the accelerator calls, in the order in which
+// The 122 library entry points the accelerator calls, in the order in which
 // the package hands their addresses to bind().
 //
 // QV_ACCEL_FNS(FN, NONE) expands, slot by slot:
@@ -13,7 +13,7 @@
 #include "quorvel.h"
 
 // Number of slots in the table.
-inline constexpr int kAccelSlotCount = 120;
+inline constexpr int kAccelSlotCount = 122;
 
 #define QV_ACCEL_FNS(FN, NONE)                                                                                  \
   FN(0, quorvel_element_name)                                                                                  \
@@ -135,7 +135,9 @@ inline constexpr int kAccelSlotCount = 120;
   FN(116, quorvel_pi_node_get_data)                                                                            \
   FN(117, quorvel_element_namespace_count)                                                                     \
   FN(118, quorvel_element_namespace_decl_prefix)                                                               \
-  FN(119, quorvel_element_namespace_decl_uri)
+  FN(119, quorvel_element_namespace_decl_uri)                                                                  \
+  FN(120, quorvel_xpath_result_item_type)                                                                      \
+  FN(121, quorvel_document_first_child)
 
 
 // Slot names in order; nullptr where the module calls nothing.

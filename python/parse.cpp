@@ -32,13 +32,7 @@ PyObject *parse_result(QuorvelDocument *document, int status) {
     Py_XDECREF(address);
     Py_XDECREF(capsule);
     Py_XDECREF(code);
-    // The allocation error stays the call's result, whatever the free does.
-    PyObject *type = nullptr;
-    PyObject *value = nullptr;
-    PyObject *traceback = nullptr;
-    PyErr_Fetch(&type, &value, &traceback);
-    fns.quorvel_document_free(document);
-    PyErr_Restore(type, value, traceback);
+    free_document_keeping_error(document);
     return nullptr;
   }
   PyTuple_SET_ITEM(result, 0, address);
@@ -69,6 +63,16 @@ PyObject *parse_bytes(PyObject *args, bool with_encoding) {
 }
 
 }  // namespace
+
+void free_document_keeping_error(QuorvelDocument *document) {
+  // The allocation error stays the call's result, whatever the free does.
+  PyObject *type = nullptr;
+  PyObject *value = nullptr;
+  PyObject *traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  fns.quorvel_document_free(document);
+  PyErr_Restore(type, value, traceback);
+}
 
 PyObject *accel_parse(PyObject *, PyObject *args) { return parse_bytes(args, false); }
 

@@ -58,6 +58,20 @@ bool document_of(PyObject *value, QuorvelDocument **document) {
 // The package's conversion of a result (the one its own evaluation uses:
 // int, Decimal, float, bool, str, dates, dict, list), which frees it.
 PyObject *converted(QuorvelXPathResult *result, PyObject *document) {
+  const char *type = fns.quorvel_xpath_result_type(result) == QUORVEL_XPATH_STRING
+                         ? fns.quorvel_xpath_result_item_type(result, 0)
+                         : nullptr;
+  if (type != nullptr && std::strcmp(type, "xs:string") == 0) {
+    // One string, the answer of string() and its kin: the str the
+    // conversion would make (decoded leniently, as it decodes), made here.
+    char *text = fns.quorvel_xpath_result_string(result);
+    PyObject *value = text == nullptr ? PyUnicode_FromString("")
+                                      : PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(std::strlen(text)),
+                                                             "replace");
+    if (text != nullptr) fns.quorvel_free_string(text);
+    fns.quorvel_xpath_result_free(result);
+    return value;
+  }
   PyObject *address = PyLong_FromVoidPtr(result);
   PyObject *value = address ? PyObject_CallFunctionObjArgs(state.typed_converter, document, address, nullptr) : nullptr;
   Py_XDECREF(address);

@@ -1,4 +1,5 @@
-// The EXSLT string, set, math and date functions offered by the library.
+// The EXSLT string, set, math, date and regular-expression functions offered
+// by the library.
 #pragma once
 
 #include "functions/support/core_functions.h"
@@ -35,6 +36,9 @@ XPATH_CORE_HANDLER(exslt_str_align);
 XPATH_CORE_HANDLER(exslt_str_encode_uri);
 XPATH_CORE_HANDLER(exslt_str_decode_uri);
 XPATH_CORE_HANDLER(exslt_set_has_same_node);
+XPATH_CORE_HANDLER(exslt_regexp_test);
+XPATH_CORE_HANDLER(exslt_regexp_match);
+XPATH_CORE_HANDLER(exslt_regexp_replace);
 XPATH_CORE_HANDLER(exslt_date_leap_year);
 XPATH_CORE_HANDLER(exslt_date_date);
 XPATH_CORE_HANDLER(exslt_date_time);

@@ -13,7 +13,7 @@ from ._etree_checks import check_attribute_name, check_attributes, check_tag, ch
 from ._etree_conventions import LXML
 
 __all__ = ["Element", "SubElement", "Comment", "ProcessingInstruction", "PI", "CDATA", "Entity", "_SectionedText",
-           "QName", "iselement"]
+           "QName", "iselement", "root_siblings"]
 
 
 def _check_element(value):
@@ -49,6 +49,10 @@ class Element:
     _text = None
     _tail = None
     _xcache = None  # the library copy of the tree this element is in (_etree_xpath)
+    # On a root read from a document: the comments and processing
+    # instructions before it and after it (lists), or None.
+    _prolog = None
+    _epilog = None
     _conventions = LXML  # the face the element belongs to (_etree_conventions)
 
     # tag, text and tail can be set but not deleted, as in ElementTree.
@@ -84,8 +88,9 @@ class Element:
         if self._conventions.checks_names:
             value = _string(value, True, CDATA)
             check_text(value)
-        if self._xcache is not None:
-            self._xcache.drop()
+        copy = self._xcache
+        if copy is not None and not copy.set_text(self, value, False):
+            copy.drop()  # the copy follows where it can
         self._text = value
 
     def _get_tail(self):
@@ -95,8 +100,9 @@ class Element:
         if self._conventions.checks_names:
             value = _string(value, True)
             check_text(value)
-        if self._xcache is not None:
-            self._xcache.drop()
+        copy = self._xcache
+        if copy is not None and not copy.set_text(self, value, True):
+            copy.drop()
         self._tail = value
 
     def _get_attrib(self):
@@ -515,7 +521,11 @@ class Element:
         return self.attrib.get(key, default)
 
     def set(self, key, value):
-        self.attrib[key] = value
+        attrib = self._attrib
+        if type(attrib) is _Attrib and attrib._xcache is self._xcache:
+            attrib._store(key, value, self)  # the tree's library copy follows where it can
+        else:
+            self.attrib[key] = value
 
     def keys(self):
         return self.attrib.keys()
@@ -530,14 +540,14 @@ class Element:
     def getnext(self):
         parent = self._parent
         if parent is None:
-            return None
+            return self._epilog[0] if self._epilog else None
         i = parent.index(self) + 1
         return parent._children[i] if i < len(parent._children) else None
 
     def getprevious(self):
         parent = self._parent
         if parent is None:
-            return None
+            return self._prolog[-1] if self._prolog else None
         i = parent.index(self)
         return parent._children[i - 1] if i > 0 else None
 
@@ -706,12 +716,19 @@ class _Attrib(dict):
             self._xcache.drop()
 
     def __setitem__(self, key, value):
+        self._store(key, value, None)
+
+    def _store(self, key, value, element):
+        """Sets the attribute; the library copy, when there is one, makes
+        the same change on element's copy where it can and is dropped
+        otherwise."""
         if self._checks:
             check_attribute_name(key)
             value = _string(value, False, QName)
             check_text(value)
-        if self._xcache is not None:
-            self._xcache.drop()
+        copy = self._xcache
+        if copy is not None and (element is None or not copy.set_attribute(element, key, value)):
+            copy.drop()
         dict.__setitem__(self, key, value)
 
     def __delitem__(self, key):
@@ -784,6 +801,14 @@ def _new_attrib(items, extra=None, checks=True):
     attrib._checks = checks
     attrib._xcache = None
     return attrib
+
+
+def root_siblings(root):
+    """(before, after): the comments and processing instructions beside a
+    root read from a document, or None when there are none."""
+    if root._parent is not None or not (root._prolog or root._epilog):
+        return None
+    return root._prolog or (), root._epilog or ()
 
 
 def _subtree(element):

@@ -14,18 +14,20 @@ children, which also drops the copy of a moved element's old tree).
 Dropping only clears references, so a caller still holding the document
 finishes with it safely."""
 
-__all__ = ["library_copy", "kept_document"]
+__all__ = ["library_copy", "kept_document", "built_copy", "adopt_built", "copy_serialization",
+           "copy_select"]
 
 
 class LibraryCopy:
     """A tree's library document and the pairing of the two trees'
     elements; empty once dropped."""
 
-    __slots__ = ("root", "document", "tree_element", "library_element")
+    __slots__ = ("root", "document", "tree_element", "library_element", "exslt")
 
     def __init__(self, root, document):
         self.root = root
         self.document = document
+        self.exslt = False  # whether the EXSLT functions are enabled on the document
         self.tree_element = {}     # library element address -> tree element
         self.library_element = {}  # id(tree element) -> library element address
 
@@ -35,14 +37,88 @@ class LibraryCopy:
         self.tree_element = None
         self.library_element = None
 
+    def set_attribute(self, element, key, value):
+        """Sets the attribute of element's copy as the tree's is set; False
+        where it cannot (a name in a namespace, a value that is not text,
+        no copy): the copy is then to be dropped."""
+        document, library_element = self.document, self.library_element
+        if document is None or type(key) is not str or type(value) is not str or key[:1] == "{":
+            return False
+        address = library_element.get(id(element))
+        if address is None:
+            return False
+        from ._native import lib
+        try:
+            name, text = key.encode("utf-8"), value.encode("utf-8")
+        except UnicodeEncodeError:
+            return False
+        with document._lock:
+            return document.address != 0 and lib.quorvel_element_set_attribute(address, name, text) == 0
+
+    def set_text(self, element, value, tail):
+        """Makes the text (tail: the tail) of element's copy what the
+        tree's becomes; False where it cannot (a root's tail, text that is
+        not a plain str, no copy): the copy is then to be dropped."""
+        document, library_element = self.document, self.library_element
+        if document is None or not (value is None or type(value) is str) or (tail and element._parent is None):
+            return False
+        address = library_element.get(id(element))
+        if address is None:
+            return False
+        try:
+            data = value.encode("utf-8") if value else None
+        except UnicodeEncodeError:
+            return False
+        from ._element import _TEXT_KINDS
+        from ._native import lib
+        with document._lock:
+            if not document.address:
+                return False
+            node = lib.quorvel_element_as_node(address)
+            # The text and CDATA nodes that make up the text (tail) now.
+            after = lib.quorvel_node_next_sibling(node) if tail else lib.quorvel_node_first_child(node)
+            while after and lib.quorvel_node_get_type(after) in _TEXT_KINDS:
+                following = lib.quorvel_node_next_sibling(after)
+                if lib.quorvel_node_unlink(after) != 0:
+                    return False
+                after = following
+            if data is None:
+                return True
+            made = lib.quorvel_text_node_create(document.address, data)
+            if not made:
+                return False
+            if tail:
+                return lib.quorvel_element_insert_after(node, made) == 0
+            if after:
+                return lib.quorvel_element_insert_before(after, made) == 0
+            return lib.quorvel_element_append_child(address, made) == 0
+
     @property
     def live(self):
         return self.document is not None
 
 
+def built_copy():
+    """An empty copy for the native builder to point a new tree's nodes to
+    (adopt_built fills it)."""
+    return LibraryCopy(None, None)
+
+
+def adopt_built(copy, built):
+    """The root of a tree the native builder made from a document it kept
+    (its answer built): the document becomes the tree's library copy, its
+    elements paired with the tree's as they were made, so the first query
+    reads no text."""
+    import quorvel
+    root, address, registry, tree_element, library_element = built
+    copy.root, copy.document = root, quorvel.Document(address, registry)
+    copy.tree_element, copy.library_element = tree_element, library_element
+    return root
+
+
 def _build(root):
     import quorvel
-    from ._etree_element import Element, _Attrib
+    from ._etree_element import Element, _Attrib, root_siblings
     from ._etree_tree import tostring
     from ._native import accel
     # The nodes point to the copy before the text is read from them, so an
@@ -52,7 +128,16 @@ def _build(root):
     # of the tree's: a dict given by the caller leaves the tree unwatched);
     # `ours` are the elements, in document order.
     ours, watched = accel.etree_claim(root, cache, Element, _Attrib)
-    document = quorvel.fromstring(tostring(root, encoding="utf-8", with_tail=False))
+    text = tostring(root, encoding="utf-8", with_tail=False)
+    beside = root_siblings(root)
+    if beside:
+        # The comments and processing instructions beside the root are in
+        # the copy too (XPath reaches them from the document node).
+        for node in (*beside[0], *beside[1]):
+            node._xcache = cache
+        text = b"".join(tostring(node, encoding="utf-8", with_tail=False) for node in beside[0]) + text + \
+            b"".join(tostring(node, encoding="utf-8", with_tail=False) for node in beside[1])
+    document = quorvel.fromstring(text)
     paired = accel.etree_pair(ours, document.getroot()._raw)
     if paired is None:
         cache.drop()
@@ -88,3 +173,77 @@ def kept_document(element):
         return None
     copy = library_copy(element)
     return copy.document if copy is not None else None
+
+
+# The output encodings the copy's serialization gives: ASCII (characters
+# beyond it as decimal references, lxml's default), UTF-8, or str.
+_ASCII, _UTF8, _TEXT = 0, 1, 2
+_COPY_ENCODINGS = {None: _ASCII, "us-ascii": _ASCII, "ascii": _ASCII, "utf-8": _UTF8, "utf8": _UTF8,
+                   "unicode": _TEXT, str: _TEXT}
+
+
+def _body(text):
+    """The root element's text in the text of its document (the library
+    writes a document in one pass, an element in two): the XML declaration
+    cut off; None when there is none or the root has comments or processing
+    instructions beside it (a root's text neither starts with "<!" or "<?"
+    nor ends with "-->" or "?>")."""
+    if not isinstance(text, bytes):
+        return None
+    if text.startswith(b"<?xml"):
+        text = text[text.index(b"?>") + 2:]
+    if text[1:2] in (b"!", b"?") or text.endswith((b"-->", b"?>")):
+        return None
+    return text
+
+
+def copy_serialization(element, encoding):
+    """lxml's serialization of a root element (xml method, no declaration)
+    written by the library from the tree's live copy, which holds the same
+    nodes, attributes in the same order and the declarations the tree was
+    read with; None when there is no live copy or the encoding is another."""
+    copy = element._xcache
+    if copy is None or copy.root is not element:
+        return None
+    kind = _COPY_ENCODINGS.get(encoding.lower() if isinstance(encoding, str) else encoding)
+    document, library_element = copy.document, copy.library_element
+    if kind is None or document is None:
+        return None
+    from ._native import accel
+    with document._lock:
+        if not document.address:
+            return None
+        data = _body(accel.serialize_doc_opts(document.address, 0, 0, "utf-8"))
+        if data is None:
+            data = accel.serialize_elem_opts(library_element[id(element)], 0, 0, "utf-8")
+    if not isinstance(data, bytes):
+        return None
+    if kind == _TEXT:
+        return data.decode("utf-8")
+    if kind == _ASCII and not data.isascii():
+        return data.decode("utf-8").encode("ascii", "xmlcharrefreplace")
+    return data
+
+
+def copy_select(element, expression):
+    """The tree's elements an XPath expression (no prefixes, no variables)
+    selects from element, found on the tree's live copy; None when there is
+    no live copy or an item found is not one of the tree's elements."""
+    copy = element._xcache
+    if copy is None:
+        return None
+    document, tree_element, library_element = copy.document, copy.tree_element, copy.library_element
+    if document is None:
+        return None
+    context = library_element.get(id(element))
+    if context is None:
+        return None
+    from ._native import accel
+    with document._lock:
+        if not document.address:
+            return None
+        found = accel.nodeset(document.address, context, expression, document)
+    if not isinstance(found, list):
+        return None
+    mapped = [tree_element.get(getattr(item, "_raw", None)) for item in found]
+    return None if None in mapped else mapped

@@ -16,6 +16,7 @@ from ._etree_conventions import LXML
 from ._etree_element import (Comment, Element, ProcessingInstruction, _Attrib, _Comment, _ProcessingInstruction,
                               _SectionedText)
 from ._etree_prolog import Prelude, declared_elsewhere
+from ._etree_library_copy import adopt_built, built_copy
 from ._etree_errors import expat_place
 
 __all__ = ["ParseError", "XMLSyntaxError", "XMLParser", "TreeBuilder", "XMLPullParser", "iterparse", "native_tree",
@@ -250,7 +251,7 @@ class _Transcoder:
 _NATIVE_KINDS = (Element, _Comment, _ProcessingInstruction, _Attrib, Comment, ProcessingInstruction)
 
 
-def native_tree(data, comments=True, pis=True, blank_text=True):
+def native_tree(data, comments=True, pis=True, blank_text=True, keep_copy=True):
     """The root element of the document in data (bytes or str), built by the
     library in one call, as XMLParser() with its TreeBuilder gives it
     (comments, pis False: a TreeBuilder that does not insert them or a
@@ -258,12 +259,19 @@ def native_tree(data, comments=True, pis=True, blank_text=True):
     where XMLParser has to read it: a document type declaration, a byte
     order mark, an encoding other than UTF-8, a carriage return alone,
     nesting deeper than the library reads, a prefix bound to nothing and
-    input that is not well-formed (the parser then reports the error)."""
+    input that is not well-formed (the parser then reports the error).
+    keep_copy=False: the document read is not kept as the tree's library
+    copy (a tree taken apart as it is read would drop it at once)."""
     read = _native_input(data)
     if read is None:
         return None
     data, facts = read
-    root = _native.accel.etree_build(data, _NATIVE_KINDS, comments, pis, blank_text)
+    # A tree that holds every node of the document keeps it as its library
+    # copy (see _etree_library_copy).
+    copy = built_copy() if keep_copy and comments and pis and blank_text else None
+    root = _native.accel.etree_build(data, _NATIVE_KINDS, comments, pis, blank_text, copy)
+    if type(root) is tuple:
+        root = adopt_built(copy, root)
     if root is not None:
         root._docinfo = {"encoding": facts.declared_encoding or (None if facts.text_input else "UTF-8"),
                          "xml_version": facts.version or "1.0", "standalone": facts.standalone, "doctype": None,
@@ -400,12 +408,16 @@ class TreeBuilder:
         self.insert_comments = insert_comments
         self.insert_pis = insert_pis
         self._pending_nsmap = None
+        self._beside = ([], [])  # the comments and PIs before and after the root (lxml's trees keep them)
 
     def close(self):
         if self._elem:
             raise AssertionError("missing end tags")
         if self._root is None:
             raise AssertionError("missing toplevel element")
+        before, after = self._beside
+        if (before or after) and isinstance(self._root, Element):
+            self._root._prolog, self._root._epilog = before or None, after or None
         return self._root
 
     def _flush(self):
@@ -472,6 +484,8 @@ class TreeBuilder:
             self._last = elem
             if self._elem:
                 self._elem[-1].append(elem)
+            elif isinstance(elem, Element) and getattr(self._element_type, "_conventions", LXML).scoped_prefixes:
+                self._beside[self._root is not None].append(elem)
             self._tail = 1
         return elem
 
@@ -945,6 +959,10 @@ class XMLPullParser:
 # there). Larger inputs stream through the parser, their memory bounded.
 _WHOLE_INPUT = 4 << 20
 _TREE_EVENTS = frozenset(("start", "end", "start-ns", "end-ns"))
+# The events the native walk lists (the whole tree is there before the
+# first event, so the list is what a walk would give as it goes).
+_PLAIN_EVENTS = frozenset(("start", "end"))
+_LIST_ITERATOR = type(iter([]))
 
 
 def _tree_events(root, events):
@@ -984,11 +1002,16 @@ class _IterParseIterator:
         self._walk = None
         if parser is None and _TREE_EVENTS.issuperset(events):
             head = source.read(_WHOLE_INPUT + 1)
-            root = native_tree(head) if 0 < len(head) <= _WHOLE_INPUT else None  # lxml keeps comments, PIs
+            # lxml keeps comments and PIs
+            root = native_tree(head, keep_copy=False) if 0 < len(head) <= _WHOLE_INPUT else None
             if root is not None:
                 self.root = root
                 self._done = True
-                self._walk = _tree_events(root, events)
+                if _PLAIN_EVENTS.issuperset(events):
+                    self._walk = iter(_native.accel.etree_events(root, "start" in events, "end" in events,
+                                                                 (_Comment, _ProcessingInstruction)))
+                else:
+                    self._walk = _tree_events(root, events)
                 self._close()
                 return
             parser = XMLParser()
@@ -999,7 +1022,9 @@ class _IterParseIterator:
         self._pull = XMLPullParser(events=events, _parser=parser or XMLParser())
 
     def __iter__(self):
-        return self
+        # A tree read whole: its events' own iterator (next() on this
+        # object advances the same one).
+        return self._walk if type(self._walk) is _LIST_ITERATOR else self
 
     def __next__(self):
         if self._walk is not None:

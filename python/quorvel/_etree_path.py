@@ -280,11 +280,35 @@ def iterfind(element, path, namespaces=None):
     return result
 
 
+# A path of one descendant step by name ('.//name', './/{uri}name'): what
+# the tree's library copy answers in one native call while it is live.
+_DESCENDANTS = re.compile(r"\.?//(?:\{([^{}*]*)\})?([A-Za-z_][\w.\-]*)\Z")
+
+
+def _on_copy(element, path, namespaces):
+    """The elements a descendant path by name selects, found on the tree's
+    library copy; None where the path is another or there is no live copy.
+    (find() walks the tree itself: it stops at the first match, where the
+    library would select them all.)"""
+    if getattr(element, "_xcache", None) is None or (namespaces and "" in namespaces):
+        return None
+    found = _DESCENDANTS.match(path) if type(path) is str else None
+    if found is None:
+        return None
+    uri, local = found.groups()
+    test = f"*[local-name()='{local}'][namespace-uri()='{uri}']" if uri else local
+    from ._etree_library_copy import copy_select
+    return copy_select(element, f"descendant::{test}")
+
+
 def find(element, path, namespaces=None):
     return next(iterfind(element, path, namespaces), None)
 
 
 def findall(element, path, namespaces=None):
+    found = _on_copy(element, path, namespaces)
+    if found is not None:
+        return found
     return list(iterfind(element, path, namespaces))
 
 

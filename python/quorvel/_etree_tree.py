@@ -7,8 +7,9 @@ import sys
 import warnings
 
 from ._etree_conventions import LXML, STDLIB
-from ._etree_element import Element, _check_element
+from ._etree_element import Element, _check_element, root_siblings
 from ._etree_parse import _DECLINED, XMLParser, XMLPullParser, native_tree, refuse_declared_text, replay_whole
+from ._etree_library_copy import copy_serialization
 from . import _etree_write
 
 __all__ = ["ElementTree", "HTML", "HTMLParser", "parse", "fromstring", "XML", "fromstringlist", "XMLID", "tostring",
@@ -177,13 +178,16 @@ class ElementTree:
         conventions = self._conventions
         if doctype is None and conventions.writes_doctype:
             doctype = _document_type(root)
+        siblings = root_siblings(root) if conventions.scoped_prefixes and method in (None, "xml") and \
+            not pretty_print else None
         if pretty_print:
             root = _pretty_copy(root, conventions)
         _etree_write.write_to(file_or_filename, root, encoding, xml_declaration, default_namespace, method,
                               short_empty_elements, with_tail, conventions, doctype,
                               pretty_print and conventions.scoped_prefixes,
                               # lxml's write() names the encoding in capitals
-                              encoding.upper() if isinstance(encoding, str) and conventions.scoped_prefixes else None)
+                              encoding.upper() if isinstance(encoding, str) and conventions.scoped_prefixes else None,
+                              siblings=siblings)
 
     def write_c14n(self, file, exclusive=False, with_comments=True, inclusive_ns_prefixes=None, compression=0):
         self.write(file, method="c14n", exclusive=exclusive, with_comments=with_comments,
@@ -311,10 +315,21 @@ def tostring(element, encoding=None, method=None, *, xml_declaration=None, defau
              _conventions=LXML):
     """The serialization of element (or of an ElementTree's root): bytes,
     or str for encoding='unicode' or str."""
+    if _conventions is LXML and type(element) is Element and element._parent is None and method in (None, "xml") \
+            and not (xml_declaration or pretty_print or doctype or default_namespace or inclusive_ns_prefixes) \
+            and standalone is None and short_empty_elements:
+        # A tree as it was read (or edited where its copy follows): the
+        # library writes its copy.
+        text = copy_serialization(element, encoding)
+        if text is not None:
+            return text
+    siblings = None
     if hasattr(element, "getroot") and not isinstance(element, Element):
         element = element.getroot()
         if doctype is None and _conventions.writes_doctype:
             doctype = _document_type(element)
+        if _conventions.scoped_prefixes and method in (None, "xml") and not pretty_print:
+            siblings = root_siblings(element)
     if method in ("c14n", "c14n2"):
         text = canonicalize_element(element, exclusive, with_comments, inclusive_ns_prefixes)
         return text if encoding in (str, "unicode") else text.encode("utf-8")
@@ -348,12 +363,15 @@ def tostring(element, encoding=None, method=None, *, xml_declaration=None, defau
             head = f"<?xml version='1.0' encoding='{enc or ('utf-8' if encoding else 'ASCII')}'{extra}?>\n"
         if doctype:
             head += doctype + "\n"
+        if siblings:
+            text = "".join(tostring(node, "unicode", with_tail=False) for node in siblings[0]) + text + \
+                "".join(tostring(node, "unicode", with_tail=False) for node in siblings[1])
         out = head + text
         if encoding and encoding.lower() == "unicode":
             return out
         return out.encode(enc or "ascii", "xmlcharrefreplace")
     _etree_write.write_to(stream, element, encoding, xml_declaration, default_namespace, method,
-                          short_empty_elements, with_tail, _conventions)
+                          short_empty_elements, with_tail, _conventions, siblings=siblings)
     return stream.getvalue()
 
 

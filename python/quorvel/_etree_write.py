@@ -382,10 +382,12 @@ def native_document(element, encoding=None, xml_declaration=None, default_namesp
 
 def write_to(target, element, encoding=None, xml_declaration=None, default_namespace=None,
              method=None, short_empty_elements=True, with_tail=True, conventions=LXML, doctype=None,
-             final_newline=False, declared_name=None):
+             final_newline=False, declared_name=None, siblings=None):
     """Writes the serialization to a file name, a text or a binary file;
     doctype, when given, follows the XML declaration on a line of its own;
-    declared_name is the encoding's name there when not the one given."""
+    declared_name is the encoding's name there when not the one given;
+    siblings, when given, are the (before, after) lists of the comments and
+    processing instructions written around the element."""
     method = method or "xml"
     if method not in ("xml", "html", "text"):
         raise ValueError(f"unknown method {method!r}")
@@ -398,7 +400,7 @@ def write_to(target, element, encoding=None, xml_declaration=None, default_names
         pieces.append(declaration("utf-8" if unicode_out else declared_name or encoding))
     native = native_document(element, encoding, xml_declaration, default_namespace, short_empty_elements,
                              with_tail) if method == "xml" and conventions is STDLIB and not doctype and \
-        not final_newline and declared_name is None else None
+        not final_newline and declared_name is None and not siblings else None
     if native is not None:
         if isinstance(target, (str, bytes)) or hasattr(target, "__fspath__"):
             with open(target, "wb") as f:
@@ -410,8 +412,13 @@ def write_to(target, element, encoding=None, xml_declaration=None, default_names
         return
     if doctype and method != "text":
         pieces.append(doctype + "\n")
+    before, after = siblings or ((), ())
+    for node in before:
+        serialize_pieces(pieces.append, node, method, with_tail=False, conventions=conventions)
     serialize_pieces(pieces.append, element, method, default_namespace, short_empty_elements, with_tail,
                      conventions=conventions)
+    for node in after:
+        serialize_pieces(pieces.append, node, method, with_tail=False, conventions=conventions)
     if final_newline:
         pieces.append("\n")
     text = "".join(pieces)

@@ -64,11 +64,22 @@ def evaluate(element, expression, namespaces=None, variables=None, smart_strings
                                                ) if copy is not None else (None, None, None)
     if document is None:
         return _evaluate_on_new_copy(root, element, expression, namespaces, variables, smart_strings)
-    _enable_exslt(document)
-    context = accel.create(library_element[id(element)], None, document)
-    result = document.xpath(expression, context=context, namespaces=namespaces, **(variables or {}))
+    if not copy.exslt:
+        _enable_exslt(document)
+        copy.exslt = True
+    context = library_element[id(element)]
+    result = None
+    if not namespaces and not variables and type(expression) is str:
+        # The common call in one step; None (an error) is asked again below
+        # for the error's message.
+        with document._lock:
+            if document.address:
+                result = accel.nodeset(document.address, context, expression, document)
+    if result is None:
+        result = document.xpath(expression, context=accel.create(context, None, document), namespaces=namespaces,
+                                **(variables or {}))
     return _answer(document, expression, context, namespaces, variables, result, smart_strings,
-                   lambda item: tree_element.get(item._raw, item))
+                   lambda item: tree_element.get(item._raw, item), root)
 
 
 def _evaluate_on_new_copy(root, element, expression, namespaces, variables, smart_strings):
@@ -93,9 +104,10 @@ def _enable_exslt(document):
         _native.lib.quorvel_exslt_enable(document.address)
 
 
-def _answer(document, expression, context, namespaces, variables, result, smart_strings, to_tree):
+def _answer(document, expression, context, namespaces, variables, result, smart_strings, to_tree, top=None):
     """The result with library elements replaced by the tree's (to_tree)
-    and strings made smart when asked."""
+    and strings made smart when asked; top: the root of a tree whose copy
+    holds the nodes beside it, which then answer for those."""
     if isinstance(result, list):
         if any(isinstance(item, str) for item in result):
             origins = _origins(document, expression, context, namespaces, variables, to_tree)
@@ -109,6 +121,8 @@ def _answer(document, expression, context, namespaces, variables, result, smart_
                     elif code and code[0] in "cp" and holder is not None:
                         # a comment or processing instruction: the tree's own object
                         answer.append(list(holder)[int(code[1:])])
+                    elif code and code[0] in "cp" and holder is None and _beside(top, int(code[1:])) is not None:
+                        answer.append(_beside(top, int(code[1:])))
                     elif isinstance(item, str) and smart_strings:
                         answer.append(_smart(item, code, holder))
                     else:
@@ -122,6 +136,15 @@ def _answer(document, expression, context, namespaces, variables, result, smart_
     if type(result) is int:
         return float(result)  # XPath 1.0 numbers are doubles: lxml gives a float
     return result
+
+
+def _beside(top, place):
+    """The comment or processing instruction at place among the nodes of
+    the document's top level (the root and those beside it), or None."""
+    if top is None or not (top._prolog or top._epilog):
+        return None
+    nodes = [*(top._prolog or ()), top, *(top._epilog or ())]
+    return nodes[place] if place < len(nodes) and nodes[place] is not top else None
 
 
 class _ElementUnicodeResult(str):
@@ -171,6 +194,8 @@ def _origins(document, expression, context, namespaces, variables, to_tree):
     """[(code, element of the tree)] per item of the result, or None when
     the expression cannot be asked again this way."""
     import quorvel
+    if isinstance(context, int):  # the address of the context element
+        context = accel.create(context, None, document)
     try:
         codes = document.xpath(_CODES.format(expression), context=context, namespaces=namespaces,
                                **(variables or {}))

@@ -123,5 +123,7 @@ FNS = (
     'quorvel_element_namespace_count',
     'quorvel_element_namespace_decl_prefix',
     'quorvel_element_namespace_decl_uri',
+    'quorvel_xpath_result_item_type',
+    'quorvel_document_first_child',
 )
-assert len(FNS) == 120
+assert len(FNS) == 122

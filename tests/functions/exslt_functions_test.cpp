@@ -68,6 +68,32 @@ TEST(Exslt, CharactersNotBytes) {
   for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
 }
 
+// The regular-expression functions: flags "i" and "g", groups in match and
+// in replace's "\N", empty matches stepping over whole characters.
+TEST(Exslt, RegularExpressions) {
+  EvalDoc d("<r><t>Hello World 42</t></r>");
+  ASSERT_EQ(quorvel_exslt_enable(d.doc()), QUORVEL_OK);
+  const TextCase cases[] = {
+      {"regexp:test('abc', 'B')", "false"},
+      {"regexp:test('abc', 'B', 'i')", "true"},
+      {"regexp:test(//t, '^Hello .* \\d+$')", "true"},
+      {"string-join(regexp:match('abc', '(b)(c)'), '|')", "bc|b|c"},
+      {"string-join(regexp:match('abcbc', '(b)(c)', 'g'), '|')", "bc|bc"},
+      {"string-join(regexp:match('abc', '(x)?b'), '|')", "b|"},
+      {"count(regexp:match('abc', 'z'))", "0"},
+      {"string-join(regexp:match('aaa', 'a*', 'g'), '|')", "aaa|"},
+      {"regexp:replace('abcbc', 'b', 'g', 'X')", "aXcXc"},
+      {"regexp:replace('abcbc', 'b', '', 'X')", "aXcbc"},
+      {"regexp:replace(//t, '(\\w+) (\\w+)', '', '\\2 \\1')", "World Hello 42"},
+      {"regexp:replace('abc', 'x*', 'g', '-')", "-a-b-c-"},
+      {"regexp:replace('\xC3\xA9\xC3\xA8', '', 'g', '.')", ".\xC3\xA9.\xC3\xA8."},
+      {"regexp:replace('a.b', '\\.', 'g', '\\\\')", "a\\b"},
+      {"regexp:replace('caf\xC3\xA9 CAF\xC3\x89', '\xC3\x89', 'gi', 'e')", "cafe CAFe"},
+  };
+  for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
+  EXPECT_NE(d.failure("regexp:test('a', '(')").find("FORX0002"), std::string::npos);
+}
+
 TEST(Exslt, Sets) {
   EvalDoc d("<r><a>1</a><b>1</b><c/><d/></r>");
   ASSERT_EQ(quorvel_exslt_enable(d.doc()), QUORVEL_OK);

@@ -89,9 +89,9 @@ FNS = [
     "quorvel_pi_node_get_data",
     "quorvel_element_namespace_count",
     "quorvel_element_namespace_decl_prefix",
-    "quorvel_element_namespace_decl_uri",
+    "quorvel_element_namespace_decl_uri", "quorvel_xpath_result_item_type", "quorvel_document_first_child",
 ]
-assert len(FNS) == 120
+assert len(FNS) == 122
 
 lib = ctypes.CDLL(LIBRARY_PATH)
 

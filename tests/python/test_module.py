@@ -55,7 +55,9 @@ FUNCTION_DOCS = {
     "registry_wrappers": "registry_wrappers(document) -> list[Element]",
     "rehome": "rehome(element, address, document) -> None",
     "etree_write": "etree_write(root, kinds, plan, charset, short_empty, empty_end, with_tail) -> bytes | None",
-    "etree_build": "etree_build(data, kinds, comments=True, pis=True, blank_text=True) -> Element | None",
+    "etree_events": "etree_events(root, starts, ends, skipped_classes) -> [(event, element)]",
+    "etree_build": "etree_build(data, kinds, comments=True, pis=True, blank_text=True, copy=None) -> Element | None, "
+                   "or (Element, document, registry, tree_element, library_element) with a copy",
     "etree_claim": "etree_claim(root, cache, element_class, attrib_class) -> (elements, watched)",
     "etree_pair": "etree_pair(elements, library_root_address) -> (tree_element, library_element) | None",
 }
@@ -67,7 +69,7 @@ METHOD_ORDER = [
     "compiled_eval", "iterparse_next", "stream_open", "stream_next", "iterparse_step", "find_path", "subtree_iter", "children", "serialize_doc", "new_registry",
     "invalidate", "plan_shape_build", "plan_convert", "serialize_doc_opts", "serialize_elem_opts", "nodeset_vars",
     "sax_drain", "xquery_eval", "set_converter", "registry_wrappers", "rehome", "etree_write", "etree_build",
-    "etree_claim", "etree_pair",
+    "etree_events", "etree_claim", "etree_pair",
 ]
 
 ELEMENT_DOCS = {
@@ -231,8 +233,8 @@ class Bind(unittest.TestCase):
 
     def test_rejected_arguments(self):
         cases = [
-            (s.ADDRESSES[:-1], ValueError, "bind: expected 120 function addresses in Fns declaration order, got 119"),
-            (s.ADDRESSES + [0], ValueError, "bind: expected 120 function addresses in Fns declaration order, got 121"),
+            (s.ADDRESSES[:-1], ValueError, "bind: expected 122 function addresses in Fns declaration order, got 121"),
+            (s.ADDRESSES + [0], ValueError, "bind: expected 122 function addresses in Fns declaration order, got 123"),
             (12, TypeError, "addresses must be a sequence"),
             (s.ADDRESSES[:10] + ["x"] + s.ADDRESSES[11:], TypeError, "addresses must be ints"),
             ([2 ** 64] + s.ADDRESSES[1:], OverflowError, None),

@@ -59,6 +59,18 @@ class WholeInputMatchesStreaming(unittest.TestCase):
                     self.assertEqual(whole(data, events, clear), streamed(data, events, clear), (data, events, clear))
         self.assertEqual(built, 60)
 
+    def test_next_and_a_loop_share_their_place(self):
+        data = b"<r><a><b/>t<!--c--></a><?p x?><c k='v'/></r>"
+        for events in (("end",), ("start", "end"), ("start",)):
+            mine, theirs = etree.iterparse(io.BytesIO(data), events), \
+                etree.iterparse(io.BytesIO(data), events, parser=_etree_parse.XMLParser())
+            first = [describe(*next(mine)), describe(*next(mine))]
+            self.assertEqual(first, [describe(*next(theirs)), describe(*next(theirs))])
+            self.assertEqual(first + [describe(*item) for item in mine], first + [describe(*item) for item in theirs])
+            self.assertEqual(shape(mine.root)[0], shape(theirs.root)[0])
+            self.assertRaises(StopIteration, next, mine)
+            self.assertIsNone(mine.root._xcache)  # a tree read to be taken apart keeps no library copy
+
     def test_file_names_and_filters(self):
         import tempfile
         data = b'<r xmlns:p="urn:p"><p:a k="1">x</p:a><b/><p:a/></r>'

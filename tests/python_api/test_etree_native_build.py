@@ -31,12 +31,15 @@ def parser_tree(data):
 def shape(root):
     """Everything the tree says, node by node."""
     rows = []
+    # The native builder points every node to the tree's library copy, the
+    # parser to none: both are "the tree's own copy".
+    own = root._xcache
     for node in root.iter():
         tag = node.tag if isinstance(node.tag, str) else node.tag.__name__
         parent = node.getparent()
         rows.append((tag, type(node).__name__, list(node.attrib.items()), type(node.attrib).__name__,
-                     node.attrib._xcache, node.text, node.tail, node._nsmap, node.sourceline,
-                     None if parent is None else id(parent), len(node), node._xcache, node._explicit_nsmap))
+                     node.attrib._xcache in (None, own), node.text, node.tail, node._nsmap, node.sourceline,
+                     None if parent is None else id(parent), len(node), node._xcache in (None, own), node._explicit_nsmap))
     # Parents by position, not identity, so two trees compare.
     places = {id(node): i for i, node in enumerate(root.iter())}
     return [row[:9] + (places.get(row[9]),) + row[10:] for row in rows], root._docinfo
@@ -302,7 +305,7 @@ class LibraryCopyPairing(unittest.TestCase):
     def test_a_new_copy_drops_the_old_and_a_plain_dict_is_not_kept(self):
         root = etree.fromstring(b"<r><a/><b><c/></b></r>")
         first = self.check(root)
-        root[1].set("k", "v")  # an edit drops the copy
+        root[1].tag = "t"  # an edit drops the copy
         self.assertFalse(first.live)
         second = self.check(root)
         self.assertIsNot(first, second)

@@ -22,6 +22,8 @@ PROBES = ("string(/)", "count(//node())", "//*", "//@*", "//*[@id]", "//b[1]", "
 # Asked of each element.
 ELEMENT_PROBES = ("string(.)", "count(preceding::*)", "parent::*", "*", "string(@id)", "following-sibling::*[1]")
 NS = {"p": "urn:p"}
+# ElementPath asked of the root (descendants by name are found on the copy).
+FIND_PROBES = (".//b", ".//{urn:p}c", ".//{}b", ".//{urn:p}deep", ".//z", ".//a/b", ".//b[@id]")
 
 
 def elements(root):
@@ -35,7 +37,7 @@ def answer(root, value):
         return [answer(root, item) for item in value]
     if isinstance(value, str):
         return str(value)  # lxml's smart strings as plain text
-    if isinstance(value, (bool, float, int)):
+    if value is None or isinstance(value, (bool, float, int)):
         return value
     steps = []
     node = value
@@ -54,7 +56,10 @@ def ask(root):
             if hasattr(item, "tag") and not isinstance(root, lxml_etree._Element):
                 assert id(item) in found, f"{probe}: an element not of the tree"
         answers.append((probe, answer(root, value)))
+    for probe in FIND_PROBES:
+        answers.append((probe, answer(root, root.findall(probe)), answer(root, root.find(probe))))
     for number, element in enumerate(elements(root)):
+        answers.append((number, answer(root, element.findall(".//b")), answer(root, element.find(".//{urn:p}c"))))
         for probe in ELEMENT_PROBES:
             answers.append((number, probe, answer(root, element.xpath(probe, namespaces=NS))))
     return answers
@@ -81,6 +86,10 @@ EDITS = [
     ("attrib item set", lambda E, r, o: r[0].attrib.__setitem__("k", "new")),
     ("attrib item added", lambda E, r, o: r[1][0].attrib.__setitem__("k", "x")),
     ("set()", lambda E, r, o: r[2].set("id", "9")),
+    ("set() of a new name", lambda E, r, o: r[0].set("new", "a<&\"'\n\tb")),
+    ("set() of a name in a namespace", lambda E, r, o: r[1].set("{urn:p}k", "new")),
+    ("set() of a name in a new namespace", lambda E, r, o: r[1][0].set("{urn:n}k", "x")),
+    ("set() on a moved element", lambda E, r, o: (lambda x: (x.append(r[0]), x[-1].set("k", "new")))(r[2])),
     ("attrib item deleted", lambda E, r, o: r[0].attrib.__delitem__("id")),
     ("attrib pop", lambda E, r, o: r[0].attrib.pop("k")),
     ("attrib update", lambda E, r, o: r[2].attrib.update({"k": "new", "id": "7"})),
@@ -153,9 +162,35 @@ class XPathAfterEditsTest(unittest.TestCase):
         self.assertTrue(all(a is b for a, b in zip(first, again)))
         self.assertIs(library_copy(root), copy)
         self.assertIs(root.find(".//b"), first[0])
+        # set() of a name in no namespace is made on the copy too.
+        root[2].set("id", "9")
+        root[0].set("n", "v")
+        self.assertIs(library_copy(root), copy)
+        self.assertEqual(root.xpath("concat(//a[@id='9']/@id, //a/@n)"), "9v")
+        # So are text and tail (lxml's text is the text and CDATA nodes
+        # before the first child, its tail those after the element).
+        root[0].text, root[0][0].tail, root[1][1].text, root[1].tail = "T", None, None, "<tail & more>"
+        self.assertIs(library_copy(root), copy)
+        self.assertEqual(root.xpath("string(/)"), "Tinta<tail & more>deeptail")
         root[0].attrib["k"] = "y"
         self.assertFalse(copy.live)
         self.assertEqual(root.xpath("string(//a/@k)"), "y")
+
+    def test_a_parsed_tree_is_its_own_copy(self):
+        # The document the tree was built from is its copy: the first query
+        # writes nothing out. Where the tree joined text nodes (a CDATA
+        # section, as lxml's parser does) a copy is read from the tree.
+        from unittest import mock
+        from quorvel import _etree_tree
+        with mock.patch.object(_etree_tree, "tostring", side_effect=AssertionError("the tree was written out")):
+            root = etree.fromstring(DOCUMENT)
+            self.assertTrue(library_copy(root).live)
+            self.assertEqual(ask(root), ask(lxml_etree.fromstring(DOCUMENT)))
+        for data in (b"<r>a<![CDATA[b]]>c<s/><![CDATA[]]>d</r>", b"<r><s>x&amp;y<![CDATA[<]]></s></r>"):
+            root, theirs = etree.fromstring(data), lxml_etree.fromstring(data)
+            self.assertIsNone(root._xcache.document)
+            self.assertEqual(root.xpath("//text()"), theirs.xpath("//text()"))
+            self.assertEqual(root.xpath("count(//node())"), theirs.xpath("count(//node())"))
 
     def test_a_dict_given_as_attrib_is_read_at_every_call(self):
         # ElementTree lets a plain dict stand as the attributes; edits made

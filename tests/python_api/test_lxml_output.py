@@ -10,9 +10,9 @@ Kept differences, each left out of the generation:
 - an attribute set with a namespace nothing declares after the element
   was made is declared when the tree is written (lxml declares it at once,
   so a later nsmap of that element lists it);
-- tostring(tree) writes no comments or processing instructions outside
-  the root and no internal subset (a document type declaration without
-  one is written back);
+- tostring(tree) writes no internal subset (a document type declaration
+  without one is written back); pretty_print=True leaves out the comments
+  and processing instructions beside the root;
 - an element made on its own with attributes in a namespace, then put
   into a tree where its made-up prefix names another namespace: lxml's
   reconciliation numbers the prefix anew in ways the package follows only
@@ -221,6 +221,45 @@ class DocumentsWrittenBack(unittest.TestCase):
                                  [lxml_etree.tostring(e) for e in theirs.iter()])
                 self.assertEqual([(e.prefix, e.nsmap) for e in ours.iter("*")],
                                  [(e.prefix, e.nsmap) for e in theirs.iter("*")])
+
+    def test_documents_after_set_match_lxml(self):
+        # set() keeps the tree's library copy, which then writes the tree.
+        for number, data in enumerate(generated_documents(60, 29)):
+            ours, theirs = etree.fromstring(data), lxml_etree.fromstring(data)
+            for i, (mine, other) in enumerate(zip(ours.iter("*"), theirs.iter("*"))):
+                key = ("k", "n", "{http://www.w3.org/XML/1998/namespace}lang")[(number + i) % 3] if i % 3 else "id"
+                mine.set(key, VALUES[i % len(VALUES)])
+                other.set(key, VALUES[i % len(VALUES)])
+            for options in ({}, {"encoding": "unicode"}, {"encoding": "UTF-8"}):
+                with self.subTest(data=data, options=options):
+                    self.assertEqual(etree.tostring(ours, **options), lxml_etree.tostring(theirs, **options))
+
+    def test_comments_and_pis_beside_the_root_match_lxml(self):
+        documents = [b"<?xml version='1.0'?>\n<!--top--><?p1 d?>\n<r/><!--after-->\n<?x y?>",
+                     b"<!DOCTYPE r SYSTEM 'r.dtd'><!--c\xc3\xa9--><r>x<!--in--></r><!--z-->",
+                     b"<?p?><r a='1'><b/></r>", b"<r/><!--only after-->", b"<r/>"]
+        for data in documents:
+            theirs = lxml_etree.parse(io.BytesIO(data))
+            parser = etree.XMLParser()  # the Python parser, beside the native build parse() uses
+            parser.feed(data)
+            for ours in (etree.parse(io.BytesIO(data)), etree.ElementTree(parser.close())):
+                for options in ({}, {"encoding": "unicode"}, {"encoding": "utf-8", "xml_declaration": True}):
+                    with self.subTest(data=data, options=options):
+                        self.assertEqual(etree.tostring(ours, **options), lxml_etree.tostring(theirs, **options))
+                mine, other = io.BytesIO(), io.BytesIO()
+                ours.write(mine)
+                theirs.write(other)
+                self.assertEqual(mine.getvalue(), other.getvalue())
+                root, their_root = ours.getroot(), theirs.getroot()
+                self.assertEqual([repr(root.getprevious()), repr(root.getnext()), etree.tostring(root)],
+                                 [repr(their_root.getprevious()), repr(their_root.getnext()),
+                                  lxml_etree.tostring(their_root)])
+                # XPath answers with the tree's own nodes beside the root.
+                found = root.xpath("/comment() | /processing-instruction()")
+                self.assertEqual([repr(node) for node in found],
+                                 [repr(node) for node in their_root.xpath("/comment() | /processing-instruction()")])
+                beside = [*(root._prolog or ()), *(root._epilog or ())]
+                self.assertTrue(all(any(node is mine for mine in beside) for node in found))
 
     def test_trees_and_files_match_lxml(self):
         for data in generated_documents(60, 23):

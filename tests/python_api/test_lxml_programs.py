@@ -264,11 +264,14 @@ HTML_PROGRAMS = {
 
 
 EXSLT = {"str": "http://exslt.org/strings", "math": "http://exslt.org/math", "set": "http://exslt.org/sets",
-         "date": "http://exslt.org/dates-and-times"}
+         "date": "http://exslt.org/dates-and-times", "re": "http://exslt.org/regular-expressions"}
 EXSLT_DOCUMENT = b"<r><a>b c d</a><n>3</n><n>1</n><n>3</n></r>"
 
 # EXSLT in XPath expressions; numbers are compared as floats (XPath 1.0's
-# numbers are lxml's, the library's integers stay integers).
+# numbers are lxml's, the library's integers stay integers). Kept
+# difference: re:match gives its texts as strings, lxml as "match"
+# elements holding them; the programs read them through count() and
+# string().
 EXSLT_PROGRAMS = {
     "math:max": "math:max(n)",
     "math:min": "math:min(n)",
@@ -276,6 +279,12 @@ EXSLT_PROGRAMS = {
     "str:padding": "str:padding(3, '-')",
     "str:concat": "str:concat(n)",
     "in a predicate": "n[. = math:max(../n)]",
+    "re:test": "re:test(a, 'C', 'i') and not(re:test(a, 'C'))",
+    "re:test in a predicate": "n[re:test(., '^[13]$')]",
+    "re:match and its groups": "concat(count(re:match(a, '(\\w) (\\w)')), string(re:match(a, '(\\w) (\\w)')[3]))",
+    "re:match, every match": "count(re:match(a, '\\w', 'g'))",
+    "re:replace, first": "re:replace(a, ' ', '', '_')",
+    "re:replace, every match with groups": "re:replace(a, '(\\w) (\\w)', 'g', '\\2-\\1')",
 }
 
 

@@ -56,6 +56,26 @@ class BothPaths(unittest.TestCase):
                 self.assertEqual(typed(ours), typed(expected))
                 self.assertEqual(typed(module), typed(expected))
 
+    def test_single_atomic_values_on_both_paths(self):
+        # A lone string is made by the module itself; every other single
+        # atomic value goes through the package's conversion.
+        cases = [
+            ("string(/r/a)", "x"),
+            ("concat('caf', codepoints-to-string(233), ' ', codepoints-to-string(128512))", "caf\u00e9 \U0001F600"),
+            ("''", ""),
+            ("xs:untypedAtomic('u')", "u"),
+            ("xs:anyURI('urn:x')", "urn:x"),
+            ("xs:date('2024-02-29')", datetime.date(2024, 2, 29)),
+            ("xs:decimal('1.25')", decimal.Decimal("1.25")),
+            ("/r/a/@id = '1'", True),
+            ("string-length('abc')", 3),
+        ]
+        for expression, expected in cases:
+            with self.subTest(expression=expression):
+                for answer in self.paths(expression):
+                    self.assertEqual(typed(answer), typed(expected))
+                self.assertEqual(typed(acc.nodeset(self.doc.address, None, expression, self.doc)), typed(expected))
+
     def test_floats_are_doubles_on_both_paths(self):
         # A float is an xs:double whatever its value: 5.0 is no integer.
         cases = [

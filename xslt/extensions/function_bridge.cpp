@@ -39,9 +39,6 @@ constexpr StandardRow kBridgeRows[] = {
     {"resolve-uri", xslt_fn_resolve_uri, 1, 2},
     {"exslt:node-set", xslt_fn_node_set, 1, 1},
     {"node-set", xslt_fn_node_set, 1, 1},
-    {"regexp:test", xslt_fn_regexp_test, 2, 2},
-    {"regexp:match", xslt_fn_regexp_match_v1, 2, 2},
-    {"regexp:replace", xslt_fn_regexp_replace_v1, 3, 3},
     {"date:date-time", xslt_fn_date_datetime, 0, 0},
     {"dyn:evaluate", xslt_fn_dyn_evaluate, 1, 1},
     {"dyn:map", xslt_fn_dyn_map, 2, 2},
@@ -53,6 +50,15 @@ constexpr StandardRow kBridgeRows[] = {
     {"stream-available", xslt_fn_stream_available, 1, 1},
     {"element-available", xslt_fn_element_available, 1, 1},
     {"function-available", xslt_fn_function_available, 1, 2},
+};
+
+// The transform's own EXSLT regular-expression functions (a three-argument
+// regexp:replace, matches as text nodes kept for the run): registered after
+// the library's EXSLT set, whose regexp: functions they stand in for.
+constexpr StandardRow kRegexpRows[] = {
+    {"regexp:test", xslt_fn_regexp_test, 2, 2},
+    {"regexp:match", xslt_fn_regexp_match_v1, 2, 2},
+    {"regexp:replace", xslt_fn_regexp_replace_v1, 3, 3},
 };
 
 // The binding array of the run, made on first use: one element per
@@ -85,6 +91,8 @@ void xslt_register_bridge_static(XPathRegistry *registry, void *user_data) {
   uint64_t before = registry->count;
   quorvel_exslt_register(registry);
   for (uint64_t i = before; i < registry->count; ++i) registry->entries[i].user_data = user_data;
+  for (const StandardRow &row : kRegexpRows)
+    xpath_function_registry_register_ud(registry, row.name, row.handler, row.min_args, row.max_args, user_data);
 }
 
 void xslt_register_ufn_handlers(XPathRegistry *registry, XsltTransformState *state) {
