@@ -218,6 +218,14 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       // with a '+'
       {"datatypes.xsd", "duration028.xml", 0},
       {"datatypes.xsd", "dateTime013.xml", 0},
+      // default and fixed values for element-only content and for a type
+      // of the declaration's own
+      {"elemD004.xsd", nullptr, 0},
+      {"elemZ012.xsd", nullptr, 0},
+      // all groups that do not stand alone or occur more than once
+      {"mgA020.xsd", nullptr, 0},
+      {"particlesEa025.xsd", nullptr, 0},
+      {"mgAb003.xsd", nullptr, 0},
       // a restriction of simple content declaring an attribute its base's
       // wildcard admits
       {"ctD029.xsd", "ctD029.xml", 1},

@@ -31,14 +31,12 @@ TEST(XsdVersionRules, ConstructsOfXmlSchema11) {
       {"<xs:simpleType name='s' final='extension'><xs:restriction base='xs:string'/></xs:simpleType>",
        "'extension'"},
       // all groups beyond cos-all-limited
-      {ct + "<xs:all maxOccurs='0'><xs:element name='a'/></xs:all></xs:complexType>", "cos-all-limited"},
+      {ct + "<xs:all minOccurs='0' maxOccurs='0'><xs:element name='a'/></xs:all></xs:complexType>",
+       "cos-all-limited"},
       {ct + "<xs:all><xs:element name='a' maxOccurs='2'/></xs:all></xs:complexType>", "cos-all-limited"},
       {ct + "<xs:all><xs:any/></xs:all></xs:complexType>", "cos-all-limited"},
       {"<xs:group name='g'><xs:all><xs:element name='a'/></xs:all></xs:group>" + ct +
-           "<xs:sequence><xs:group ref='g'/></xs:sequence></xs:complexType>",
-       "cos-all-limited"},
-      {"<xs:group name='g'><xs:all><xs:element name='a'/></xs:all></xs:group>" + ct +
-           "<xs:group ref='g' maxOccurs='2'/></xs:complexType>",
+           "<xs:all><xs:group ref='g'/></xs:all></xs:complexType>",
        "cos-all-limited"},
   };
   for (const Case &c : cases) {
@@ -48,6 +46,17 @@ TEST(XsdVersionRules, ConstructsOfXmlSchema11) {
     EXPECT_EQ(compile(schema(c.body), 11).status, QUORVEL_OK) << c.body;
     EXPECT_EQ(compile(schema(c.body)).status, QUORVEL_OK) << c.body;
   }
+  // What both versions refuse: an all group that does not stand alone,
+  // one that occurs more often than once, and a wildcard naming both the
+  // namespaces it takes and those it does not.
+  const std::string group = "<xs:group name='g'><xs:all><xs:element name='a'/></xs:all></xs:group>";
+  for (const std::string &body :
+       {group + ct + "<xs:sequence><xs:group ref='g'/></xs:sequence></xs:complexType>",
+        group + ct + "<xs:group ref='g' maxOccurs='2'/></xs:complexType>",
+        ct + "<xs:all maxOccurs='0'><xs:element name='a'/></xs:all></xs:complexType>",
+        ct + "<xs:sequence><xs:element name='a' maxOccurs='0'/></xs:sequence></xs:complexType>",
+        ct + "<xs:sequence><xs:any namespace='##other' notNamespace='urn:a'/></xs:sequence></xs:complexType>"})
+    for (int version : {0, 10, 11}) EXPECT_EQ(compile(schema(body), version).status, QUORVEL_ERROR_PARSE) << body;
   // What 1.0 has: an all group standing alone, directly or through a group.
   for (const std::string &body :
        {ct + "<xs:all minOccurs='0'><xs:element name='a' minOccurs='0'/></xs:all></xs:complexType>",

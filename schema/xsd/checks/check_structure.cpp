@@ -170,6 +170,10 @@ int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
                     x, list);
       return -1;
     }
+    if (list && xsd_attr(e, "notNamespace")) {
+      xsd_set_error_at(xsd, e, kMessageSize, "src-wildcard: xs:%s cannot carry both 'namespace' and 'notNamespace'", x);
+      return -1;
+    }
   }
   bool group_ref = std::strcmp(x, "group") == 0 && xsd_attr(e, "ref");
   if (is_element || group_ref || std::strcmp(x, "any") == 0 || std::strcmp(x, "sequence") == 0 ||
@@ -178,7 +182,8 @@ int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
     bool min_given = read_bound(xsd_attr(e, "minOccurs"), &min);
     const char *max_text = xsd_attr(e, "maxOccurs");
     bool max_given = read_bound(max_text, &max);
-    if (min_given && !xsd_eq(max_text, "unbounded") && ((max_given && max < min) || (!max_given && min > 1))) {
+    // minOccurs defaults to 1, so maxOccurs='0' alone is below it too
+    if ((min_given || max_given) && !xsd_eq(max_text, "unbounded") && ((max_given && max < min) || (!max_given && min > 1))) {
       xsd_set_error_at(xsd, e, kMessageSize, "occurrence: xs:%s minOccurs (%lld) exceeds maxOccurs (%lld)", x,
                     static_cast<long long>(min), static_cast<long long>(max_given ? max : 1));
       return -1;
