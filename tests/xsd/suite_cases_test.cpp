@@ -226,6 +226,9 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"mgA020.xsd", nullptr, 0},
       {"particlesEa025.xsd", nullptr, 0},
       {"mgAb003.xsd", nullptr, 0},
+      // simple types of the schema's own restricting xs:anySimpleType
+      {"stZ005.xsd", nullptr, 0},
+      {"test65911_2.xsd", nullptr, 0},
       // a restriction of simple content declaring an attribute its base's
       // wildcard admits
       {"ctD029.xsd", "ctD029.xml", 1},

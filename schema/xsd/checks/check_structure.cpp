@@ -109,6 +109,18 @@ const char *simple_type_fault(QuorvelElement *e, const char *x) {
   return nullptr;
 }
 
+// Whether a simple type's restriction names xs:anySimpleType as its base:
+// only the primitive types do that, so only the schema for schemas may.
+bool restricts_any_simple_type(const QuorvelXsd *xsd, QuorvelElement *restriction) {
+  QuorvelElement *parent = quorvel_element_parent(restriction);
+  const char *base = xsd_attr(restriction, "base");
+  if (!base || !parent || !xsd_is(parent, "simpleType") || xsd_eq(xsd->target_namespace, kXsdNamespace)) return false;
+  char ns[kXsdNsSize], local[kXsdLocalSize];
+  ns[0] = local[0] = '\0';
+  xsd_resolve_qname(restriction, base, ns, local);
+  return std::strcmp(ns, kXsdNamespace) == 0 && std::strcmp(local, "anySimpleType") == 0;
+}
+
 int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
   const char *x = xsd_local(e);
   for (QuorvelAttribute *a = quorvel_element_first_attribute(e); a; a = quorvel_attribute_next(a)) {
@@ -118,6 +130,11 @@ int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
       xsd_set_error_at(xsd, e, kMessageSize, "src-%s: The attribute '%s' is not allowed on xs:%s", x, name, x);
       return -1;
     }
+  }
+  if (std::strcmp(x, "restriction") == 0 && restricts_any_simple_type(xsd, e)) {
+    xsd_set_error_at(xsd, e, kMessageSize,
+                     "cos-st-restricts: a simple type restricts xs:anySimpleType, which only the primitive types do");
+    return -1;
   }
   // A notation names at least one identifier (XML Schema 1.0 second
   // edition, the schema for schema documents' assertion on xs:notation).
