@@ -194,6 +194,8 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"idH013.xsd", nullptr, 0},
       {"idI010.xsd", nullptr, 0},
       {"idA037.xsd", nullptr, 0},
+      // a keyref referring to another by 'ref' that still gives 'refer'
+      {"s2_2_4si07.xsd", nullptr, 0},
       // restrictions that make a required attribute optional
       {"attZ006.xsd", nullptr, 0},
       {"particlesZ017.xsd", nullptr, 0},

@@ -74,6 +74,14 @@ struct IdentityReferences {
                        kIdentityWords[kind]);
       return false;
     }
+    // A reference is the whole constraint: it gives no name, refer,
+    // selector or field of its own (src-identity-constraint.2).
+    if (xsd_attr(e, "name") || xsd_attr(e, "refer") || xsd_find_child(e, "selector") || xsd_find_child(e, "field")) {
+      xsd_set_error_at(xsd, e, kIdentityMessageSize,
+                       "src-identity-constraint: xs:%s with 'ref' gives no name, refer, selector or field",
+                       kIdentityWords[kind]);
+      return false;
+    }
     bool elsewhere = false;
     QuorvelElement *target = find(e, ref, &elsewhere);
     if (!target && elsewhere) return true;

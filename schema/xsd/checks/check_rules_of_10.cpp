@@ -25,8 +25,6 @@ constexpr AddedAttribute kAttributesOf11[] = {
     {"attribute", "inheritable"},     {"schema", "defaultAttributes"},
     {"schema", "xpathDefaultNamespace"}, {"complexType", "defaultAttributesApply"},
     {"selector", "xpathDefaultNamespace"}, {"field", "xpathDefaultNamespace"},
-    {"key", "ref"},                   {"unique", "ref"},
-    {"keyref", "ref"},
 };
 
 int refuse(QuorvelXsd *xsd, QuorvelElement *at, const char *what) {
