@@ -194,6 +194,12 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"idH013.xsd", nullptr, 0},
       {"idI010.xsd", nullptr, 0},
       {"idA037.xsd", nullptr, 0},
+      // types deriving from themselves, directly and through another, and
+      // elements standing in each other's substitution groups
+      {"addB101.xsd", nullptr, 0},
+      {"elemM003.xsd", nullptr, 0},
+      {"xsd007.e.xsd", nullptr, 0},
+      {"test111869.xsd", nullptr, 0},
       // a keyref referring to another by 'ref' that still gives 'refer'
       {"s2_2_4si07.xsd", nullptr, 0},
       // restrictions that make a required attribute optional
