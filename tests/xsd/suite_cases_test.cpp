@@ -291,6 +291,14 @@ TEST(XsdSuiteCases, UniqueParticleAttributionByExpandedName) {
       {"<xs:complexType name='t'><xs:choice><xs:element name='x'/><xs:any namespace='##local'/>"
        "</xs:choice></xs:complexType>",
        "targetNamespace='urn:t'", false},
+      // a named group is a content model where a complex type refers to it
+      {"<xs:group name='g'><xs:choice><xs:element name='x'/><xs:element name='x'/></xs:choice></xs:group>", "",
+       true},
+      {"<xs:group name='g'><xs:choice><xs:element name='x'/><xs:element name='x'/></xs:choice></xs:group>"
+       "<xs:complexType name='t'><xs:group ref='g'/></xs:complexType>",
+       "", false},
+      // attributes of other namespaces on an annotation
+      {"<xs:annotation f:note='1' xmlns:f='urn:f'/>", "", true},
   };
   for (const Case &c : cases) {
     auto r = compile(schema(c.body, c.attributes));

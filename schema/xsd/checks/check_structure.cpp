@@ -126,6 +126,10 @@ int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
   for (QuorvelAttribute *a = quorvel_element_first_attribute(e); a; a = quorvel_attribute_next(a)) {
     const char *name = quorvel_attribute_get_name(a);
     if (std::strncmp(name, "xmlns", 5) == 0 || std::strcmp(name, "id") == 0) continue;
+    // attributes of other namespaces are open to every element (the
+    // schema for schema documents' ##other wildcards)
+    const char *uri = quorvel_attribute_namespace_uri(a);
+    if (uri && *uri && std::strcmp(uri, kXsdNamespace) != 0) continue;
     if (!allowed_attribute(x, name, level)) {
       xsd_set_error_at(xsd, e, kMessageSize, "src-%s: The attribute '%s' is not allowed on xs:%s", x, name, x);
       return -1;

@@ -304,7 +304,21 @@ int xsd_check_upa(QuorvelXsd *xsd, QuorvelElement *root) {
     return -1;
   }
   Upa upa{xsd, tns ? tns : "", xsd_eq(xsd_attr(root, "elementFormDefault"), "qualified"), root, &affiliations};
-  for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c))
+  // A named model group is a content model only where a complex type
+  // refers to it: one no reference reaches is not examined.
+  XsdNameSet referenced;
+  int level = 0;
+  for (QuorvelElement *e = xsd_first(root); e; e = xsd_walk_next(e, root, !xsd_is(e, "annotation"), &level)) {
+    const char *ref = xsd_is(e, "group") ? xsd_attr(e, "ref") : nullptr;
+    if (ref && !referenced.add("", xsd_qname_local(ref))) {
+      xsd->alloc_failed = true;
+      return -1;
+    }
+  }
+  for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c)) {
+    const char *name = xsd_is(c, "group") ? xsd_attr(c, "name") : nullptr;
+    if (name && !referenced.contains("", name)) continue;
     if (upa.check(c, 0) != 0) return -1;
+  }
   return 0;
 }
