@@ -297,6 +297,13 @@ TEST(XsdSuiteCases, UniqueParticleAttributionByExpandedName) {
       {"<xs:group name='g'><xs:choice><xs:element name='x'/><xs:element name='x'/></xs:choice></xs:group>"
        "<xs:complexType name='t'><xs:group ref='g'/></xs:complexType>",
        "", false},
+      // a choice between an element and a group that starts with it
+      {"<xs:group name='g'><xs:sequence><xs:element name='x'/></xs:sequence></xs:group>"
+       "<xs:complexType name='t'><xs:choice><xs:element name='x'/><xs:group ref='g'/></xs:choice></xs:complexType>",
+       "", false},
+      {"<xs:group name='g'><xs:sequence><xs:element name='y'/></xs:sequence></xs:group>"
+       "<xs:complexType name='t'><xs:choice><xs:element name='x'/><xs:group ref='g'/></xs:choice></xs:complexType>",
+       "", true},
       // attributes of other namespaces on an annotation
       {"<xs:annotation f:note='1' xmlns:f='urn:f'/>", "", true},
   };
@@ -304,6 +311,17 @@ TEST(XsdSuiteCases, UniqueParticleAttributionByExpandedName) {
     auto r = compile(schema(c.body, c.attributes));
     EXPECT_EQ(r.status == QUORVEL_OK, c.deterministic) << c.body << ": " << r.error();
   }
+  // Groups that refer to the next one twice, 40 deep: following every
+  // reference would take 2^40 steps.
+  std::string nested = "<xs:group name='g40'><xs:sequence/></xs:group>";
+  for (int i = 0; i < 40; ++i) {
+    const std::string next = xsdtest::cat({"g", std::to_string(i + 1)});
+    nested.append("<xs:group name='g").append(std::to_string(i)).append("'><xs:sequence><xs:group ref='");
+    nested.append(next).append("'/><xs:group ref='").append(next).append("'/></xs:sequence></xs:group>");
+  }
+  nested += "<xs:complexType name='t'><xs:choice><xs:group ref='g0'/><xs:element name='x'/></xs:choice>"
+            "</xs:complexType>";
+  EXPECT_EQ(compile(schema(nested)).status, QUORVEL_OK) << compile(schema(nested)).error();
 }
 
 TEST(XsdSuiteCases, ContentModelFaults) {
