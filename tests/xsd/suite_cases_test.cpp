@@ -170,6 +170,8 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       // another
       {"attgC010.xsd", nullptr, 0},
       {"attgD015.xsd", nullptr, 0},
+      // an attribute whose type is a complex type (of simple content)
+      {"attD002.xsd", nullptr, 0},
       // a list of a complex type, a list of a list, a simple restriction of
       // xs:anyType
       {"stJ003.xsd", nullptr, 0},
