@@ -10,12 +10,12 @@
 
 namespace {
 
-struct Row {
+struct BuiltinFacetRow {
   const char *name;
   XsdBuiltinFacets facets;
 };
 
-constexpr Row kRows[] = {
+constexpr BuiltinFacetRow kBuiltinFacetRows[] = {
     {"xs:NMTOKENS", {1, nullptr, nullptr}},
     {"xs:IDREFS", {1, nullptr, nullptr}},
     {"xs:ENTITIES", {1, nullptr, nullptr}},
@@ -33,19 +33,19 @@ constexpr Row kRows[] = {
     {"xs:unsignedByte", {-1, "0", "255"}},
 };
 
-constexpr int kMaxChain = 32;
+constexpr int kBuiltinChainSteps = 32;
 
 }  // namespace
 
 XsdBuiltinFacets xsd_builtin_facets(const char *name) {
   if (name)
-    for (const Row &row : kRows)
+    for (const BuiltinFacetRow &row : kBuiltinFacetRows)
       if (std::strcmp(row.name, name) == 0) return row.facets;
   return XsdBuiltinFacets{-1, nullptr, nullptr};
 }
 
 const char *xsd_builtin_base_of(const QuorvelXsd *xsd, const XsdSimpleType *t) {
-  for (int step = 0; t && t->variety == 0 && step < kMaxChain; ++step) {
+  for (int step = 0; t && t->variety == 0 && step < kBuiltinChainSteps; ++step) {
     const char *base = xsd_value_type_name(xsd, t->base);
     if (!base) return nullptr;
     if (xsd_is_builtin_name(base)) return base;

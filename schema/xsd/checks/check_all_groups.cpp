@@ -13,7 +13,7 @@
 
 namespace {
 
-int refuse(QuorvelXsd *xsd, QuorvelElement *at, const char *what) {
+int refuse_all_group(QuorvelXsd *xsd, QuorvelElement *at, const char *what) {
   xsd_set_error_at(xsd, at, 400, "%s", what);
   return -1;
 }
@@ -53,13 +53,13 @@ bool whole_content_model(QuorvelElement *parent, bool rules_of_10) {
 // element declarations that occur at most once.
 int check_all_of_10(QuorvelXsd *xsd, QuorvelElement *all) {
   if (!occurs_at_most_once(all, "maxOccurs") || xsd_eq(xsd_attr(all, "maxOccurs"), "0"))
-    return refuse(xsd, all, "cos-all-limited: an all group occurs once (maxOccurs='1')");
+    return refuse_all_group(xsd, all, "cos-all-limited: an all group occurs once (maxOccurs='1')");
   for (QuorvelElement *c = xsd_first(all); c; c = xsd_next(c)) {
     if (!xsd_in_xs(c) || xsd_is(c, "annotation")) continue;
     if (!xsd_is(c, "element"))
-      return refuse(xsd, c, "cos-all-limited: an all group holds element declarations only");
+      return refuse_all_group(xsd, c, "cos-all-limited: an all group holds element declarations only");
     if (!occurs_at_most_once(c, "maxOccurs") || !occurs_at_most_once(c, "minOccurs"))
-      return refuse(xsd, c, "cos-all-limited: an element of an all group occurs at most once");
+      return refuse_all_group(xsd, c, "cos-all-limited: an element of an all group occurs at most once");
   }
   return 0;
 }
@@ -69,11 +69,11 @@ int check_group_reference(QuorvelXsd *xsd, QuorvelElement *root, QuorvelElement 
   QuorvelElement *group = name ? named_group(root, name) : nullptr;
   if (!group || !holds_all(group)) return 0;
   if (!whole_content_model(quorvel_element_parent(ref), rules_of_10))
-    return refuse(xsd, ref, "cos-all-limited: a group of an all model group stands alone as a content model");
+    return refuse_all_group(xsd, ref, "cos-all-limited: a group of an all model group stands alone as a content model");
   // 1.1 takes minOccurs='0' beside maxOccurs='1' as 1.0 does
   if (!xsd_eq(xsd_attr(ref, "maxOccurs") ? xsd_attr(ref, "maxOccurs") : "1", "1") ||
       !occurs_at_most_once(ref, "minOccurs"))
-    return refuse(xsd, ref, "cos-all-limited: a reference to a group of an all model group occurs once");
+    return refuse_all_group(xsd, ref, "cos-all-limited: a reference to a group of an all model group occurs once");
   return 0;
 }
 

@@ -27,7 +27,7 @@ constexpr AddedAttribute kAttributesOf11[] = {
     {"selector", "xpathDefaultNamespace"}, {"field", "xpathDefaultNamespace"},
 };
 
-int refuse(QuorvelXsd *xsd, QuorvelElement *at, const char *what) {
+int refuse_in_10(QuorvelXsd *xsd, QuorvelElement *at, const char *what) {
   xsd_set_error_at(xsd, at, 400, "%s (the schema is read as XML Schema 1.0)", what);
   return -1;
 }
@@ -42,12 +42,12 @@ int check_attributes(QuorvelXsd *xsd, QuorvelElement *e) {
     if (!xsd_attr(e, name)) continue;
     char message[128];
     std::snprintf(message, sizeof message, "s4s-att-not-allowed: xs:%s takes no attribute '%s'", xsd_local(e), name);
-    return refuse(xsd, e, message);
+    return refuse_in_10(xsd, e, message);
   }
   if (local == "simpleType") {
     const char *final_list = xsd_attr(e, "final");
     if (final_list && std::strstr(final_list, "extension"))
-      return refuse(xsd, e, "s4s-att-invalid-value: a simple type's final list takes no 'extension'");
+      return refuse_in_10(xsd, e, "s4s-att-invalid-value: a simple type's final list takes no 'extension'");
   }
   return 0;
 }

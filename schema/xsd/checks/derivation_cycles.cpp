@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr size_t kMessageSize = 400;
+constexpr size_t kCycleMessageSize = 400;
 
 // The document's top-level types and element declarations, found by kind
 // ("t" or "e") and name.
-struct Components {
+struct CycleComponents {
   qv::GrowableArray<QuorvelElement *, 16> list;
   XsdNameSet index;
   const char *tns = "";
@@ -66,7 +66,7 @@ struct Components {
 }  // namespace
 
 int xsd_check_derivation_cycles(QuorvelXsd *xsd, QuorvelElement *root) {
-  Components components;
+  CycleComponents components;
   qv::GrowableArray<unsigned char, 16> state;  // 0 not seen, 1 on the walk under way, 2 done
   bool read = components.read(root);
   for (size_t i = 0; read && i < components.list.size(); ++i) read = state.push(0);
@@ -82,8 +82,8 @@ int xsd_check_derivation_cycles(QuorvelXsd *xsd, QuorvelElement *root) {
     }
     if (at >= 0 && state[static_cast<size_t>(at)] == 1) {
       QuorvelElement *c = components.list[static_cast<size_t>(at)];
-      bool type = Components::kind_of(c)[0] == 't';
-      xsd_set_error_at(xsd, c, kMessageSize,
+      bool type = CycleComponents::kind_of(c)[0] == 't';
+      xsd_set_error_at(xsd, c, kCycleMessageSize,
                        type ? "ct-props-correct.3: type '%s' derives from itself"
                             : "e-props-correct.6: element '%s' stands in its own substitution group",
                        xsd_attr(c, "name"));
