@@ -88,7 +88,9 @@ bool read_quantity(const char *&p) {
 
 // A character class with the cursor after `[`, subtractions included: a
 // subtraction opens a nested class, so nesting is tracked by a counter.
-bool read_class(const char *&p, bool xpath) {
+// With `dash_at_ends` a '-' that bounds no range stands only first or last
+// in its group, as XML Schema 1.0 has it ("[a-d-x]" is no class there).
+bool read_class(const char *&p, bool xpath, bool dash_at_ends) {
   int open = 1;
   bool group_start = true;
   while (open > 0) {
@@ -118,6 +120,7 @@ bool read_class(const char *&p, bool xpath) {
     }
     if (*p == '-') {  // a '-' that bounds no range is a plain character
       ++p;
+      if (dash_at_ends && *p != ']' && !(p[0] == '-' && p[1] == '[')) return false;
       continue;
     }
     uint32_t first = 0;
@@ -148,7 +151,9 @@ bool read_class(const char *&p, bool xpath) {
 
 bool schema_regex_syntax_valid(const char *pattern) { return regex_syntax_valid(pattern, false); }
 
-bool regex_syntax_valid(const char *pattern, bool xpath) {
+bool schema10_regex_syntax_valid(const char *pattern) { return regex_syntax_valid(pattern, false, true); }
+
+bool regex_syntax_valid(const char *pattern, bool xpath, bool dash_at_ends) {
   // A pattern is a string of XML characters.
   if (pattern == nullptr || first_non_xml_char(pattern) != kAllCharacters) return false;
   const char *p = pattern;
@@ -193,7 +198,7 @@ bool regex_syntax_valid(const char *pattern, bool xpath) {
         break;
       case '[':
         ++p;
-        if (!read_class(p, xpath)) return false;
+        if (!read_class(p, xpath, dash_at_ends)) return false;
         break;
       case ']':
       case '}':

@@ -112,8 +112,13 @@ SchemaRegexNode *schema_regex_compile(const char *pattern, bool *out_of_memory =
 // Whether the pattern is an XML Schema regular expression at all (the
 // grammar only, read by code points), whatever the matcher supports.
 bool schema_regex_syntax_valid(const char *pattern);
-// The same grammar with XPath's additions when `xpath` is set.
-bool regex_syntax_valid(const char *pattern, bool xpath);
+// The same grammar as XML Schema 1.0 reads it: a '-' that bounds no range
+// stands only at the start or the end of a positive character group, where
+// 1.1 (and the grammar above) takes it anywhere.
+bool schema10_regex_syntax_valid(const char *pattern);
+// The same grammar with XPath's additions when `xpath` is set, and with
+// XML Schema 1.0's rule for '-' when `dash_at_ends` is.
+bool regex_syntax_valid(const char *pattern, bool xpath, bool dash_at_ends = false);
 
 // 1 when `tree` matches the whole of the `length` bytes at `subject`, else 0
 // (also for a null tree or subject, and when memory runs out).

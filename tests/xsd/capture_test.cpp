@@ -39,7 +39,14 @@ std::string rows(const XsdComplexTypeAttrs *attrs) {
 }
 
 TEST(XsdCapture, ExtensionsTakeTheBaseContentWhereverTheBaseIsDefined) {
-  auto r = compile(schema(
+  // The cycle runs through an included document: within one document it
+  // is refused before capture (ct-props-correct.3).
+  xsdtest::ScratchDir dir;
+  dir.write("cycle2.xsd", schema("<xs:complexType name='cycle2'><xs:complexContent><xs:extension base='cycle1'>"
+                                 "<xs:sequence><xs:element name='two'/></xs:sequence></xs:extension>"
+                                 "</xs:complexContent></xs:complexType>"));
+  auto r = xsdtest::compile_file(dir.write("main.xsd", schema(
+      "<xs:include schemaLocation='cycle2.xsd'/>"
       "<xs:complexType name='late'><xs:complexContent><xs:extension base='base'><xs:sequence>"
       "<xs:element name='c'/></xs:sequence><xs:attribute name='own'/></xs:extension></xs:complexContent>"
       "</xs:complexType>"
@@ -52,9 +59,7 @@ TEST(XsdCapture, ExtensionsTakeTheBaseContentWhereverTheBaseIsDefined) {
       "<xs:complexType name='base2'><xs:choice><xs:element name='x'/><xs:element name='r'/></xs:choice>"
       "</xs:complexType>"
       "<xs:complexType name='cycle1'><xs:complexContent><xs:extension base='cycle2'><xs:sequence>"
-      "<xs:element name='one'/></xs:sequence></xs:extension></xs:complexContent></xs:complexType>"
-      "<xs:complexType name='cycle2'><xs:complexContent><xs:extension base='cycle1'><xs:sequence>"
-      "<xs:element name='two'/></xs:sequence></xs:extension></xs:complexContent></xs:complexType>"));
+      "<xs:element name='one'/></xs:sequence></xs:extension></xs:complexContent></xs:complexType>")));
   ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
   QuorvelXsd *x = r.xsd.get();
   EXPECT_EQ(particles(xsd_find_complex(x, "late")->first_child), "((a b) (c))");

@@ -108,4 +108,40 @@ TEST(XsdExpandedNames, EachReferenceReachesItsOwnNamespace) {
   }
 }
 
+// The prefixes "xs" and "xsd" name built-in types only where they are bound
+// to the XML Schema namespace: bound to another, they name the schema's own
+// types of those local names.
+TEST(XsdExpandedNames, BuiltInTypesAreKnownByTheirNamespace) {
+  const std::string own = "<xs:simpleType name='string'><xs:restriction base='xs:token'><xs:enumeration value='a'/>"
+                          "</xs:restriction></xs:simpleType>";
+  const struct {
+    std::string schema;
+    const char *document;
+    int valid;
+  } cases[] = {
+      {"<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:xsd='urn:m' targetNamespace='urn:m'>" + own +
+           "<xs:element name='e' type='xsd:string'/></xs:schema>",
+       "<e xmlns='urn:m'>b</e>", 0},
+      {"<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:xsd='urn:m' targetNamespace='urn:m'>" + own +
+           "<xs:element name='e' type='xsd:string'/></xs:schema>",
+       "<e xmlns='urn:m'>a</e>", 1},
+      {"<schema xmlns='http://www.w3.org/2001/XMLSchema' xmlns:xs='urn:m' targetNamespace='urn:m'>"
+       "<simpleType name='int'><restriction base='token'><enumeration value='a'/></restriction></simpleType>"
+       "<element name='e' type='xs:int'/></schema>",
+       "<e xmlns='urn:m'>a</e>", 1},
+      {"<schema xmlns='http://www.w3.org/2001/XMLSchema' xmlns:xs='urn:m' targetNamespace='urn:m'>"
+       "<simpleType name='int'><restriction base='token'><enumeration value='a'/></restriction></simpleType>"
+       "<element name='e'><complexType><attribute name='n' type='xs:int'/></complexType></element></schema>",
+       "<e xmlns='urn:m' n='7'/>", 0},
+      // bound to XML Schema's namespace they keep naming the built-in types
+      {"<xsd:schema xmlns:xsd='http://www.w3.org/2001/XMLSchema'><xsd:element name='e' type='xsd:int'/>"
+       "</xsd:schema>",
+       "<e>7</e>", 1},
+  };
+  for (const auto &c : cases) {
+    auto outcome = xsdtest::validate(c.schema, c.document);
+    EXPECT_EQ(outcome.result, c.valid) << c.schema << "\n" << c.document;
+  }
+}
+
 }  // namespace

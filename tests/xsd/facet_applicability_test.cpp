@@ -63,4 +63,32 @@ TEST(XsdFacetApplicability, EachFamilyTakesItsFacets) {
   }
 }
 
+// Only the primitive types restrict xs:anySimpleType: a type of the
+// schema's own does not, with facets or without, named or anonymous; lists,
+// unions and complex types with xs:anySimpleType content stay open.
+TEST(XsdFacetApplicability, NoTypeOfTheSchemaRestrictsAnySimpleType) {
+  const struct {
+    const char *body;
+    bool accepted;
+  } cases[] = {
+      {"<xs:simpleType name='s'><xs:restriction base='xs:anySimpleType'/></xs:simpleType>", false},
+      {"<xs:simpleType name='s'><xs:restriction base='xs:anySimpleType'><xs:length value='9'/></xs:restriction>"
+       "</xs:simpleType>",
+       false},
+      {"<xs:attribute name='a'><xs:simpleType><xs:restriction base='xs:anySimpleType'/></xs:simpleType>"
+       "</xs:attribute>",
+       false},
+      {"<xs:simpleType name='s'><xs:list itemType='xs:anySimpleType'/></xs:simpleType>", true},
+      {"<xs:simpleType name='s'><xs:union memberTypes='xs:anySimpleType xs:int'/></xs:simpleType>", true},
+      {"<xs:complexType name='c'><xs:simpleContent><xs:extension base='xs:anySimpleType'/></xs:simpleContent>"
+       "</xs:complexType>",
+       true},
+      {"<xs:element name='e' type='xs:anySimpleType'/>", true},
+  };
+  for (const auto &c : cases) {
+    auto r = compile(schema(c.body));
+    EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.body << ": " << r.error();
+  }
+}
+
 }  // namespace

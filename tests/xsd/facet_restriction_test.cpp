@@ -67,4 +67,32 @@ TEST(XsdFacetRestriction, InheritedFacetsBoundTheDerivedOnes) {
   }
 }
 
+// The built-in lists carry minLength 1 and the built-in integers their
+// bounds: a restriction of one stays within them, and may restate the
+// inherited minLength beside a length.
+TEST(XsdFacetRestriction, FacetsOfTheBuiltInTypesBoundTheDerivedOnes) {
+  const struct {
+    const char *base;
+    const char *facets;
+    bool accepted;
+  } cases[] = {
+      {"xs:NMTOKENS", "<xs:minLength value='0'/>", false},
+      {"xs:IDREFS", "<xs:maxLength value='0'/>", false},
+      {"xs:ENTITIES", "<xs:minLength value='2'/>", true},
+      {"xs:IDREFS", "<xs:length value='5'/><xs:minLength value='1'/>", true},
+      {"xs:IDREFS", "<xs:length value='5'/><xs:minLength value='2'/>", false},
+      {"xs:positiveInteger", "<xs:maxExclusive value='1'/>", false},
+      {"xs:positiveInteger", "<xs:maxExclusive value='2'/>", true},
+      {"xs:negativeInteger", "<xs:minExclusive value='-1'/>", false},
+      {"xs:unsignedByte", "<xs:maxInclusive value='255'/>", true},
+      {"xs:byte", "<xs:minInclusive value='-128'/><xs:maxExclusive value='-128'/>", false},
+  };
+  for (const auto &c : cases) {
+    const std::string body = std::string("<xs:simpleType name='s'><xs:restriction base='") + c.base + "'>" +
+                             c.facets + "</xs:restriction></xs:simpleType>";
+    auto r = compile(schema(body));
+    EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.base << " " << c.facets << ": " << r.error();
+  }
+}
+
 }  // namespace

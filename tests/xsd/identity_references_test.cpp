@@ -98,4 +98,17 @@ TEST(XsdIdentityReferences, RefNamesAConstraintOfItsKind) {
   }
 }
 
+// Two constraints of one document never share a name, whatever their kinds
+// and the elements they stand on.
+TEST(XsdIdentityReferences, NamesAreUniqueInTheDocument) {
+  const std::string unique = "<xs:unique name='u'><xs:selector xpath='a'/><xs:field xpath='@b'/></xs:unique>";
+  const std::string key = "<xs:key name='u'><xs:selector xpath='a'/><xs:field xpath='@b'/></xs:key>";
+  const std::string other = "<xs:key name='k'><xs:selector xpath='a'/><xs:field xpath='@b'/></xs:key>";
+  auto twice = compile(schema("<xs:element name='r'>" + unique + "</xs:element><xs:element name='s'>" + key +
+                              "</xs:element>"));
+  EXPECT_EQ(twice.status, QUORVEL_ERROR_PARSE);
+  EXPECT_NE(twice.error().find("second identity constraint named 'u'"), std::string::npos) << twice.error();
+  EXPECT_EQ(compile(schema("<xs:element name='r'>" + unique + other + "</xs:element>")).status, QUORVEL_OK);
+}
+
 }  // namespace

@@ -72,7 +72,7 @@ TEST(XsdParticleRestriction, ElementsAgainstElements) {
        "<xs:sequence><xs:element name='a' block='extension'/></xs:sequence>", false},
       {"element that may not occur left out",
        "<xs:choice><xs:element name='a'/><xs:element name='b'/></xs:choice>",
-       "<xs:choice><xs:element name='a' maxOccurs='0'/><xs:element name='b'/></xs:choice>", true},
+       "<xs:choice><xs:element name='a' minOccurs='0' maxOccurs='0'/><xs:element name='b'/></xs:choice>", true},
   };
   run(cases, std::size(cases));
 }

@@ -71,6 +71,31 @@ TEST(XsdSchemaDocuments, ReferencesThatReadNoSchemaDocumentPassAsBefore) {
   EXPECT_EQ(r.status, QUORVEL_OK) << r.error();
 }
 
+// An include or redefine whose location reads a document that is no
+// schema document is refused; one that reads nothing is passed by.
+TEST(XsdSchemaDocuments, IncludesReadSchemaDocuments) {
+  ScratchDir dir;
+  dir.write("other.xml", "<notaschema/>");
+  dir.write("foreign.xml", "<schema xmlns='urn:not-xml-schema'/>");
+  const struct {
+    const char *reference;
+    bool accepted;
+  } cases[] = {
+      {"<xs:include schemaLocation='other.xml'/>", false},
+      {"<xs:include schemaLocation='foreign.xml'/>", false},
+      {"<xs:redefine schemaLocation='other.xml'/>", false},
+      {"<xs:include schemaLocation='missing.xsd'/>", true},
+  };
+  for (const auto &c : cases) {
+    std::string main = dir.write("main.xsd", schema(std::string(c.reference) + "<xs:element name='e'/>"));
+    auto r = compile_file(main);
+    EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.reference << ": " << r.error();
+    if (!c.accepted) {
+      EXPECT_NE(r.error().find("is not a schema document"), std::string::npos) << r.error();
+    }
+  }
+}
+
 TEST(XsdSchemaDocuments, CompilesOnManyThreadsShareOneSchemaForSchemas) {
   const std::string good = schema("<xs:element name='e' type='xs:int'/>");
   const std::string bad = breaching(kBreaches[1], "");

@@ -151,9 +151,17 @@ TEST(XsdSimple, DerivationChainsDeeperThan32AreInvalid) {
 }
 
 TEST(XsdSimple, CircularBasesAreInvalidNotEndless) {
-  auto r = compile(schema("<xs:simpleType name='a'><xs:restriction base='b'/></xs:simpleType>"
-                          "<xs:simpleType name='b'><xs:restriction base='a'/></xs:simpleType>"));
-  ASSERT_EQ(r.status, QUORVEL_OK);
+  const std::string a = "<xs:simpleType name='a'><xs:restriction base='b'/></xs:simpleType>";
+  const std::string b = "<xs:simpleType name='b'><xs:restriction base='a'/></xs:simpleType>";
+  // Within one document the cycle is refused (st-props-correct.2) ...
+  auto refused = compile(schema(a + b));
+  EXPECT_EQ(refused.status, QUORVEL_ERROR_PARSE);
+  EXPECT_NE(refused.error().find("derives from itself"), std::string::npos) << refused.error();
+  // ... through an included one it is captured, and no value is valid.
+  xsdtest::ScratchDir dir;
+  dir.write("b.xsd", schema(b));
+  auto r = xsdtest::compile_file(dir.write("main.xsd", schema("<xs:include schemaLocation='b.xsd'/>" + a)));
+  ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
   EXPECT_EQ(quorvel_xsd_simple_valid(r.xsd.get(), "a", "v"), 0);
 }
 

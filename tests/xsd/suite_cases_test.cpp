@@ -55,6 +55,10 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"reB62.xsd", nullptr, 0},
       // a class subtraction after a trailing '-'
       {"reF56.xsd", nullptr, 1},
+      // a '-' between ranges of a class (XML Schema 1.0 takes it only
+      // first or last)
+      {"reF20.xsd", nullptr, 0},
+      {"reG26.xsd", nullptr, 0},
       // minLength above maxLength
       {"string_minLength006.xsd", nullptr, 0},
       // a redefined simple type, group, complex type and attribute group,
@@ -166,6 +170,8 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       // another
       {"attgC010.xsd", nullptr, 0},
       {"attgD015.xsd", nullptr, 0},
+      // an attribute whose type is a complex type (of simple content)
+      {"attD002.xsd", nullptr, 0},
       // a list of a complex type, a list of a list, a simple restriction of
       // xs:anyType
       {"stJ003.xsd", nullptr, 0},
@@ -190,6 +196,14 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"idH013.xsd", nullptr, 0},
       {"idI010.xsd", nullptr, 0},
       {"idA037.xsd", nullptr, 0},
+      // types deriving from themselves, directly and through another, and
+      // elements standing in each other's substitution groups
+      {"addB101.xsd", nullptr, 0},
+      {"elemM003.xsd", nullptr, 0},
+      {"xsd007.e.xsd", nullptr, 0},
+      {"test111869.xsd", nullptr, 0},
+      // a keyref referring to another by 'ref' that still gives 'refer'
+      {"s2_2_4si07.xsd", nullptr, 0},
       // restrictions that make a required attribute optional
       {"attZ006.xsd", nullptr, 0},
       {"particlesZ017.xsd", nullptr, 0},
@@ -214,6 +228,17 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       // with a '+'
       {"datatypes.xsd", "duration028.xml", 0},
       {"datatypes.xsd", "dateTime013.xml", 0},
+      // default and fixed values for element-only content and for a type
+      // of the declaration's own
+      {"elemD004.xsd", nullptr, 0},
+      {"elemZ012.xsd", nullptr, 0},
+      // all groups that do not stand alone or occur more than once
+      {"mgA020.xsd", nullptr, 0},
+      {"particlesEa025.xsd", nullptr, 0},
+      {"mgAb003.xsd", nullptr, 0},
+      // simple types of the schema's own restricting xs:anySimpleType
+      {"stZ005.xsd", nullptr, 0},
+      {"test65911_2.xsd", nullptr, 0},
       // a restriction of simple content declaring an attribute its base's
       // wildcard admits
       {"ctD029.xsd", "ctD029.xml", 1},
@@ -268,11 +293,37 @@ TEST(XsdSuiteCases, UniqueParticleAttributionByExpandedName) {
       {"<xs:complexType name='t'><xs:choice><xs:element name='x'/><xs:any namespace='##local'/>"
        "</xs:choice></xs:complexType>",
        "targetNamespace='urn:t'", false},
+      // a named group is a content model where a complex type refers to it
+      {"<xs:group name='g'><xs:choice><xs:element name='x'/><xs:element name='x'/></xs:choice></xs:group>", "",
+       true},
+      {"<xs:group name='g'><xs:choice><xs:element name='x'/><xs:element name='x'/></xs:choice></xs:group>"
+       "<xs:complexType name='t'><xs:group ref='g'/></xs:complexType>",
+       "", false},
+      // a choice between an element and a group that starts with it
+      {"<xs:group name='g'><xs:sequence><xs:element name='x'/></xs:sequence></xs:group>"
+       "<xs:complexType name='t'><xs:choice><xs:element name='x'/><xs:group ref='g'/></xs:choice></xs:complexType>",
+       "", false},
+      {"<xs:group name='g'><xs:sequence><xs:element name='y'/></xs:sequence></xs:group>"
+       "<xs:complexType name='t'><xs:choice><xs:element name='x'/><xs:group ref='g'/></xs:choice></xs:complexType>",
+       "", true},
+      // attributes of other namespaces on an annotation
+      {"<xs:annotation f:note='1' xmlns:f='urn:f'/>", "", true},
   };
   for (const Case &c : cases) {
     auto r = compile(schema(c.body, c.attributes));
     EXPECT_EQ(r.status == QUORVEL_OK, c.deterministic) << c.body << ": " << r.error();
   }
+  // Groups that refer to the next one twice, 40 deep: following every
+  // reference would take 2^40 steps.
+  std::string nested = "<xs:group name='g40'><xs:sequence/></xs:group>";
+  for (int i = 0; i < 40; ++i) {
+    const std::string next = xsdtest::cat({"g", std::to_string(i + 1)});
+    nested.append("<xs:group name='g").append(std::to_string(i)).append("'><xs:sequence><xs:group ref='");
+    nested.append(next).append("'/><xs:group ref='").append(next).append("'/></xs:sequence></xs:group>");
+  }
+  nested += "<xs:complexType name='t'><xs:choice><xs:group ref='g0'/><xs:element name='x'/></xs:choice>"
+            "</xs:complexType>";
+  EXPECT_EQ(compile(schema(nested)).status, QUORVEL_OK) << compile(schema(nested)).error();
 }
 
 TEST(XsdSuiteCases, ContentModelFaults) {

@@ -50,6 +50,31 @@ TEST(XsdValueConstraints, DefaultsAndFixedValuesFitTheirTypes) {
       {"<xs:element name='e' type='smallText' default='10'/>", false},
       {"<xs:element name='e' type='smaller' default='10'/>", false},
       {"<xs:element name='e' type='smaller' default=' 3 '/>", true},
+      // Element-only and empty content take no value constraint; mixed
+      // content takes one as text.
+      {"<xs:complexType name='pair'><xs:sequence><xs:element name='a'/></xs:sequence></xs:complexType>"
+       "<xs:element name='e' type='pair' default='x'/>",
+       false},
+      {"<xs:complexType name='none'/><xs:element name='e' type='none' fixed='x'/>", false},
+      {"<xs:complexType name='text' mixed='true'><xs:sequence><xs:element name='a' minOccurs='0'/></xs:sequence>"
+       "</xs:complexType><xs:element name='e' type='text' default='x'/>",
+       true},
+      // A type of the declaration's own, global or local.
+      {"<xs:element name='e' fixed='x'><xs:complexType><xs:all><xs:element name='a'/></xs:all></xs:complexType>"
+       "</xs:element>",
+       false},
+      {"<xs:element name='e' default='x'><xs:complexType><xs:simpleContent><xs:extension base='xs:decimal'/>"
+       "</xs:simpleContent></xs:complexType></xs:element>",
+       false},
+      {"<xs:element name='e' default='2.5'><xs:complexType><xs:simpleContent><xs:extension base='xs:decimal'/>"
+       "</xs:simpleContent></xs:complexType></xs:element>",
+       true},
+      {"<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='e' default='10'><xs:simpleType>"
+       "<xs:restriction base='small'/></xs:simpleType></xs:element></xs:sequence></xs:complexType></xs:element>",
+       false},
+      {"<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='e' default='x'><xs:complexType "
+       "mixed='true'/></xs:element></xs:sequence></xs:complexType></xs:element>",
+       true},
   };
   for (const Case &c : cases) {
     auto r = compile(schema(types + c.declaration));

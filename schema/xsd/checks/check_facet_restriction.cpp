@@ -4,6 +4,7 @@
 // bounds of one type in order with each other.
 #include <cstring>
 
+#include "schema/xsd/checks/builtin_facets.h"
 #include "schema/xsd/checks/checks.h"
 #include "schema/xsd/model/lookup.h"
 #include "schema/xsd/model/simple_types.h"
@@ -64,6 +65,8 @@ int check_counts(QuorvelXsd *xsd, const XsdSimpleType *t, const XsdSimpleType *b
     int64_t own = t->*r.own;
     if (own < 0) continue;
     int64_t from_base = inherited<int64_t>(xsd, base, r.inherited_facet, -1);
+    if (from_base < 0 && r.inherited_facet == &XsdSimpleType::min_length)
+      from_base = xsd_builtin_facets(xsd_builtin_base_of(xsd, t)).min_length;
     if (from_base < 0) continue;
     bool ok = r.relation == 0 ? own == from_base : r.relation < 0 ? own <= from_base : own >= from_base;
     if (!ok)
@@ -122,11 +125,14 @@ int check_bounds(QuorvelXsd *xsd, const XsdSimpleType *t, const XsdSimpleType *b
       return -1;
     }
   }
-  if (!base) return 0;
+  const XsdBuiltinFacets builtin = xsd_builtin_facets(xsd_builtin_base_of(xsd, t));
   for (const BoundRule &r : kAgainstBase) {
     const char *a = t->*kBoundFields[r.a];
     if (!a) continue;
-    const char *b = inherited<char *>(xsd, base, kBoundFields[r.b], nullptr);
+    const char *b = base ? inherited<char *>(xsd, base, kBoundFields[r.b], nullptr) : nullptr;
+    // the bounds a built-in integer type carries stand behind the chain
+    if (!b && r.b == kMinInclusive) b = builtin.min_inclusive;
+    if (!b && r.b == kMaxInclusive) b = builtin.max_inclusive;
     if (!b) continue;
     int compared = xsd_compare_values(order, a, b);
     if (compared != 2 && !(r.allowed & result_bit(compared))) {

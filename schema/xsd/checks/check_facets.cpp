@@ -15,7 +15,8 @@ int check_pattern(QuorvelXsd *xsd, QuorvelElement *facet) {
   const char *value = xsd_attr(facet, "value");
   if (!value) return 0;  // the schema for schemas reports the missing value
   const char *fault = "is not a valid regular expression";
-  if (qv::schema_regex_syntax_valid(value)) {
+  bool grammatical = xsd->version_11 ? qv::schema_regex_syntax_valid(value) : qv::schema10_regex_syntax_valid(value);
+  if (grammatical) {
     // Valid syntax still fails to compile when its groups nest deeper than
     // the thread's stack allows.
     bool out_of_memory = false;

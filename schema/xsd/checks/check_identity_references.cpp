@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "schema/xsd/checks/checks.h"
+#include "schema/xsd/model/name_set.h"
 #include "schema/xsd/model/support.h"
 #include "schema/xsd/model/tree.h"
 
@@ -74,6 +75,14 @@ struct IdentityReferences {
                        kIdentityWords[kind]);
       return false;
     }
+    // A reference is the whole constraint: it gives no name, refer,
+    // selector or field of its own (src-identity-constraint.2).
+    if (xsd_attr(e, "name") || xsd_attr(e, "refer") || xsd_find_child(e, "selector") || xsd_find_child(e, "field")) {
+      xsd_set_error_at(xsd, e, kIdentityMessageSize,
+                       "src-identity-constraint: xs:%s with 'ref' gives no name, refer, selector or field",
+                       kIdentityWords[kind]);
+      return false;
+    }
     bool elsewhere = false;
     QuorvelElement *target = find(e, ref, &elsewhere);
     if (!target && elsewhere) return true;
@@ -126,10 +135,25 @@ struct IdentityReferences {
 int xsd_check_identity_references(QuorvelXsd *xsd, QuorvelElement *root) {
   const char *tns = xsd_attr(root, "targetNamespace");
   IdentityReferences check{xsd, root, tns ? tns : "", composes(root)};
+  // Identity constraints share one symbol space per namespace: no two of
+  // a document have one name.
+  XsdNameSet names;
   int level = 0;
   for (QuorvelElement *e = xsd_first(root); e; e = xsd_walk_next(e, root, !xsd_is(e, "annotation"), &level)) {
     int kind = identity_kind(e);
-    if (kind >= 0 && !check.check(e, kind)) return -1;
+    if (kind < 0) continue;
+    if (!check.check(e, kind)) return -1;
+    const char *name = xsd_attr(e, "name");
+    if (!name || xsd_attr(e, "ref")) continue;
+    if (names.contains("", name)) {
+      xsd_set_error_at(xsd, e, kIdentityMessageSize, "sch-props-correct.2: a second identity constraint named '%.200s'",
+                       name);
+      return -1;
+    }
+    if (!names.add("", name)) {
+      xsd->alloc_failed = true;
+      return -1;
+    }
   }
   return 0;
 }

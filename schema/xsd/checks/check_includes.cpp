@@ -17,6 +17,11 @@ namespace {
 
 constexpr size_t kMessageSize = 512;
 
+bool is_schema_element(QuorvelElement *root) {
+  const char *ns = quorvel_element_namespace(root);
+  return std::strcmp(xsd_local(root), "schema") == 0 && ns && std::strcmp(ns, kXsdNamespace) == 0;
+}
+
 struct IncludePass {
   QuorvelXsd *xsd;
   explicit IncludePass(QuorvelXsd *owner) : xsd(owner) {}
@@ -89,6 +94,13 @@ int IncludePass::run(QuorvelElement *root, const char *tns, const char *base, in
     if (out_of_memory) return -1;
     QuorvelElement *loaded = quorvel_document_root(document);
     if (!loaded) continue;
+    // An include or redefine that reads a document reads a schema document
+    // (src-include.1, src-redefine.1). An import's location is a hint a
+    // processor may pass by, so one that reads something else is.
+    if (include && !is_schema_element(loaded)) {
+      xsd_set_error_at(xsd, c, kMessageSize, "src-%s.1: '%s' is not a schema document", local, location);
+      return -1;
+    }
     const char *r = xsd_attr(loaded, "targetNamespace");
     if (!include && xsd_is(loaded, "schema") && import_mismatched(c, r, location)) return -1;
     if (include && xsd_nonempty(r)) {

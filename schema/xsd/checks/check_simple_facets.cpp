@@ -3,6 +3,7 @@
 // facets of one derivation step consistent with each other.
 #include <cstring>
 
+#include "schema/xsd/checks/builtin_facets.h"
 #include "schema/xsd/checks/checks.h"
 #include "schema/xsd/model/lookup.h"
 #include "schema/xsd/model/simple_types.h"
@@ -108,6 +109,23 @@ int check_values(QuorvelXsd *xsd, const XsdSimpleType *t) {
   return 0;
 }
 
+// The value of a length facet the type's base has (given at or above it,
+// or carried by the built-in type the chain starts from); -1 none.
+int64_t inherited_length(const QuorvelXsd *xsd, const XsdSimpleType *t, int64_t XsdSimpleType::*facet) {
+  constexpr int kMaxChain = 32;
+  const XsdSimpleType *at = t;
+  for (int step = 0; at && at->variety == 0 && step < kMaxChain; ++step) {
+    const char *base = xsd_value_type_name(xsd, at->base);
+    if (!base) return -1;
+    if (xsd_is_builtin_name(base))
+      return facet == &XsdSimpleType::min_length ? xsd_builtin_facets(base).min_length : -1;
+    at = xsd_find_simple(xsd, base);
+    if (at && at->length >= 0) return -1;  // length given above: no restated step
+    if (at && at->*facet >= 0) return at->*facet;
+  }
+  return -1;
+}
+
 int check_lengths(QuorvelXsd *xsd, const XsdSimpleType *t) {
   if ((t->max_inclusive && t->max_exclusive) || (t->min_inclusive && t->min_exclusive)) {
     xsd_set_error_pos(xsd, t->line, t->column, kMessageSize, "%s: type '%s' gives both the inclusive and the exclusive bound in one step",
@@ -115,7 +133,11 @@ int check_lengths(QuorvelXsd *xsd, const XsdSimpleType *t) {
                   t->name ? t->name : "(anonymous)");
     return -1;
   }
-  if (t->length >= 0 && (t->min_length >= 0 || t->max_length >= 0) && !xsd->version_11) {
+  // 1.0 takes length beside a minLength or maxLength only as a step restates
+  // the one it inherits (length-minLength-maxLength.1.1.2 and 2.1.2)
+  const int64_t min_length = t->min_length == inherited_length(xsd, t, &XsdSimpleType::min_length) ? -1 : t->min_length;
+  const int64_t max_length = t->max_length == inherited_length(xsd, t, &XsdSimpleType::max_length) ? -1 : t->max_length;
+  if (t->length >= 0 && (min_length >= 0 || max_length >= 0) && !xsd->version_11) {
     xsd_set_error_pos(xsd, t->line, t->column, kMessageSize,
                   "length-minLength-maxLength: type '%s' gives length beside minLength or maxLength in one step",
                   t->name ? t->name : "(anonymous)");

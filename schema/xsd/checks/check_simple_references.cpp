@@ -1,6 +1,7 @@
 // The types a simple type definition builds on, as its schema document
-// names them: a restriction's base, a list's item type and a union's
-// members are simple types, never complex ones nor xs:anyType
+// names them, and the type of an attribute declaration: a restriction's
+// base, a list's item type, a union's members and an attribute's type are
+// simple types, never complex ones nor xs:anyType
 // (src-resolve, st-props-correct); a list's item type is not itself a list
 // (cos-list-of-atomic).
 #include <cstring>
@@ -43,6 +44,13 @@ int refuse_simple_reference(QuorvelXsd *xsd, QuorvelElement *at, const char *rul
 }
 
 int check_simple_reference(QuorvelXsd *xsd, QuorvelElement *e) {
+  if (xsd_is(e, "attribute")) {
+    // an attribute's value has a simple type (a-props-correct, src-resolve)
+    const char *type = xsd_attr(e, "type");
+    if (type && kind_named(xsd, e, type) == NamedKind::kComplex)
+      return refuse_simple_reference(xsd, e, "src-resolve", "type", type, "names a complex type, not a simple one");
+    return 0;
+  }
   if (xsd_is(e, "restriction")) {
     QuorvelElement *parent = quorvel_element_parent(e);
     const char *base = xsd_attr(e, "base");

@@ -109,15 +109,36 @@ const char *simple_type_fault(QuorvelElement *e, const char *x) {
   return nullptr;
 }
 
+// Whether a simple type's restriction names xs:anySimpleType as its base:
+// only the primitive types do that, so only the schema for schemas may.
+bool restricts_any_simple_type(const QuorvelXsd *xsd, QuorvelElement *restriction) {
+  QuorvelElement *parent = quorvel_element_parent(restriction);
+  const char *base = xsd_attr(restriction, "base");
+  if (!base || !parent || !xsd_is(parent, "simpleType") || xsd_eq(xsd->target_namespace, kXsdNamespace)) return false;
+  char ns[kXsdNsSize], local[kXsdLocalSize];
+  ns[0] = local[0] = '\0';
+  xsd_resolve_qname(restriction, base, ns, local);
+  return std::strcmp(ns, kXsdNamespace) == 0 && std::strcmp(local, "anySimpleType") == 0;
+}
+
 int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
   const char *x = xsd_local(e);
   for (QuorvelAttribute *a = quorvel_element_first_attribute(e); a; a = quorvel_attribute_next(a)) {
     const char *name = quorvel_attribute_get_name(a);
     if (std::strncmp(name, "xmlns", 5) == 0 || std::strcmp(name, "id") == 0) continue;
+    // attributes of other namespaces are open to every element (the
+    // schema for schema documents' ##other wildcards)
+    const char *uri = quorvel_attribute_namespace_uri(a);
+    if (uri && *uri && std::strcmp(uri, kXsdNamespace) != 0) continue;
     if (!allowed_attribute(x, name, level)) {
       xsd_set_error_at(xsd, e, kMessageSize, "src-%s: The attribute '%s' is not allowed on xs:%s", x, name, x);
       return -1;
     }
+  }
+  if (std::strcmp(x, "restriction") == 0 && restricts_any_simple_type(xsd, e)) {
+    xsd_set_error_at(xsd, e, kMessageSize,
+                     "cos-st-restricts: a simple type restricts xs:anySimpleType, which only the primitive types do");
+    return -1;
   }
   // A notation names at least one identifier (XML Schema 1.0 second
   // edition, the schema for schema documents' assertion on xs:notation).
@@ -170,6 +191,10 @@ int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
                     x, list);
       return -1;
     }
+    if (list && xsd_attr(e, "notNamespace")) {
+      xsd_set_error_at(xsd, e, kMessageSize, "src-wildcard: xs:%s cannot carry both 'namespace' and 'notNamespace'", x);
+      return -1;
+    }
   }
   bool group_ref = std::strcmp(x, "group") == 0 && xsd_attr(e, "ref");
   if (is_element || group_ref || std::strcmp(x, "any") == 0 || std::strcmp(x, "sequence") == 0 ||
@@ -178,7 +203,8 @@ int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
     bool min_given = read_bound(xsd_attr(e, "minOccurs"), &min);
     const char *max_text = xsd_attr(e, "maxOccurs");
     bool max_given = read_bound(max_text, &max);
-    if (min_given && !xsd_eq(max_text, "unbounded") && ((max_given && max < min) || (!max_given && min > 1))) {
+    // minOccurs defaults to 1, so maxOccurs='0' alone is below it too
+    if ((min_given || max_given) && !xsd_eq(max_text, "unbounded") && ((max_given && max < min) || (!max_given && min > 1))) {
       xsd_set_error_at(xsd, e, kMessageSize, "occurrence: xs:%s minOccurs (%lld) exceeds maxOccurs (%lld)", x,
                     static_cast<long long>(min), static_cast<long long>(max_given ? max : 1));
       return -1;

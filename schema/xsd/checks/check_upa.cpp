@@ -57,12 +57,51 @@ void Affiliations::read(QuorvelElement *root, const char *t) {
   }
 }
 
+// The compositor of the document's top-level group a reference names, or
+// NULL (a group of another document is not followed).
+QuorvelElement *referred_group(QuorvelElement *root, const char *t, QuorvelElement *ref) {
+  const char *name = xsd_attr(ref, "ref");
+  if (!name || !xsd_eq(xsd_qname_namespace(ref, name), t)) return nullptr;
+  for (QuorvelElement *g = xsd_first(root); g; g = xsd_next(g)) {
+    if (!xsd_is(g, "group") || !xsd_eq(xsd_attr(g, "name"), xsd_qname_local(name))) continue;
+    for (QuorvelElement *c = xsd_first(g); c; c = xsd_next(c))
+      if (xsd_is(c, "sequence") || xsd_is(c, "choice") || xsd_is(c, "all")) return c;
+    return nullptr;
+  }
+  return nullptr;
+}
+
 struct Upa {
   QuorvelXsd *xsd;
   const char *t;  // target namespace of the main schema, "" when none
   bool qualified_locals;  // elementFormDefault="qualified"
   QuorvelElement *root;
   const Affiliations *affiliations;
+  // Group references a check may still follow: nested references could
+  // otherwise multiply the work; past the budget a reference adds nothing,
+  // so the check errs towards accepting.
+  mutable int group_budget = kGroupBudget;
+  static constexpr int kGroupBudget = 4096;
+  // The groups being followed, from the top-level component under check
+  // on: a reference back to one of them (a circular group, refused on its
+  // own) is not followed again.
+  mutable QuorvelElement *path[kMaxDepth + 1] = {};
+  mutable int path_length = 0;
+  QuorvelElement *follow(QuorvelElement *ref) const {
+    QuorvelElement *model = group_budget-- > 0 ? referred_group(root, t, ref) : nullptr;
+    QuorvelElement *group = model ? quorvel_element_parent(model) : nullptr;
+    for (int i = 0; group && i < path_length; ++i)
+      if (path[i] == group) return nullptr;
+    return model;
+  }
+  // Runs `walk` with the group of `model` on the path.
+  template <typename Walk>
+  auto inside(QuorvelElement *model, Walk walk) const {
+    path[path_length++] = quorvel_element_parent(model);
+    auto result = walk();
+    --path_length;
+    return result;
+  }
   void first(QuorvelElement *e, int depth, FirstSet *set) const;
   void add_members(const char *head, FirstSet *set) const;
   bool nullable(QuorvelElement *e, int depth) const;
@@ -78,6 +117,10 @@ bool absent(QuorvelElement *e) { return xsd_eq(xsd_attr(e, "maxOccurs"), "0"); }
 
 void Upa::first(QuorvelElement *e, int depth, FirstSet *set) const {
   if (depth >= kMaxDepth || set->count >= kMaxEntries || !xsd_in_xs(e) || absent(e)) return;
+  if (xsd_is(e, "group") && xsd_attr(e, "ref")) {
+    if (QuorvelElement *model = follow(e)) inside(model, [&] { first(model, depth + 1, set); return 0; });
+    return;
+  }
   const char *local = xsd_local(e);
   if (std::strcmp(local, "element") == 0) {
     // Elements are told apart by expanded name: a reference by the
@@ -141,6 +184,10 @@ void Upa::add_members(const char *head, FirstSet *set) const {
 bool Upa::nullable(QuorvelElement *e, int depth) const {
   if (depth >= kMaxDepth || !xsd_in_xs(e)) return false;
   if (xsd_eq(xsd_attr(e, "minOccurs"), "0") || absent(e)) return true;
+  if (xsd_is(e, "group") && xsd_attr(e, "ref")) {
+    QuorvelElement *model = follow(e);
+    return model && inside(model, [&] { return nullable(model, depth + 1); });
+  }
   const char *local = xsd_local(e);
   if (std::strcmp(local, "choice") == 0) {
     for (QuorvelElement *c = xsd_first(e); c; c = xsd_next(c))
@@ -275,6 +322,7 @@ int check_compositor(const Upa &upa, QuorvelElement *e, QuorvelElement **childre
     upa.xsd->alloc_failed = true;
     return -1;
   }
+  upa.group_budget = Upa::kGroupBudget;
   for (int i = 0; i < n; ++i) upa.first(children[i], 0, &sets[i]);
   int result = check_sets(upa, e, children, sets, n);
   qv::rt_free(sets);
@@ -304,7 +352,23 @@ int xsd_check_upa(QuorvelXsd *xsd, QuorvelElement *root) {
     return -1;
   }
   Upa upa{xsd, tns ? tns : "", xsd_eq(xsd_attr(root, "elementFormDefault"), "qualified"), root, &affiliations};
-  for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c))
+  // A named model group is a content model only where a complex type
+  // refers to it: one no reference reaches is not examined.
+  XsdNameSet referenced;
+  int level = 0;
+  for (QuorvelElement *e = xsd_first(root); e; e = xsd_walk_next(e, root, !xsd_is(e, "annotation"), &level)) {
+    const char *ref = xsd_is(e, "group") ? xsd_attr(e, "ref") : nullptr;
+    if (ref && !referenced.add("", xsd_qname_local(ref))) {
+      xsd->alloc_failed = true;
+      return -1;
+    }
+  }
+  for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c)) {
+    const char *name = xsd_is(c, "group") ? xsd_attr(c, "name") : nullptr;
+    if (name && !referenced.contains("", name)) continue;
+    upa.path[0] = c;
+    upa.path_length = 1;
     if (upa.check(c, 0) != 0) return -1;
+  }
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "schema/xsd/checks/checks.h"
 #include "schema/xsd/model/lookup.h"
+#include "schema/xsd/model/particle_walk.h"
 #include "schema/xsd/model/simple_types.h"
 #include "schema/xsd/model/support.h"
 #include "schema/xsd/model/tree.h"
@@ -19,6 +20,15 @@ constexpr size_t kMessageSize = 400;
 
 bool needs_namespaces(const char *root) {
   return root && (std::strcmp(root, "xs:QName") == 0 || std::strcmp(root, "xs:NOTATION") == 0);
+}
+
+// A value constraint needs a type with a simple value: a complex type
+// takes one by its simple content, or as text when its content is mixed
+// (cos-valid-default); element-only and empty content take none. 1 valid,
+// 0 invalid, -1 no verdict here.
+int judge_complex(const QuorvelXsd *xsd, const XsdComplexType *complex, const char *value) {
+  if (complex->simple_content_type) return xsd_judge_captured(xsd, complex->simple_content_type, value);
+  return complex->mixed ? -1 : 0;
 }
 
 // 1 valid, 0 invalid, -1 no verdict here.
@@ -38,7 +48,7 @@ int judge(const QuorvelXsd *xsd, QuorvelElement *declaration, const char *type, 
   // Simple and complex types share their names: a complex type of the
   // name is the one meant, judged by the simple type of its content.
   if (const XsdComplexType *complex = xsd_ladder_complex(xsd, local, ns, false))
-    return complex->simple_content_type ? xsd_judge_captured(xsd, complex->simple_content_type, value) : -1;
+    return judge_complex(xsd, complex, value);
   const XsdSimpleType *t = xsd_find_simple_ns_pub(xsd, local, ns);
   if (!t) return -1;
   const char *root = xsd_builtin_root(xsd, t);
@@ -147,6 +157,40 @@ int check_attribute_reference(QuorvelXsd *xsd, QuorvelElement *root, QuorvelElem
   return -1;
 }
 
+// The captured name of the type an element declaration of the document
+// gives itself (a global one by its name, a local one by where it stands);
+// NULL when it is not found.
+const char *captured_type_name(const QuorvelXsd *xsd, QuorvelElement *root, QuorvelElement *declaration) {
+  const char *name = xsd_attr(declaration, "name");
+  if (!name) return nullptr;
+  if (quorvel_element_parent(declaration) == root) {
+    const char *tns = xsd_attr(root, "targetNamespace");
+    const XsdElementDecl *decl = xsd_find_element_exact(xsd, name, tns ? tns : "");
+    return decl ? decl->type_name : nullptr;
+  }
+  uint32_t line = 0, column = 0;
+  xsd_source_position(declaration, &line, &column);
+  if (!line) return nullptr;
+  const char *found = nullptr;
+  auto visit = [&](const XsdParticle *p) {
+    if (p->kind == kParticleElement && p->line == line && p->column == column && xsd_eq(p->name, name)) {
+      found = p->type_name;
+      return false;
+    }
+    return true;
+  };
+  for (const XsdComplexType *t = xsd->complex_types; t && !found; t = t->next_sibling)
+    xsd_walk_particles(xsd, t->first_child, visit);
+  for (const XsdModelGroup *g = xsd->groups; g && !found; g = g->next) xsd_walk_particles(xsd, g->content, visit);
+  return found;
+}
+
+// A value against a captured type, a complex one by its content.
+int judge_captured_type(const QuorvelXsd *xsd, const char *name, const char *value) {
+  if (const XsdComplexType *complex = xsd_find_complex(xsd, name)) return judge_complex(xsd, complex, value);
+  return xsd_judge_captured(xsd, name, value);
+}
+
 }  // namespace
 
 // A value against a type by its captured name (a built-in "xs:" name, a
@@ -190,15 +234,20 @@ int xsd_check_value_constraints(QuorvelXsd *xsd, QuorvelElement *root) {
       return -1;
     }
     const char *type = xsd_attr(e, "type");
-    if (!type) continue;
+    const char *own_type = nullptr;  // the captured name of an inline type
+    if (!type) {
+      if (!element || !constraint || xsd_attr(e, "ref")) continue;
+      own_type = captured_type_name(xsd, root, e);
+      if (!own_type) continue;
+    }
     for (const char *which : {"default", "fixed"}) {
       const char *value = xsd_attr(e, which);
       if (!value || (xsd->version_11 && xsd_version_dependent_form(value))) continue;
-      int verdict = judge(xsd, e, type, value);
+      int verdict = type ? judge(xsd, e, type, value) : judge_captured_type(xsd, own_type, value);
       const char *code = element ? "e-props-correct" : "a-props-correct";
       if (verdict == 0) {
         xsd_set_error_at(xsd, e, kMessageSize, "%s.2: the %s value '%.80s' of %s '%s' is not valid for its type '%s'", code,
-                      which, value, kind, xsd_attr(e, "name") ? xsd_attr(e, "name") : "?", type);
+                      which, value, kind, xsd_attr(e, "name") ? xsd_attr(e, "name") : "?", type ? type : "(its own)");
         return -1;
       }
     }

@@ -65,6 +65,16 @@ int xsd_check_identity_references(QuorvelXsd *xsd, QuorvelElement *root);
 // as XML Schema 1.0 at the caller's request: -1 (error set, at the first of
 // them) or 0.
 int xsd_check_version_elements(QuorvelXsd *xsd, QuorvelElement *root);
+// In a document the caller asked to read as XML Schema 1.0 (and that does
+// not say 1.1): attributes 1.1 added and 'extension' in a simple type's
+// final list: -1 (error set, at the first of them) or 0.
+int xsd_check_rules_of_10(QuorvelXsd *xsd, QuorvelElement *root);
+// All groups against cos-all-limited (XML Schema 1.0's stricter form when
+// the caller asked for 1.0): -1 (error set) or 0.
+int xsd_check_all_groups(QuorvelXsd *xsd, QuorvelElement *root);
+// Top-level types of the document that derive from themselves and element
+// declarations in their own substitution group: -1 (error set) or 0.
+int xsd_check_derivation_cycles(QuorvelXsd *xsd, QuorvelElement *root);
 // The first of those elements below `root` that no attribute of the
 // versioning namespace puts under conditional inclusion, or NULL.
 QuorvelElement *xsd_first_element_of_11(QuorvelElement *root);

@@ -100,6 +100,18 @@ bool names_xsd(const QuorvelXsd *xsd, const char *value, size_t prefix) {
   return ns && std::strcmp(ns, kXsdNamespace) == 0;
 }
 
+// Whether the prefix is bound, where the schema document declares its
+// names, to another namespace than XML Schema's: then "xs" or "xsd" names
+// no built-in type.
+bool names_other(const QuorvelXsd *xsd, const char *value, size_t prefix) {
+  if (!xsd || !xsd->name_scope || prefix >= 64) return false;
+  char text[64];
+  std::memcpy(text, value, prefix);
+  text[prefix] = '\0';
+  const char *ns = quorvel_element_namespace_for_prefix(xsd->name_scope, text);
+  return ns && std::strcmp(ns, kXsdNamespace) != 0;
+}
+
 const char *normalize_prefix(const QuorvelXsd *xsd, const char *value, char *scratch) {
   if (!value) return nullptr;
   const char *colon = std::strchr(value, ':');
@@ -114,12 +126,15 @@ const char *normalize_prefix(const QuorvelXsd *xsd, const char *value, char *scr
   }
   size_t prefix = static_cast<size_t>(colon - value);
   const char *local = colon + 1;
-  if (prefix == 2 && value[0] == 'x' && value[1] == 's') return value;
+  bool xs_prefix = prefix == 2 && value[0] == 'x' && value[1] == 's';
+  bool xsd_prefix = prefix == 3 && std::strncmp(value, "xsd", 3) == 0;
+  if ((xs_prefix || xsd_prefix) && names_other(xsd, value, prefix)) xs_prefix = xsd_prefix = false;
+  if (xs_prefix) return value;
   size_t room = kXsdNameScratch - 4;  // the local part is cut to 508 bytes
   size_t n = std::strlen(local);
   if (n > room) n = room;
   size_t at = 0;
-  if ((prefix == 3 && std::strncmp(value, "xsd", 3) == 0) || names_xsd(xsd, value, prefix)) {
+  if (xsd_prefix || names_xsd(xsd, value, prefix)) {
     std::memcpy(scratch, "xs:", 3);
     at = 3;
   }

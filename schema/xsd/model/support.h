@@ -34,8 +34,9 @@ void xsd_source_position(QuorvelElement *element, uint32_t *line, uint32_t *colu
 
 inline constexpr size_t kXsdNameScratch = 512;
 
-// Type-name normalisation: no ':' leaves the value; prefix "xsd" becomes
-// "xs:"; prefix "xs" stays; any other prefix is dropped. The result is
+// Type-name normalisation: no ':' leaves the value; a prefix bound to the
+// XML Schema namespace becomes "xs:", as do "xsd" and "xs" unless the
+// document binds them to another namespace; any other prefix is dropped. The result is
 // written into `scratch` (kXsdNameScratch bytes) and returned; NULL for NULL.
 // While a schema whose target namespace is the XML Schema namespace is
 // captured (the schema for schemas), "xs:" names its own components: the
@@ -53,6 +54,8 @@ char *xsd_normalized_ref_copy(QuorvelXsd *xsd, const char *value);
 // schema is not refused over them; validation decides.
 bool xsd_version_dependent_form(const char *value);
 
+// Whether a normalised name (above) is of the XML Schema namespace: only
+// a QName of that namespace keeps or takes the "xs:" prefix.
 inline bool xsd_is_builtin_name(const char *name) {
   return name && name[0] == 'x' && name[1] == 's' && name[2] == ':';
 }
