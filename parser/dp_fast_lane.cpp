@@ -173,8 +173,11 @@ void lane(DpState &s) {
   char *region = s.region;
   char *const region_end = s.region_end;
   int depth = s.depth;
+  // The lane carves its records upwards through the region, so they follow
+  // each other in document order; they follow the records made before when
+  // the region lies above the last of those.
   const QuorvelNode *last_node = s.last_node;
-  bool ascending = s.nodes_ascending;
+  const bool ascending = s.nodes_ascending && reinterpret_cast<const char *>(last_node) < region;
   size_t elements = 0, attributes = 0;
   QuorvelElement **const open = s.open;
   QuorvelNode **const last_child = s.last_child;
@@ -202,7 +205,6 @@ void lane(DpState &s) {
     *parent_field = up;
     *before = across;
     last_child[depth - 1] = node;
-    if (node <= last_node) ascending = false;
     last_node = node;
     return true;
   };
@@ -318,8 +320,8 @@ void lane(DpState &s) {
   s.cur = cur;
   s.region = region;
   s.depth = depth;
+  if (last_node != s.last_node) s.nodes_ascending = ascending;
   s.last_node = last_node;
-  s.nodes_ascending = ascending;
   s.elements += elements;
   s.attributes += attributes;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/records/document.h"
 #include "parser/direct_parse.h"
 #include "support/tree_builder.h"
 #include "support/tree_compare.h"
@@ -28,6 +29,19 @@ DocPtr parse(const std::string &text, unsigned flags, bool drop_blank, bool reco
                                       drop_blank, false, false, recover));
 }
 
+// A parse that tells its document that the nodes under the root lie in
+// document order by address (for ranking without a walk) must be right.
+bool order_claim_holds(QuorvelDocument *doc) {
+  if (!doc->ordered_valid) return true;
+  QuorvelNode *top = quorvel_element_as_node(quorvel_document_root(doc));
+  const QuorvelNode *previous = nullptr;
+  for (QuorvelNode *n = top; n; n = qvtest::next_in_tree(top, n)) {
+    if (previous && n <= previous) return false;
+    previous = n;
+  }
+  return true;
+}
+
 // Both ways, with and without positions and blank text.
 void expect_same_both_ways(const std::string &text) {
   for (unsigned flags : {0u, unsigned{QUORVEL_PARSE_NO_POSITIONS}}) {
@@ -40,6 +54,8 @@ void expect_same_both_ways(const std::string &text) {
           << "flags " << flags << " drop_blank " << drop_blank << "\n"
           << text;
       EXPECT_EQ(quorvel_document_parse_diag_count(lane.get()), quorvel_document_parse_diag_count(general.get()));
+      EXPECT_TRUE(order_claim_holds(lane.get())) << text;
+      EXPECT_TRUE(order_claim_holds(general.get())) << text;
     }
   }
 }
