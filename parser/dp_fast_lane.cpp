@@ -7,6 +7,8 @@
 // every such store. The state is written back whenever the lane returns.
 #include "parser/dp_fast_lane.h"
 
+#include <array>
+
 #include "core/records/attribute.h"
 #include "core/records/compact_link.h"
 #include "core/records/node.h"
@@ -38,6 +40,16 @@ struct LaneTag {
   int count;
   LaneAttribute attributes[kLaneAttributes];
 };
+
+// The name bytes of a name without a prefix: those of is_name_byte but
+// ':', which ends the loops over a name here (and sends the tag the
+// general way).
+constexpr std::array<bool, 256> make_unprefixed_table() {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = is_name_byte(static_cast<unsigned char>(c)) && c != ':';
+  return t;
+}
+constexpr std::array<bool, 256> kUnprefixedByte = make_unprefixed_table();
 
 bool same_name(const LaneAttribute &a, const char *name, size_t length) {
   return a.name_length == length && std::memcmp(a.name, name, length) == 0;
@@ -72,11 +84,11 @@ bool xml_name(const char *name, const char *name_end) {
   uint32_t hash = 0x811C;
   unsigned high = 0;
   char *p = lt + 1;
-  for (unsigned char c; is_name_byte(c = static_cast<unsigned char>(*p)); ++p) {
-    if (c == ':') return false;
+  for (unsigned char c; kUnprefixedByte[c = static_cast<unsigned char>(*p)]; ++p) {
     high |= c;
     hash = (hash ^ c) * 0x193;
   }
+  if (*p == ':') return false;
   tag->name_end = p;
   tag->hash = hash & 0xFFFF;
   if (building && hides_newline(s, p)) return false;
@@ -101,10 +113,8 @@ bool xml_name(const char *name, const char *name_end) {
     LaneAttribute &a = tag->attributes[tag->count];
     a.name = p;
     high = 0;
-    for (; is_name_byte(c = static_cast<unsigned char>(*p)); ++p) {
-      if (c == ':') return false;
-      high |= c;
-    }
+    for (; kUnprefixedByte[c = static_cast<unsigned char>(*p)]; ++p) high |= c;
+    if (*p == ':') return false;
     a.name_length = static_cast<size_t>(p - a.name);
     if (a.name_length >= 5 && std::memcmp(a.name, "xmlns", 5) == 0) return false;
     if (building && hides_newline(s, p)) return false;
