@@ -24,15 +24,7 @@ namespace {
 size_t count_nodes(QuorvelDocument *doc) {
   size_t count = 0;
   QuorvelNode *top = quorvel_element_as_node(quorvel_document_root(doc));
-  for (QuorvelNode *n = top; n;) {
-    ++count;
-    if (QuorvelNode *child = quorvel_node_first_child(n)) {
-      n = child;
-      continue;
-    }
-    while (n && n != top && !quorvel_node_next_sibling(n)) n = quorvel_node_parent(n);
-    n = (n && n != top) ? quorvel_node_next_sibling(n) : nullptr;
-  }
+  for (QuorvelNode *n = top; n; n = qvtest::next_in_tree(top, n)) ++count;
   return count;
 }
 

@@ -31,6 +31,6 @@ constexpr std::array<uint8_t, 256> make_chartype_table() {
 
 inline constexpr std::array<uint8_t, 256> _quorvel_chartype_table = make_chartype_table();
 
-inline bool is_name_start_byte(unsigned char c) { return _quorvel_chartype_table[c] & 0x09; }
-inline bool is_name_byte(unsigned char c) { return _quorvel_chartype_table[c] & 0x0B; }
-inline bool is_space_byte(unsigned char c) { return _quorvel_chartype_table[c] & kCharSpace; }
+constexpr bool is_name_start_byte(unsigned char c) { return _quorvel_chartype_table[c] & 0x09; }
+constexpr bool is_name_byte(unsigned char c) { return _quorvel_chartype_table[c] & 0x0B; }
+constexpr bool is_space_byte(unsigned char c) { return _quorvel_chartype_table[c] & kCharSpace; }

@@ -7,6 +7,8 @@
 // every such store. The state is written back whenever the lane returns.
 #include "parser/dp_fast_lane.h"
 
+#include <array>
+
 #include "core/records/attribute.h"
 #include "core/records/compact_link.h"
 #include "core/records/node.h"
@@ -38,6 +40,16 @@ struct LaneTag {
   int count;
   LaneAttribute attributes[kLaneAttributes];
 };
+
+// The name bytes of a name without a prefix: those of is_name_byte but
+// ':', which ends the loops over a name here (and sends the tag the
+// general way).
+constexpr std::array<bool, 256> make_unprefixed_table() {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = is_name_byte(static_cast<unsigned char>(c)) && c != ':';
+  return t;
+}
+constexpr std::array<bool, 256> kUnprefixedByte = make_unprefixed_table();
 
 bool same_name(const LaneAttribute &a, const char *name, size_t length) {
   return a.name_length == length && std::memcmp(a.name, name, length) == 0;
@@ -72,11 +84,11 @@ bool xml_name(const char *name, const char *name_end) {
   uint32_t hash = 0x811C;
   unsigned high = 0;
   char *p = lt + 1;
-  for (unsigned char c; is_name_byte(c = static_cast<unsigned char>(*p)); ++p) {
-    if (c == ':') return false;
+  for (unsigned char c; kUnprefixedByte[c = static_cast<unsigned char>(*p)]; ++p) {
     high |= c;
     hash = (hash ^ c) * 0x193;
   }
+  if (*p == ':') return false;
   tag->name_end = p;
   tag->hash = hash & 0xFFFF;
   if (building && hides_newline(s, p)) return false;
@@ -101,10 +113,8 @@ bool xml_name(const char *name, const char *name_end) {
     LaneAttribute &a = tag->attributes[tag->count];
     a.name = p;
     high = 0;
-    for (; is_name_byte(c = static_cast<unsigned char>(*p)); ++p) {
-      if (c == ':') return false;
-      high |= c;
-    }
+    for (; kUnprefixedByte[c = static_cast<unsigned char>(*p)]; ++p) high |= c;
+    if (*p == ':') return false;
     a.name_length = static_cast<size_t>(p - a.name);
     if (a.name_length >= 5 && std::memcmp(a.name, "xmlns", 5) == 0) return false;
     if (building && hides_newline(s, p)) return false;
@@ -135,15 +145,49 @@ bool dp_plain_start_tag(const DpState &s, char *lt) {
   return read_tag(s, lt, &tag, false);
 }
 
-void dp_fast_lane(DpState &s) {
+namespace {
+
+// Whether every link the lane may store is direct: the records it carves
+// (the record region), the text they point into (the working copy) and the
+// open elements with their last children all lie within a 32-bit link's
+// reach of each other. Then the lane stores its distances unchecked.
+bool lane_within_reach(const DpState &s) {
+  auto low = reinterpret_cast<uintptr_t>(s.region < s.begin ? s.region : s.begin);
+  auto high = reinterpret_cast<uintptr_t>(s.region_end > s.end ? s.region_end : s.end) + 65;
+  auto take = [&](const void *record) {
+    if (!record) return;
+    auto at = reinterpret_cast<uintptr_t>(record);
+    if (at < low) low = at;
+    if (at + 256 > high) high = at + 256;
+  };
+  for (int d = 0; d < s.depth; ++d) {
+    take(s.open[d]);
+    take(s.last_child[d]);
+  }
+  return high - low < 0x7FFFFF00u;
+}
+
+// The distance stored in a link from holder to target: unchecked where the
+// lane knows every link to be direct (kNear), else 0 when it is not.
+template <bool kNear>
+inline int32_t lane_distance(const void *holder, const void *target) {
+  if (kNear) return static_cast<int32_t>(reinterpret_cast<intptr_t>(target) - reinterpret_cast<intptr_t>(holder));
+  return link_direct_distance(holder, target);
+}
+
+template <bool kNear>
+void lane(DpState &s) {
   char *cur = s.cur;
   char *const end = s.end;
   char *const begin = s.begin;
   char *region = s.region;
   char *const region_end = s.region_end;
   int depth = s.depth;
+  // The lane carves its records upwards through the region, so they follow
+  // each other in document order; they follow the records made before when
+  // the region lies above the last of those.
   const QuorvelNode *last_node = s.last_node;
-  bool ascending = s.nodes_ascending;
+  const bool ascending = s.nodes_ascending && reinterpret_cast<const char *>(last_node) < region;
   size_t elements = 0, attributes = 0;
   QuorvelElement **const open = s.open;
   QuorvelNode **const last_child = s.last_child;
@@ -165,13 +209,12 @@ void dp_fast_lane(DpState &s) {
     QuorvelNode *last = last_child[depth - 1];
     CompactLink *before = last ? node_next_field(last) : &parent->first_child;
     const void *holder = last ? static_cast<const void *>(last) : parent;
-    int32_t up = link_direct_distance(node, parent);
-    int32_t across = link_direct_distance(holder, node);
-    if (!up || !across || !before) return false;
+    int32_t up = lane_distance<kNear>(node, parent);
+    int32_t across = lane_distance<kNear>(holder, node);
+    if (!before || (!kNear && (!up || !across))) return false;
     *parent_field = up;
     *before = across;
     last_child[depth - 1] = node;
-    if (node <= last_node) ascending = false;
     last_node = node;
     return true;
   };
@@ -193,8 +236,8 @@ void dp_fast_lane(DpState &s) {
       }
       if (static_cast<size_t>(region_end - region) < sizeof(QuorvelTextRecord)) break;
       auto *text = reinterpret_cast<QuorvelTextRecord *>(region);
-      int32_t content = length ? link_direct_distance(text, cur) : kLinkEmptyText;
-      if (!content) break;
+      int32_t content = length ? lane_distance<kNear>(text, cur) : kLinkEmptyText;
+      if (!kNear && !content) break;
       text->header = {QUORVEL_NODE_TEXT, dp_text_flags(cur, length), static_cast<uint32_t>(cur - begin) + 1};
       text->content = content;
       text->length = length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
@@ -233,9 +276,9 @@ void dp_fast_lane(DpState &s) {
     auto *first_attribute = reinterpret_cast<QuorvelAttribute *>(region + element_size);
     char *name = lt + 1;
     size_t name_length = static_cast<size_t>(tag.name_end - name);
-    int32_t local = link_direct_distance(e, name);
-    int32_t attribute_link = tag.count ? link_direct_distance(e, first_attribute) : 0;
-    if (!local || (tag.count && !attribute_link)) break;
+    int32_t local = lane_distance<kNear>(e, name);
+    int32_t attribute_link = tag.count ? lane_distance<kNear>(e, first_attribute) : 0;
+    if (!kNear && (!local || (tag.count && !attribute_link))) break;
     // Read before the terminators are written: a load over a byte just
     // stored waits for the store.
     const DpOpenName pushed = dp_open_name(name, name_length);
@@ -287,8 +330,17 @@ void dp_fast_lane(DpState &s) {
   s.cur = cur;
   s.region = region;
   s.depth = depth;
+  if (last_node != s.last_node) s.nodes_ascending = ascending;
   s.last_node = last_node;
-  s.nodes_ascending = ascending;
   s.elements += elements;
   s.attributes += attributes;
+}
+
+}  // namespace
+
+void dp_fast_lane(DpState &s) {
+  if (lane_within_reach(s))
+    lane<true>(s);
+  else
+    lane<false>(s);
 }

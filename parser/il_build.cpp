@@ -179,10 +179,9 @@ QuorvelDocument *dp_il_try(const char *text, size_t len, bool drop_blank, bool k
   auto *copy = static_cast<char *>(retain_take(len + 65, nullptr));
   if (!copy) copy = static_cast<char *>(pool_block_obtain(len + 65, &release));
   if (!copy) return nullptr;
-  std::memcpy(copy, text, len);
-  std::memset(copy + len, 0, 65);
   TextCensus census;
-  quorvel_text_census(copy, len, &census);
+  quorvel_text_census_copy(text, len, copy, &census);
+  std::memset(copy + len, 0, 65);
   IlTape tape;
   uint32_t root = kIlNone;
   bool accepted = il_tape_reserve(&tape, census) &&

@@ -31,10 +31,16 @@ struct TextCensus {
                       // feed and carriage return: the text needs a full
                       // character check
   bool bracket;       // a ']' (which may end "]]>")
+
+  bool operator==(const TextCensus &) const = default;
 };
 
 // The census of the len bytes at buf, in one pass over them.
 void quorvel_text_census(const char *buf, size_t len, TextCensus *out);
+
+// The same census, copying the len bytes to copy (which must not overlap
+// them) in the same pass.
+void quorvel_text_census_copy(const char *buf, size_t len, char *copy, TextCensus *out);
 
 // Offset of the first byte of the len bytes at buf that does not begin a
 // legal XML character (a control byte other than tab, line feed and

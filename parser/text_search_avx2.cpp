@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "parser/text_search.h"
 #include "parser/text_search_kernels.h"
@@ -142,7 +143,12 @@ struct CensusLanes {
 
 }  // namespace
 
-QV_AVX2 void quorvel_text_census_avx2(const char *buf, size_t len, TextCensus *out) {
+namespace {
+
+// The census of the AVX2 kernels; with kCopy each block is stored to copy
+// as it is read, so that the parser's working copy costs no pass of its own.
+template <bool kCopy>
+QV_AVX2 inline void census_blocks(const char *buf, size_t len, char *copy, TextCensus *out) {
   const __m256i v_lt = _mm256_set1_epi8('<'), v_slash = _mm256_set1_epi8('/'), v_eq = _mm256_set1_epi8('=');
   const __m256i v_dq = _mm256_set1_epi8('"'), v_sq = _mm256_set1_epi8('\''), v_colon = _mm256_set1_epi8(':');
   const __m256i v_upper_a = _mm256_set1_epi8('A'), v_amp = _mm256_set1_epi8('&'), v_cr = _mm256_set1_epi8('\r');
@@ -161,6 +167,7 @@ QV_AVX2 void quorvel_text_census_avx2(const char *buf, size_t len, TextCensus *o
     if (blocks > 255) blocks = 255;
     for (size_t k = 0; k < blocks; ++k, i += 32) {
       __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(buf + i));
+      if (kCopy) _mm256_storeu_si256(reinterpret_cast<__m256i *>(copy + i), v);
       __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(buf + i + 1));
       __m256i is_lt = _mm256_cmpeq_epi8(v, v_lt);
       c.lt = _mm256_sub_epi8(c.lt, is_lt);
@@ -187,6 +194,7 @@ QV_AVX2 void quorvel_text_census_avx2(const char *buf, size_t len, TextCensus *o
   // The tail (pairs that start in it end in it too).
   TextCensus tail;
   census_scalar(buf + i, len - i, &tail);
+  if (kCopy && len > i) std::memcpy(copy + i, buf + i, len - i);
   total.lt += tail.lt;
   total.close += tail.close;
   total.assign += tail.assign;
@@ -202,4 +210,14 @@ QV_AVX2 void quorvel_text_census_avx2(const char *buf, size_t len, TextCensus *o
     total.first_zero = i + tail.first_zero;
   }
   *out = total;
+}
+
+}  // namespace
+
+QV_AVX2 void quorvel_text_census_avx2(const char *buf, size_t len, TextCensus *out) {
+  census_blocks<false>(buf, len, nullptr, out);
+}
+
+QV_AVX2 void quorvel_text_census_copy_avx2(const char *buf, size_t len, char *copy, TextCensus *out) {
+  census_blocks<true>(buf, len, copy, out);
 }

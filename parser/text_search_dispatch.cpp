@@ -15,6 +15,7 @@ std::atomic<TextContainsFn> g_contains_fn{nullptr};
 std::atomic<TextFind3Fn> g_find3_fn{nullptr};
 std::atomic<TextCountFn> g_count_fn{nullptr};
 std::atomic<TextCensusFn> g_census_fn{nullptr};
+std::atomic<TextCensusCopyFn> g_census_copy_fn{nullptr};
 std::atomic<TextCharsFn> g_chars_fn{nullptr};
 
 namespace {
@@ -30,6 +31,7 @@ void select_kernels() {
   g_find3_fn.store(avx2 ? quorvel_text_find3_avx2 : find3_scalar, std::memory_order_release);
   g_count_fn.store(avx2 ? quorvel_text_count_char_avx2 : count_scalar, std::memory_order_release);
   g_census_fn.store(avx2 ? quorvel_text_census_avx2 : census_scalar, std::memory_order_release);
+  g_census_copy_fn.store(avx2 ? quorvel_text_census_copy_avx2 : census_copy_scalar, std::memory_order_release);
   const bool ssse3 = __builtin_cpu_supports("ssse3");
   g_chars_fn.store(avx2 ? quorvel_text_first_illegal_avx2
                    : ssse3 ? quorvel_text_first_illegal_sse
@@ -70,5 +72,9 @@ void quorvel_text_count3(const char *buf, size_t len, char a, char b, char c, si
 }
 
 void quorvel_text_census(const char *buf, size_t len, TextCensus *out) { kernel(g_census_fn)(buf, len, out); }
+
+void quorvel_text_census_copy(const char *buf, size_t len, char *copy, TextCensus *out) {
+  kernel(g_census_copy_fn)(buf, len, copy, out);
+}
 
 size_t quorvel_text_first_illegal_char(const char *buf, size_t len) { return kernel(g_chars_fn)(buf, len); }

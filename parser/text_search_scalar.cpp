@@ -61,3 +61,8 @@ void census_scalar(const char *src, size_t len, TextCensus *out) {
   if (zero) c.first_zero = static_cast<size_t>(static_cast<const char *>(zero) - src);
   *out = c;
 }
+
+void census_copy_scalar(const char *src, size_t len, char *copy, TextCensus *out) {
+  census_scalar(src, len, out);
+  std::memcpy(copy, src, len);
+}

@@ -6,10 +6,14 @@
 // positions, the document order of the records.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/records/document.h"
 #include "parser/direct_parse.h"
 #include "support/tree_builder.h"
 #include "support/tree_compare.h"
@@ -25,6 +29,19 @@ DocPtr parse(const std::string &text, unsigned flags, bool drop_blank, bool reco
                                       drop_blank, false, false, recover));
 }
 
+// A parse that tells its document that the nodes under the root lie in
+// document order by address (for ranking without a walk) must be right.
+bool order_claim_holds(QuorvelDocument *doc) {
+  if (!doc->ordered_valid) return true;
+  QuorvelNode *top = quorvel_element_as_node(quorvel_document_root(doc));
+  const QuorvelNode *previous = nullptr;
+  for (QuorvelNode *n = top; n; n = qvtest::next_in_tree(top, n)) {
+    if (previous && n <= previous) return false;
+    previous = n;
+  }
+  return true;
+}
+
 // Both ways, with and without positions and blank text.
 void expect_same_both_ways(const std::string &text) {
   for (unsigned flags : {0u, unsigned{QUORVEL_PARSE_NO_POSITIONS}}) {
@@ -37,6 +54,8 @@ void expect_same_both_ways(const std::string &text) {
           << "flags " << flags << " drop_blank " << drop_blank << "\n"
           << text;
       EXPECT_EQ(quorvel_document_parse_diag_count(lane.get()), quorvel_document_parse_diag_count(general.get()));
+      EXPECT_TRUE(order_claim_holds(lane.get())) << text;
+      EXPECT_TRUE(order_claim_holds(general.get())) << text;
     }
   }
 }
@@ -138,17 +157,62 @@ TEST(FastLane, RandomDocumentsBuildWhatTheGeneralStepsBuild) {
   }
 }
 
-// A region that runs full in the middle of the lane's work: the general
-// steps carve the next records elsewhere and the lane goes on with them.
-TEST(FastLane, LongDocumentsOutgrowTheRegion) {
+// A document whose records outgrow the region the census sized.
+std::string outgrowing_document() {
   std::string text = "<r>";
   for (int i = 0; i < 3000; ++i)
     text += "<item id='i" + std::to_string(i) + "' a='1' b='2' c='3' d='4' e='5' f='6' g='7'>t</item>\n";
   // Records the census does not foresee: values written with spaces around
   // '=' are not counted as attributes.
   for (int i = 0; i < 3000; ++i) text += "<v a = 'x' b = 'y' c = 'z'/>";
+  // The lane's own work again, with the region carved elsewhere.
+  for (int i = 0; i < 2000; ++i) text += "<w k='" + std::to_string(i) + "'>t<x/></w>\n";
   text += "</r>";
+  return text;
+}
+
+// A region that runs full in the middle of the lane's work: the general
+// steps carve the next records elsewhere and the lane goes on with them.
+TEST(FastLane, LongDocumentsOutgrowTheRegion) { expect_same_both_ways(outgrowing_document()); }
+
+// Allocation hooks that map every block 3 GiB past the one before: no link
+// between two blocks is direct, so records carved after the region ran full
+// lie beyond a 32-bit link's reach of the text and of the open elements.
+struct FarBlocks {
+  static constexpr size_t kHeader = 16;
+  static uintptr_t &next() {
+    static uintptr_t at = 0;
+    return at;
+  }
+  static void *alloc(size_t size) {
+    const size_t total = (size + kHeader + 4095) & ~size_t{4095};
+    for (int tries = 0; tries < 64; ++tries) {
+      void *want = reinterpret_cast<void *>(next());
+      next() += (size_t{3} << 30) + total;
+      void *got = mmap(want, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+      if (got == MAP_FAILED) continue;
+      if (got != want) {  // a kernel that does not know the flag
+        munmap(got, total);
+        continue;
+      }
+      *static_cast<size_t *>(got) = total;
+      return static_cast<char *>(got) + kHeader;
+    }
+    return nullptr;
+  }
+  static void release(void *block) {
+    if (!block) return;
+    char *start = static_cast<char *>(block) - kHeader;
+    munmap(start, *reinterpret_cast<size_t *>(start));
+  }
+};
+
+TEST(FastLane, RecordsBeyondReachOfTheirTextTakeCheckedLinks) {
+  FarBlocks::next() = uintptr_t{0x300000000000};
+  const std::string text = outgrowing_document();
+  quorvel_set_memory_management_functions(FarBlocks::alloc, FarBlocks::release);
   expect_same_both_ways(text);
+  quorvel_set_memory_management_functions(nullptr, nullptr);
 }
 
 }  // namespace

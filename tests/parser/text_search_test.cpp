@@ -26,15 +26,27 @@ struct Family {
   TextFind3Fn find3;
   TextCountFn count;
   TextCensusFn census;
+  TextCensusCopyFn census_copy;
 };
 
 // The kernel families this processor can run, the portable one first.
 std::vector<Family> families() {
-  std::vector<Family> out = {{"scalar", contains_scalar, find3_scalar, count_scalar, census_scalar}};
+  std::vector<Family> out = {{"scalar", contains_scalar, find3_scalar, count_scalar, census_scalar, census_copy_scalar}};
   if (cpu_has_avx2())
     out.push_back({"avx2", quorvel_text_contains_avx2, quorvel_text_find3_avx2, quorvel_text_count_char_avx2,
-                   quorvel_text_census_avx2});
+                   quorvel_text_census_avx2, quorvel_text_census_copy_avx2});
   return out;
+}
+
+// The copying census: the same census as the plain one, the bytes copied
+// exactly, nothing written past them.
+void expect_census_copy(const Family &f, const char *buf, size_t len, const TextCensus &plain) {
+  std::string copy(len + 40, '\x7F');
+  TextCensus census{9, 9, 9, 9, 9, 9, true, true};
+  f.census_copy(buf, len, copy.data(), &census);
+  EXPECT_TRUE(census == plain) << "len " << len;
+  EXPECT_EQ(copy.compare(0, len, buf, len), 0) << "len " << len;
+  EXPECT_EQ(copy.find_first_not_of('\x7F', len), std::string::npos) << "len " << len;
 }
 
 ptrdiff_t ref_find3(const char *buf, size_t len, char a, char b, char c) {
@@ -136,6 +148,7 @@ TEST_F(TextSearchTest, CensusMatchesReferenceAtEveryLengthAndAlignment) {
           ASSERT_EQ(census.first_zero, text.find('\0') == std::string::npos ? len : text.find('\0'))
               << "len " << len << " shift " << shift << " zero " << zero_at;
           expect_census_counts(census, buf, len);
+          expect_census_copy(f, buf, len, census);
           if (HasFailure()) return;
         }
       }
@@ -155,11 +168,13 @@ TEST_F(TextSearchTest, CensusOfLongInputs) {
       EXPECT_EQ(census.lt, ref_count(text.data(), len, '<')) << len;
       EXPECT_EQ(census.first_zero, len);
       expect_census_counts(census, text.data(), len);
+      expect_census_copy(f, text.data(), len, census);
     }
     text[17000] = '\0';
     TextCensus census{};
     f.census(text.data(), text.size(), &census);
     EXPECT_EQ(census.first_zero, 17000u);
+    expect_census_copy(f, text.data(), text.size(), census);
     text[17000] = 'x';
   }
 }
@@ -286,11 +301,13 @@ TEST_F(TextSearchTest, DispatchedSearches) {
     EXPECT_EQ(g_find3_fn.load(), &quorvel_text_find3_avx2);
     EXPECT_EQ(g_count_fn.load(), &quorvel_text_count_char_avx2);
     EXPECT_EQ(g_census_fn.load(), &quorvel_text_census_avx2);
+    EXPECT_EQ(g_census_copy_fn.load(), &quorvel_text_census_copy_avx2);
   } else {
     EXPECT_EQ(g_contains_fn.load(), &contains_scalar);
     EXPECT_EQ(g_find3_fn.load(), &find3_scalar);
     EXPECT_EQ(g_count_fn.load(), &count_scalar);
     EXPECT_EQ(g_census_fn.load(), &census_scalar);
+    EXPECT_EQ(g_census_copy_fn.load(), &census_copy_scalar);
   }
 }
 

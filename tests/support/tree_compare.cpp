@@ -125,4 +125,10 @@ std::string compare_trees(QuorvelDocument *a, QuorvelDocument *b) {
   return same ? "" : "serializations differ";
 }
 
+QuorvelNode *next_in_tree(QuorvelNode *top, QuorvelNode *n) {
+  if (QuorvelNode *child = quorvel_node_first_child(n)) return child;
+  while (n && n != top && !quorvel_node_next_sibling(n)) n = quorvel_node_parent(n);
+  return n && n != top ? quorvel_node_next_sibling(n) : nullptr;
+}
+
 }  // namespace qvtest

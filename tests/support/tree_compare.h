@@ -15,4 +15,9 @@ namespace qvtest {
 // difference and where it is. The walk is iterative.
 std::string compare_trees(QuorvelDocument *a, QuorvelDocument *b);
 
+// The node after n in document order among top and its descendants (its
+// first child, else the next sibling of it or of its nearest ancestor
+// below top); NULL after the last.
+QuorvelNode *next_in_tree(QuorvelNode *top, QuorvelNode *n);
+
 }  // namespace qvtest
