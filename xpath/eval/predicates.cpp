@@ -94,6 +94,20 @@ void keep_position(XPathNodeArray *set, double wanted) {
   set->count = chosen ? 1 : 0;
 }
 
+// How many survivors of predicate p are ever looked at: when the next
+// predicate is a whole number k, only the first k items p keeps (the k-th is
+// the one the next keeps); otherwise every item. Each item is decided on its
+// own, with its position and the size of the whole set, so the items after
+// the k-th survivor are dropped unseen (`key('k', $v)[cond][1]`).
+uint64_t survivors_needed(XPathAstNode *const *predicates, size_t p, size_t count) {
+  if (p + 1 >= count) return UINT64_MAX;
+  const XPathAstNode *next = predicates[p + 1];
+  if (next == nullptr || next->kind != XPATH_AST_NUMBER || !(next->number >= 1 && next->number < 1e15) ||
+      next->number != static_cast<double>(static_cast<uint64_t>(next->number)))
+    return UINT64_MAX;
+  return static_cast<uint64_t>(next->number);
+}
+
 }  // namespace
 
 void xpath_keep_position(XPathNodeArray *set, double wanted) { keep_position(set, wanted); }
@@ -137,7 +151,12 @@ XPathNodeArray *apply_predicates(XPathEvalContext *ctx, XPathNodeArray *set, XPa
       continue;
     }
     uint64_t kept = 0;
+    uint64_t needed = n > 1 ? survivors_needed(predicates, p, count) : UINT64_MAX;
     for (uint64_t i = 0; i < n; ++i) {
+      if (kept == needed) {
+        while (i < n) drop_item(set, set->items[i++]);
+        break;
+      }
       auto *item = static_cast<QuorvelNode *>(set->items[i]);
       bool keep = eligible(item);
       bool hard = false;
