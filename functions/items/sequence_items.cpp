@@ -291,8 +291,12 @@ bool collect_items_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
 }
 
 bool collect_atoms_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, ItemList *out) {
+  return collect_value_raw(ctx, fn_eval_atomized_arg(ctx, args, nargs, index), out);
+}
+
+bool collect_value_raw(XPathEvalContext *ctx, QuorvelXPathResult *value, ItemList *out) {
   *out = ItemList{};
-  return collect_raw(ctx, fn_eval_atomized_arg(ctx, args, nargs, index), out);
+  return collect_raw(ctx, value, out);
 }
 
 NumericItemKind avg_kind_of(const char *text) {

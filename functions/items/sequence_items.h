@@ -54,6 +54,9 @@ bool collect_items_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
 // collect_items_raw for an argument of atomic items: arrays give their
 // members, a map or a function item fails the call (fn_eval_atomized_arg).
 bool collect_atoms_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, ItemList *out);
+// Collects an evaluated value (NULL: a failed evaluation) in carrier form,
+// and frees it.
+bool collect_value_raw(XPathEvalContext *ctx, QuorvelXPathResult *value, ItemList *out);
 
 // The carrier text of a number result (letter F, D, O or N and its lexical
 // text) or of a boolean; NULL for other kinds or no memory.

@@ -11,6 +11,7 @@
 #include "core/memory/alloc.h"
 #include "functions/sequences/aggregate_types.h"
 #include "functions/sequences/distinct_keys.h"
+#include "functions/sequences/distinct_nodes.h"
 #include "functions/collation/collation.h"
 #include "functions/dates/datetime_arith.h"
 #include "functions/support/handler_support.h"
@@ -367,18 +368,31 @@ bool atomize_node_refs(XPathEvalContext *ctx, ItemList *list) {
 // Items are compared by value: nodes are atomized first.
 XPATH_CORE_HANDLER(fn_distinct_values) {
   FN_UNUSED_EXTRAS;
+  QuorvelXPathResult *value = fn_eval_atomized_arg(ctx, args, nargs, 0);
+  if (value == nullptr) return nullptr;
+  Collation collation;
+  if (nargs >= 2 && !collation_from_arg(ctx, args[1], &collation)) {
+    xpath_result_free(value);
+    return nullptr;
+  }
+  QuorvelXPathResult *seq = nullptr;
+  // Nodes alone, compared by their texts: read from the tree one by one.
+  if (collation.kind == Collation::Kind::Codepoint && value->kind == QUORVEL_XPATH_NODESET &&
+      value->value.nodes != nullptr && distinct_nodes_apply(value->value.nodes)) {
+    seq = seq_new();
+    bool ok = seq != nullptr && push_distinct_node_values(ctx, value->value.nodes, seq);
+    xpath_result_free(value);
+    if (ok) return seq;
+    xpath_result_free(seq);
+    return nullptr;
+  }
   ItemList list;
-  if (!collect_atoms_raw(ctx, args, nargs, 0, &list)) return nullptr;
+  if (!collect_value_raw(ctx, value, &list)) return nullptr;
   if (!atomize_node_refs(ctx, &list)) {
     item_list_free(&list);
     return nullptr;
   }
-  Collation collation;
-  if (nargs >= 2 && !collation_from_arg(ctx, args[1], &collation)) {
-    item_list_free(&list);
-    return nullptr;
-  }
-  QuorvelXPathResult *seq = seq_new();
+  seq = seq_new();
   auto *kept = static_cast<size_t *>(qv::rt_alloc((list.count ? list.count : 1) * sizeof(size_t)));
   // Strings and atomized nodes equal only each other: under the codepoint
   // collation they are found by hash; the items of other types are still

@@ -197,12 +197,42 @@ TEST(Aggregates, DistinctValuesAgreeWithPairwiseComparison) {
   }
 }
 
+// Sets of nodes alone are read straight from the tree; with an atomic item
+// beside them, the nodes are atomized into a list first. Both must give the
+// same values: nodes of every kind, mixed content, values repeated across
+// kinds, time texts of one instant, and texts longer than one block of the
+// call's texts.
+TEST(Aggregates, DistinctValuesOfNodesAgreeWithTheListPath) {
+  const std::string long_text(70000, 'q');
+  const std::string xml = "<r xmlns:p='urn:p' a='1' b='x'><v a='1'>1</v><v>0<i>1</i></v><v>01</v><v b='01'/>"
+                          "<v>x</v><w><v>12:00:00Z</v><v>13:00:00+01:00</v></w><!--1--><?pi 1?><?pi x?><!--y-->"
+                          "text<v>" + long_text + "</v><v>" + long_text + "</v><v>" + long_text + "q</v></r>";
+  EvalDoc d(xml.c_str());
+  const char *sets[] = {
+      "//v", "//@*", "//text()", "//comment()", "//processing-instruction()", "/", "//*", "//node()",
+      "(//v, //@a, //text(), //comment())", "//v/@*", "//none", "//v/namespace::*", "(//v)[last()], //v[1]",
+      "//w/v", "//*[@a]",
+  };
+  const std::string sentinel = "|s:not among the values";
+  for (const char *set : sets) {
+    const std::string alone = items(d, (std::string("distinct-values((") + set + "))").c_str());
+    std::string listed = items(d, (std::string("distinct-values((") + set + ", 'not among the values'))").c_str());
+    const std::string tail = alone.empty() ? sentinel.substr(1) : sentinel;
+    ASSERT_GE(listed.size(), tail.size()) << set;
+    listed.erase(listed.size() - tail.size());
+    EXPECT_TRUE(alone == listed) << set << " alone gives " << alone.substr(0, 80) << "; listed "
+                                 << listed.substr(0, 80);
+  }
+  EXPECT_EQ(items(d, "distinct-values(//w/v)"), "U:12:00:00Z");
+  EXPECT_EQ(items(d, "count(distinct-values(//v))"), "untyped:7");
+}
+
 TEST(SequenceFunctions, SurviveAllocationFailures) {
   EvalDoc d(kDoc);
   const char *exprs[] = {
       "reverse((1, 'a', /r/s))", "subsequence((1, 2, 3), 2)", "insert-before((1, 2), 2, (8, 9))",
       "index-of((1, 2, 1), 1)", "distinct-values((1, 1, xs:dayTimeDuration('PT1H'), 'x'))",
-      "avg((1, 2))", "max(('b', 'a'))",
+      "avg((1, 2))", "max(('b', 'a'))", "distinct-values((/r/s, /r/s/@id, /r/t, /r/s/text()))",
   };
   qvtest::check_items_under_alloc_failures(d, exprs);
 }

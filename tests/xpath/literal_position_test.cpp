@@ -2,8 +2,11 @@
 // the item at that position of the set they filter, alone or chained with
 // other predicates, over every axis (reverse axes count from the context
 // node), over filtered sets and unions, and over sets of attribute and
-// namespace nodes the set owns. Each expression is evaluated by the
-// tree-walker and the machine and compared with libxml2.
+// namespace nodes the set owns. A predicate followed by a number is only
+// evaluated until it has kept enough items, so the table also has
+// predicates that read position() or last() before a number. Each
+// expression is evaluated by the tree-walker and the machine and compared
+// with libxml2.
 // g++ 12 warns falsely about overlapping copies in string concatenation.
 #pragma GCC diagnostic ignored "-Wrestrict"
 
@@ -39,6 +42,10 @@ const char *const kSets[] = {
 const char *const kPredicates[] = {
     "[1]", "[2]", "[3]", "[0]", "[-1]", "[1.5]", "[100]", "[1][1]", "[2][1]", "[1][2]",
     "[last()][1]", "[@id][1]", "[1][@id]", "[position() > 1][1]", "[2][last()]", "[01]",
+    // A predicate before a number stops once it has kept that many items,
+    // unless it reads the size.
+    "[@id][2]", "[position() != 2][2]", "[position() < last()][2]", "[last() > 2][3]", "[* or @v][3]",
+    "[@id or @k][2][1]", "[position() mod 2 = 1][2][1]", "[not(@id)][4]", "[name() != 'x'][last()]",
 };
 
 // The expressions of the table: each set with each predicate, as the set
@@ -81,7 +88,7 @@ TEST(LiteralPositionPredicates, PickTheItemLibxml2Picks) {
       if (ran != want) differences.push_back(expression + "\n  libxml2: " + want + "\n  machine: " + ran);
     }
   }
-  EXPECT_EQ(compared, 2 * (2 * 20 * 16 + 2 * 16));
+  EXPECT_EQ(compared, 2 * (2 * 20 * 25 + 2 * 25));
   EXPECT_GT(machine_runs, 500);
   for (size_t i = 0; i < differences.size() && i < 40; ++i) ADD_FAILURE() << differences[i];
   EXPECT_EQ(differences.size(), 0u);

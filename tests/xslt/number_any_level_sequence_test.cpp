@@ -3,7 +3,9 @@
 // in reverse order, the same node twice, nodes of other names under the
 // default count pattern, more instructions interleaved than the counts
 // kept, from patterns met between two nodes, and patterns that read a
-// variable.
+// global (where a count goes on from the one before) or a local that
+// changes from node to node or hides the global of its name (where it
+// cannot).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,7 +68,17 @@ TEST(NumberAnyLevelSequence, NodesAskedOneAfterAnother) {
       "<xsl:for-each select='//*'><n>" + numbers + numbers + "</n></xsl:for-each>"
       // Every third node, then the b elements only: names change between rows.
       "<xsl:for-each select='//*[position() mod 3 = 0] | //b'><n>" + numbers + "</n></xsl:for-each>"
-      "</z></xsl:template></xsl:stylesheet>";
+      // Patterns reading locals whose values change from node to node, one
+      // of them hiding the global of its name, beside the global read in a
+      // from pattern.
+      "<xsl:for-each select='//*'><xsl:variable name='w' select='name()'/>"
+      "<xsl:variable name='v' select=\"substring('abc', position() mod 3 + 1, 1)\"/><n>"
+      "<xsl:number level='any' count='*[name() = $w]'/>,<xsl:number level='any' count='*[name() = $v]'/>,"
+      "<xsl:number level='any' count='*[name() = $w or @x]' from=\"c[$v = 'b']\"/></n></xsl:for-each>"
+      "<xsl:apply-templates select='//a | //c' mode='m'/>"
+      "</z></xsl:template>"
+      "<xsl:template match='*' mode='m'><n><xsl:number level='any' count='*[name() = $v]' from=\"c[$v = 'b']\"/>"
+      "</n></xsl:template></xsl:stylesheet>";
   xslttest::ScratchFolder folder;
   std::string source = folder.write("d.xml", document());
   std::string sheet = folder.write("t.xsl", sheet_text);

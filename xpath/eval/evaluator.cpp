@@ -227,27 +227,59 @@ QuorvelXPathResult *filter_single_value(XPathEvalContext *ctx, const XPathAstNod
   return result;
 }
 
-QuorvelXPathResult *filter(XPathEvalContext *ctx, const XPathAstNode *node) {
-  if (node->child_count == 0) return nullptr;
-  bool answered = false;
-  QuorvelXPathResult *picked = variable_item_at(ctx, node, &answered);
-  if (answered || picked != nullptr) return picked;
-  QuorvelXPathResult *value = evaluate_expr(ctx, node->children[0]);
+// Filters the value of a filter's base by the predicates given (the
+// filter's own, or more): the first may be answered by a join table.
+QuorvelXPathResult *filter_value(XPathEvalContext *ctx, const XPathAstNode *node, QuorvelXPathResult *value,
+                                 XPathAstNode *const *predicates, size_t count) {
   if (value == nullptr) return nullptr;
   if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr) {
-    XPathJoinOutcome join = node->child_count > 1
-                                ? xpath_join_filter(ctx, node->children[1], value->value.nodes)
-                                : XPathJoinOutcome::kNotAnswered;
-    size_t first = join == XPathJoinOutcome::kAnswered ? 2 : 1;
+    XPathJoinOutcome join =
+        count > 0 ? xpath_join_filter(ctx, predicates[0], value->value.nodes) : XPathJoinOutcome::kNotAnswered;
+    size_t first = join == XPathJoinOutcome::kAnswered ? 1 : 0;
     if (join == XPathJoinOutcome::kFailed ||
-        (node->child_count > first &&
-         apply_predicates(ctx, value->value.nodes, node->children + first, node->child_count - first) == nullptr)) {
+        (count > first && apply_predicates(ctx, value->value.nodes, predicates + first, count - first) == nullptr)) {
       xpath_result_free(value);
       return nullptr;
     }
     return value;
   }
   return filter_single_value(ctx, node, value);
+}
+
+// `E[p][k]` with a whole number k: the parser nests one filter per
+// predicate, and the inner filter E[p] would test every item of E. Its base
+// is filtered by p and k together instead, so that p stops at its k-th
+// survivor. NULL with *taken false when the shape is another.
+QuorvelXPathResult *filter_to_position(XPathEvalContext *ctx, const XPathAstNode *node, bool *taken) {
+  constexpr size_t kMostPredicates = 8;
+  *taken = false;
+  const XPathAstNode *inner = node->children[0];
+  if (node->child_count != 2 || node->children[1]->kind != XPATH_AST_NUMBER || inner->kind != XPATH_AST_FILTER ||
+      inner->child_count < 2 || inner->child_count > kMostPredicates ||
+      inner->children[1]->kind == XPATH_AST_NUMBER || inner->children[1]->kind == XPATH_AST_VARIABLE)
+    return nullptr;
+  QuorvelXPathResult *value = evaluate_expr(ctx, inner->children[0]);
+  *taken = true;
+  if (value == nullptr) return nullptr;
+  if (value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr) {
+    value = filter_single_value(ctx, inner, value);
+    return filter_value(ctx, node, value, node->children + 1, 1);
+  }
+  XPathAstNode *predicates[kMostPredicates];
+  size_t count = 0;
+  for (uint64_t i = 1; i < inner->child_count; ++i) predicates[count++] = inner->children[i];
+  predicates[count++] = node->children[1];
+  return filter_value(ctx, inner, value, predicates, count);
+}
+
+QuorvelXPathResult *filter(XPathEvalContext *ctx, const XPathAstNode *node) {
+  if (node->child_count == 0) return nullptr;
+  bool answered = false;
+  QuorvelXPathResult *picked = variable_item_at(ctx, node, &answered);
+  if (answered || picked != nullptr) return picked;
+  QuorvelXPathResult *positioned = filter_to_position(ctx, node, &answered);
+  if (answered) return positioned;
+  return filter_value(ctx, node, evaluate_expr(ctx, node->children[0]), node->children + 1, node->child_count - 1);
 }
 
 QuorvelXPathResult *lone_step(XPathEvalContext *ctx, const XPathAstNode *node) {

@@ -49,14 +49,19 @@ QuorvelXPathResult *flwor_evaluate_in_row(XPathEvalContext *ctx, FlworTable &tab
   return evaluate_expr(ctx, expression);
 }
 
-// Copies row r of `from` into `to` (whose width is at least as large) and
-// fills the added columns from `extra` (taken over).
-bool flwor_copy_row(FlworTable &from, size_t r, FlworTable &to, XPathNodeArray *const *extra, size_t extra_count) {
+namespace {
+
+// Puts row r of `from` into `to` (whose width is at least as large), copied
+// or moved (its cells in `from` left empty), and fills the added columns
+// from `extra` (taken over).
+bool put_row(FlworTable &from, size_t r, FlworTable &to, XPathNodeArray *const *extra, size_t extra_count, bool move) {
   bool ok = true;
   for (size_t i = 0; i < from.names.size(); ++i) {
-    XPathNodeArray *copy = ok ? xpath_nodeset_deep_copy(from.row(r)[i]) : nullptr;
+    XPathNodeArray *&cell = from.row(r)[i];
+    XPathNodeArray *copy = !ok ? nullptr : move ? cell : xpath_nodeset_deep_copy(cell);
     ok = copy != nullptr && to.cells.push(copy);
-    if (!ok) xpath_nodeset_free(copy);
+    if (ok && move) cell = nullptr;
+    if (!ok && !move) xpath_nodeset_free(copy);
   }
   for (size_t i = 0; i < extra_count; ++i) {
     if (ok && to.cells.push(extra[i])) continue;
@@ -65,6 +70,12 @@ bool flwor_copy_row(FlworTable &from, size_t r, FlworTable &to, XPathNodeArray *
   }
   if (ok) ++to.row_count;
   return ok;
+}
+
+}  // namespace
+
+bool flwor_copy_row(FlworTable &from, size_t r, FlworTable &to, XPathNodeArray *const *extra, size_t extra_count) {
+  return put_row(from, r, to, extra, extra_count, false);
 }
 
 bool flwor_widen_names(FlworTable &from, FlworTable &to, const char *const *added, size_t count) {
@@ -101,7 +112,8 @@ bool flwor_add_column(XPathEvalContext *ctx, const char *name, const XPathAstNod
   for (size_t r = 0; ok && r < table.rows(); ++r) {
     XPathNodeArray *value =
         expression != nullptr ? xpath_result_take_items(ctx, flwor_evaluate_in_row(ctx, table, r, expression)) : flwor_position_items(r + 1);
-    ok = value != nullptr && flwor_copy_row(table, r, next, &value, 1);
+    // Row r is not read again: its cells move.
+    ok = value != nullptr && put_row(table, r, next, &value, 1, true);
   }
   return flwor_finish_table(table, next, ok);
 }

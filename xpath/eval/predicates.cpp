@@ -4,6 +4,7 @@
 
 #include "xpath/values/effective_boolean.h"
 #include "xpath/context/axes.h"
+#include "xpath/context/language_rules.h"
 #include "xpath/values/result.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/pseudo_node.h"
@@ -94,6 +95,23 @@ void keep_position(XPathNodeArray *set, double wanted) {
   set->count = chosen ? 1 : 0;
 }
 
+// How many survivors of predicate p are ever looked at: when the next
+// predicate is a whole number k, only the first k items p keeps (the k-th is
+// the one the next keeps); otherwise every item. Each item is decided on its
+// own, with its position and the size of the whole set, so the items after
+// the k-th survivor are dropped unseen (`key('k', $v)[cond][1]`). Only
+// under the XPath 1.0 rules, where a predicate that can be evaluated for
+// one item raises no error for another: under the later rules an item
+// after the k-th may raise a type error, which callers still see.
+uint64_t survivors_needed(const XPathEvalContext *ctx, XPathAstNode *const *predicates, size_t p, size_t count) {
+  if (p + 1 >= count || xpath_later_rules(ctx)) return UINT64_MAX;
+  const XPathAstNode *next = predicates[p + 1];
+  if (next == nullptr || next->kind != XPATH_AST_NUMBER || !(next->number >= 1 && next->number < 1e15) ||
+      next->number != static_cast<double>(static_cast<uint64_t>(next->number)))
+    return UINT64_MAX;
+  return static_cast<uint64_t>(next->number);
+}
+
 }  // namespace
 
 void xpath_keep_position(XPathNodeArray *set, double wanted) { keep_position(set, wanted); }
@@ -137,7 +155,12 @@ XPathNodeArray *apply_predicates(XPathEvalContext *ctx, XPathNodeArray *set, XPa
       continue;
     }
     uint64_t kept = 0;
+    uint64_t needed = n > 1 ? survivors_needed(ctx, predicates, p, count) : UINT64_MAX;
     for (uint64_t i = 0; i < n; ++i) {
+      if (kept == needed) {
+        while (i < n) drop_item(set, set->items[i++]);
+        break;
+      }
       auto *item = static_cast<QuorvelNode *>(set->items[i]);
       bool keep = eligible(item);
       bool hard = false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
@@ -213,12 +214,40 @@ QuorvelNode *number_following(QuorvelNode *node) {
   return nullptr;
 }
 
-// Whether a pattern reads nothing of the dynamic context (no variable, no
-// current()), so that a node matches it or not whenever it is tried.
-bool context_free(const QuorvelXPathCompiled *pattern) {
+bool name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+         c == '_' || c == ':' || (static_cast<unsigned char>(c) & 0x80) != 0;
+}
+
+// The local part of a variable name as written.
+std::string_view local_part(std::string_view name) {
+  size_t colon = name.rfind(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// Whether a local binding of the name (compared by local part, so that no
+// prefix can hide one) is in force where the instruction runs.
+bool local_in_force(const XsltTransformState *state, std::string_view name) {
+  for (const XsltVariableBinding *b = state->variables; b && b != state->globals_top; b = b->next)
+    if (!b->name || local_part(b->name) == local_part(name)) return true;
+  return false;
+}
+
+// Whether a pattern reads nothing that changes within the run, so that a
+// node matches it or not whenever it is tried: no current(), and no
+// variable but globals (and the run's parameters), whose values the run
+// keeps. A name no local binding in force has is a global's. An instruction
+// sees the same locals each time it runs, so the answer is the same too.
+bool context_free(const XsltTransformState *state, const QuorvelXPathCompiled *pattern) {
   if (!pattern) return true;
   const char *text = quorvel_xpath_compiled_text(pattern);
-  return text && !std::strchr(text, '$') && !std::strstr(text, "current(");
+  if (!text || std::strstr(text, "current(")) return false;
+  for (const char *p = std::strchr(text, '$'); p; p = std::strchr(p, '$')) {
+    const char *name = ++p;
+    while (name_char(*p)) ++p;
+    if (p == name || local_in_force(state, std::string_view(name, static_cast<size_t>(p - name)))) return false;
+  }
+  return true;
 }
 
 // The level-any count of an element of the run's source, going on from the
@@ -230,8 +259,8 @@ bool any_level_count_continued(XsltTransformState *state, const XsltInstruction 
   int64_t rank = 0;
   const XPathDocRankTable *table = nullptr;
   bool keep = target->kind == QUORVEL_NODE_ELEMENT && state->run_source &&
-              node_public_document(target) == state->run_source && context_free(instruction->number_count) &&
-              context_free(instruction->number_from) && (table = doc_rank_table_current(state->run_source)) &&
+              node_public_document(target) == state->run_source && context_free(state, instruction->number_count) &&
+              context_free(state, instruction->number_from) && (table = doc_rank_table_current(state->run_source)) &&
               doc_rank_lookup(table, target, &rank);
   if (!keep) return any_level_count(state, instruction, target, target, number);
   XsltAnyLevelCount *last = nullptr;
