@@ -107,6 +107,33 @@ std::string sheet(const Row &row) {
          "</xsl:template></xsl:stylesheet>";
 }
 
+// The peak bytes the library holds through its hooks while the
+// stylesheet runs over 100 items and over 1,000, with the two outputs.
+struct GrowthRun {
+  size_t peaks[2] = {0, 0};
+  std::string texts[2];
+};
+
+GrowthRun run_at_two_sizes(const std::string &stylesheet) {
+  GrowthRun out;
+  xslttest::XsltPtr xslt = xslttest::parse(stylesheet);
+  EXPECT_TRUE(xslt);
+  if (!xslt) return out;
+  const int counts[2] = {100, 1000};
+  for (int run = 0; run < 2; ++run) {
+    xslttest::DocumentPtr source = xslttest::parse_document(items(counts[run]));
+    EXPECT_TRUE(source);
+    if (!source) return out;
+    qvtest::ScopedMeasuringHooks hooks;
+    char *text = quorvel_xslt_apply_string(xslt.get(), source.get());
+    EXPECT_NE(text, nullptr);
+    out.peaks[run] = qvtest::ScopedMeasuringHooks::peak();
+    out.texts[run] = text ? text : "";
+    quorvel_free_string(text);
+  }
+  return out;
+}
+
 TEST(FragmentLifetime, KeptValuesAsXsltproc) {
   QUORVEL_REQUIRE_XSLTPROC();
   xslttest::ScratchFolder folder;
@@ -196,24 +223,53 @@ TEST(FragmentLifetime, FinishedTreesGiveTheirMemoryBack) {
       "select=\"//i[position() &lt; 40]\"><e n=\"{.}\">some text in the tree</e></xsl:for-each></xsl:variable>"
       "<xsl:call-template name=\"wrap\"><xsl:with-param name=\"p\"><xsl:copy-of select=\"$t\"/></xsl:with-param>"
       "</xsl:call-template>,</xsl:for-each></r></xsl:template></xsl:stylesheet>";
-  xslttest::XsltPtr xslt = xslttest::parse(stylesheet);
-  ASSERT_TRUE(xslt);
-  size_t peaks[2] = {0, 0};
-  const int counts[2] = {100, 1000};
-  for (int run = 0; run < 2; ++run) {
-    xslttest::DocumentPtr source = xslttest::parse_document(items(counts[run]));
-    ASSERT_TRUE(source);
-    qvtest::ScopedMeasuringHooks hooks;
-    char *text = quorvel_xslt_apply_string(xslt.get(), source.get());
-    ASSERT_NE(text, nullptr);
-    peaks[run] = qvtest::ScopedMeasuringHooks::peak();
-    quorvel_free_string(text);
-  }
+  const GrowthRun growth = run_at_two_sizes(stylesheet);
+  const size_t *peaks = growth.peaks;
   // Each item's three trees take a block of their own beside their lent
   // one: kept to the end they would add more than 50 MB over the 900
   // further items. The result's own text slab must not be made again
   // after every capture either.
   EXPECT_LT(peaks[1], peaks[0] + 1024 * 1024) << peaks[0] << " then " << peaks[1];
+}
+
+// The same when the call that hands a tree on ends its template's body
+// (a call made last runs in its caller's place): the trees the parameter
+// reaches stay only until the called body has ended, as DocBook's
+// templates for cross references and footnotes use them, not to the end
+// of the run.
+TEST(FragmentLifetime, TreesHandedToACallMadeLastGoBackAfterIt) {
+  std::string stylesheet =
+      std::string(kHead) +
+      "<xsl:template name=\"show\"><xsl:param name=\"p\"/><xsl:value-of select=\"string-length($p)\"/>,"
+      "</xsl:template>"
+      "<xsl:template match=\"i\"><xsl:variable name=\"t\"><xsl:for-each select=\"//i[position() &lt; 40]\">"
+      "<e n=\"{.}\">some text in the tree</e></xsl:for-each></xsl:variable>"
+      "<xsl:call-template name=\"show\"><xsl:with-param name=\"p\"><xsl:copy-of select=\"$t\"/></xsl:with-param>"
+      "</xsl:call-template></xsl:template>"
+      "<xsl:template match=\"/\"><r><xsl:apply-templates select=\"//i\"/></r></xsl:template></xsl:stylesheet>";
+  const GrowthRun growth = run_at_two_sizes(stylesheet);
+  EXPECT_NE(growth.texts[1].find("<r>819,819,"), std::string::npos) << growth.texts[1].substr(0, 200);
+  EXPECT_LT(growth.peaks[1], growth.peaks[0] + 1024 * 1024) << growth.peaks[0] << " then " << growth.peaks[1];
+}
+
+// A stylesheet function that calls itself last with nodes of a tree its
+// caller made: the tree goes back when the caller's list ends.
+TEST(FragmentLifetime, TreesHandedToAFunctionCalledLastGoBackAfterIt) {
+  if (!xslttest::transform_functions_registered()) GTEST_SKIP() << "transform functions not registered";
+  std::string stylesheet =
+      "<xsl:stylesheet version=\"3.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+      "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:f=\"urn:f\" exclude-result-prefixes=\"f xs\">"
+      "<xsl:output omit-xml-declaration=\"yes\"/>"
+      "<xsl:function name=\"f:walk\" as=\"xs:integer\"><xsl:param name=\"s\" as=\"element()*\"/>"
+      "<xsl:param name=\"n\" as=\"xs:integer\"/><xsl:sequence select=\"if (empty($s)) then $n "
+      "else f:walk(tail($s), $n + string-length($s[1]))\"/></xsl:function>"
+      "<xsl:template match=\"/\"><r><xsl:for-each select=\"//i\"><xsl:variable name=\"t\">"
+      "<xsl:for-each select=\"//i[position() &lt; 40]\"><e n=\"{.}\">some text in the tree</e></xsl:for-each>"
+      "</xsl:variable><xsl:value-of select=\"f:walk($t/e, 0)\"/>,</xsl:for-each></r></xsl:template>"
+      "</xsl:stylesheet>";
+  const GrowthRun growth = run_at_two_sizes(stylesheet);
+  EXPECT_NE(growth.texts[1].find("<r>819,819,"), std::string::npos) << growth.texts[1].substr(0, 200);
+  EXPECT_LT(growth.peaks[1], growth.peaks[0] + 1024 * 1024) << growth.peaks[0] << " then " << growth.peaks[1];
 }
 
 }  // namespace

@@ -177,6 +177,9 @@ struct XsltTailCall {
   size_t count;
   uint32_t with_params;  // the call has xsl:with-param children, tunnel ones included
   uint32_t matched;      // chosen by matching: the new current template rule
+  // A value reaches nodes of temporary trees the caller's lists made: they
+  // stay until the called body has ended, not until the run ends.
+  uint32_t holds_temporaries;
   const char *mode;
   uint64_t position;
   uint64_t size;
@@ -194,6 +197,9 @@ inline constexpr size_t kXsltMaxFunctionArguments = 64;
 struct XsltFunctionTailCall {
   const XsltFunction *function;
   size_t count;
+  // An argument reaches nodes of temporary trees the caller's body made:
+  // they stay until the calls run in its place have ended.
+  uint32_t holds_temporaries;
   QuorvelXPathResult *values[kXsltMaxFunctionArguments];
 };
 

@@ -44,6 +44,10 @@ XsltFragmentMark xslt_fragments_mark(const XsltTransformState *state) {
 
 void xslt_fragments_release(XsltTransformState *state, const XsltFragmentMark &mark) {
   if (state->fragment_escapes != mark.escapes || state->scratch_documents == mark.documents) return;
+  // The lists of a body that handed a template call on end before its
+  // values are bound: what they made stays for the called body.
+  if (state->tail_call.tmpl != nullptr && state->tail_call.holds_temporaries) return;
+  if (state->function_tail_call.function != nullptr && state->function_tail_call.holds_temporaries) return;
   while (state->scratch_documents != mark.documents && state->scratch_documents != nullptr) {
     XsltDocumentCell *cell = state->scratch_documents;
     state->scratch_documents = cell->next;

@@ -86,6 +86,7 @@ const XsltFunction *take_tail_call(XsltTransformState *state, QuorvelXPathResult
   for (size_t i = 0; i < call.count; ++i) values[i] = call.values[i];
   call.function = nullptr;
   call.count = 0;
+  call.holds_temporaries = 0;
   return function;
 }
 
@@ -94,6 +95,7 @@ void drop_tail_call(XsltTransformState *state) {
   release_values(call.values, call.count);
   call.function = nullptr;
   call.count = 0;
+  call.holds_temporaries = 0;
 }
 
 // The body's value followed by the items of the tail call it left, made
@@ -223,9 +225,12 @@ QuorvelXPathResult *call_function(XsltTransformState *state, const XsltFunction 
   while (value != nullptr && state->function_tail_call.function != nullptr) {
     xslt_release_value(value);
     // The trees the body made go with it, unless the arguments handed on
-    // may reach them.
-    xslt_fragments_release(state, mark);
-    mark = xslt_fragments_mark(state);
+    // may reach them: then they stay, with those of the bodies before,
+    // until a call hands on no such argument.
+    if (!state->function_tail_call.holds_temporaries) {
+      xslt_fragments_release(state, mark);
+      mark = xslt_fragments_mark(state);
+    }
     function = take_tail_call(state, values, &nargs);
     if (last.same(function, values, nargs)) {
       release_values(values, nargs);
@@ -279,8 +284,10 @@ XSLT_FUNCTION_HANDLER(xslt_fn_stylesheet_function) {
       for (size_t i = 0; i < nargs; ++i) {
         call.values[i] = values[i];
         // The lists of the caller end before the values are bound: the
-        // temporary trees the values reach stay until the run ends.
-        if (xslt_value_reaches_temporary_nodes(state, values[i])) xslt_fragments_escape(state);
+        // temporary trees the values reach are held until the calls run in
+        // its place have ended (the list around the first call gives them
+        // back then).
+        if (xslt_value_reaches_temporary_nodes(state, values[i])) call.holds_temporaries = 1;
       }
       return empty;
     }

@@ -274,8 +274,13 @@ int run_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNod
   uint64_t unchanged_calls = 0;
   const uint64_t unchanged_limit =
       4 * (static_cast<uint64_t>(state->stylesheet->template_count) + 1) * (state->stylesheet->mode_count + 2);
+  // The temporary trees made from here on: held past a body that hands a
+  // call on with values reaching them, given back once the last body ends.
+  const XsltFragmentMark fragments = xslt_fragments_mark(state);
+  bool held = false;
   int result = run_body(state, tmpl, context, pairs, pair_count);
   while (result == kXsltTailCall) {
+    held = held || state->tail_call.holds_temporaries != 0;
     // The body has ended: the called template takes its place. A named
     // template keeps the current template rule of the caller (as
     // xsl:call-template does); a rule chosen by xsl:apply-templates becomes
@@ -311,6 +316,7 @@ int run_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNod
     result = run_body(state, tmpl, context, pairs, pair_count);
   }
 
+  if (held) xslt_fragments_release(state, fragments);
   state->current_mode = saved_mode;
   state->position = saved_position;
   state->size = saved_size;
@@ -380,8 +386,9 @@ int hand_back(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *
     call.names[i] = pairs[i].name;
     call.values[i] = pairs[i].value;
     // The lists of the caller end before the values are bound: the
-    // temporary trees the values reach stay until the run ends.
-    if (xslt_value_holds_temporary_nodes(state, pairs[i].value)) xslt_fragments_escape(state);
+    // temporary trees the values reach are held until the template call
+    // that runs the bodies one after another has ended.
+    if (xslt_value_holds_temporary_nodes(state, pairs[i].value)) call.holds_temporaries = 1;
   }
   return kXsltTailCall;
 }
