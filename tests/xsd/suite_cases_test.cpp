@@ -55,10 +55,10 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"reB62.xsd", nullptr, 0},
       // a class subtraction after a trailing '-'
       {"reF56.xsd", nullptr, 1},
-      // a '-' between ranges of a class (XML Schema 1.0 takes it only
-      // first or last)
-      {"reF20.xsd", nullptr, 0},
-      {"reG26.xsd", nullptr, 0},
+      // a '-' between ranges of a class: XML Schema 1.0 takes it only
+      // first or last, 1.1 and a compile without a version anywhere
+      {"reF20.xsd", nullptr, 1},
+      {"reG26.xsd", nullptr, 1},
       // minLength above maxLength
       {"string_minLength006.xsd", nullptr, 0},
       // a redefined simple type, group, complex type and attribute group,

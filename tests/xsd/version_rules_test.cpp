@@ -1,7 +1,7 @@
 // What XML Schema 1.0 refuses and 1.1 allows: read as 1.0 at the caller's
 // request the schema is refused, read as 1.1 accepted; without a version
-// from the caller a document that does not say 1.1 is read as 1.0 for its
-// patterns and as 1.1 for the rest.
+// from the caller these are accepted, as libxml2 accepts them and schemas
+// in use rely on them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,7 +68,9 @@ TEST(XsdVersionRules, ConstructsOfXmlSchema11) {
 }
 
 // XML Schema 1.0 takes a '-' that bounds no range only first or last in a
-// positive character group; 1.1 anywhere.
+// positive character group; 1.1 anywhere, and so does a schema compiled
+// without a version ("[A-Za-z0-9-_]" is common in schemas in use, and
+// libxml2 reads it).
 TEST(XsdVersionRules, HyphensInCharacterClasses) {
   struct Case {
     const char *pattern;
@@ -77,14 +79,14 @@ TEST(XsdVersionRules, HyphensInCharacterClasses) {
       {"[a-d-b-c]", false}, {"[^a-d-b-c]", false}, {"[a-c-1-4x-z-7-9]", false}, {"[a-a-x-x]+", false},
       {"[ab-c-]", true},    {"[-a]", true},        {"[^-a]", true},            {"[a-]", true},
       {"[a-z--[b-z]]", true}, {"[a-z-[aeiou]]", true}, {"[\\--a]", true},     {"[a\\-b-c]", true},
-      {"[--z]", false},
+      {"[--z]", false}, {"[A-Za-z0-9-_]+", false}, {"[0-9-+]", false},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(qv::schema10_regex_syntax_valid(c.pattern), c.in_10) << c.pattern;
     EXPECT_TRUE(qv::schema_regex_syntax_valid(c.pattern)) << c.pattern;
     const std::string body = std::string("<xs:simpleType name='s'><xs:restriction base='xs:string'><xs:pattern value='") +
                              c.pattern + "'/></xs:restriction></xs:simpleType>";
-    EXPECT_EQ(compile(schema(body)).status == QUORVEL_OK, c.in_10) << c.pattern;
+    EXPECT_EQ(compile(schema(body)).status, QUORVEL_OK) << c.pattern;
     EXPECT_EQ(compile(schema(body), 10).status == QUORVEL_OK, c.in_10) << c.pattern;
     EXPECT_EQ(compile(schema(body), 11).status, QUORVEL_OK) << c.pattern;
   }

@@ -15,7 +15,12 @@ int check_pattern(QuorvelXsd *xsd, QuorvelElement *facet) {
   const char *value = xsd_attr(facet, "value");
   if (!value) return 0;  // the schema for schemas reports the missing value
   const char *fault = "is not a valid regular expression";
-  bool grammatical = xsd->version_11 ? qv::schema_regex_syntax_valid(value) : qv::schema10_regex_syntax_valid(value);
+  // XML Schema 1.0's grammar takes a '-' that bounds no range only first or
+  // last in its group; 1.1's, libxml2's and the schemas people have take it
+  // anywhere ("[A-Za-z0-9-_]"), so the 1.0 rule holds only where the caller
+  // asked for 1.0.
+  const bool rules_of_10 = !xsd->version_11 && xsd->asked_10;
+  bool grammatical = rules_of_10 ? qv::schema10_regex_syntax_valid(value) : qv::schema_regex_syntax_valid(value);
   if (grammatical) {
     // Valid syntax still fails to compile when its groups nest deeper than
     // the thread's stack allows.
