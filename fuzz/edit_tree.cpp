@@ -9,7 +9,8 @@
 // document must pass the round trip, its copy must serialize like it, the
 // element writers must not fail on any handle, and the serialized text must
 // parse into a tree with the same expanded names (namespace URI and local
-// name of every element and attribute) as the edited one. A tree holding
+// name of every element and attribute) as the edited one; an attribute
+// whose prefix is bound otherwise where it stands is written under another. A tree holding
 // a name whose prefix is bound nowhere (made so, and placed where nothing
 // declares it) is refused by the writer instead, with its reason.
 #include <cstring>
@@ -188,11 +189,10 @@ class Editor {
           out.push_back(std::string(name).insert(0, 1, '@'));
           continue;
         }
-        const std::string attribute_prefix(name, static_cast<size_t>(colon - name));
+        // An attribute whose prefix is taken where it stands is written
+        // under another one: its expanded name always survives.
         const char *attribute_uri = quorvel_attribute_namespace_uri(a);
-        // The element's own name takes its prefix first.
-        const bool clash = attribute_prefix == element_prefix && or_none(attribute_uri) != or_none(uri);
-        if (judge && (clash || !expressible(e, attribute_prefix, attribute_uri)))
+        if (judge && !(attribute_uri && *attribute_uri))
           out.push_back("?");
         else
           out.push_back(expanded(attribute_uri, colon + 1).insert(0, 1, '@'));

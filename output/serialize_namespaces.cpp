@@ -20,6 +20,22 @@ std::string_view view_of(const char *text) { return text ? std::string_view(text
 // names declarations themselves.
 bool reserved_prefix(std::string_view prefix) { return prefix == "xml" || prefix == "xmlns"; }
 
+// "ns0" to "ns99": the prefixes given to attributes whose own prefix is
+// taken where they are written.
+struct MadePrefixes {
+  char text[100][5] = {};
+  constexpr MadePrefixes() {
+    for (int i = 0; i < 100; ++i) {
+      int k = 0;
+      text[i][k++] = 'n';
+      text[i][k++] = 's';
+      if (i >= 10) text[i][k++] = static_cast<char>('0' + i / 10);
+      text[i][k++] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr MadePrefixes kMadePrefixes;
+
 int shown(std::string_view text) { return static_cast<int>(text.size() < 64 ? text.size() : 64); }
 
 bool report_unbound(const QualifiedName &element, std::string_view prefix, std::string_view attribute) {
@@ -92,9 +108,53 @@ bool NamespaceFixup::need(std::string_view prefix, std::string_view uri) {
   return needed_.push(binding) && output_.push(binding);
 }
 
+bool NamespaceFixup::binds_here(std::string_view prefix) const {
+  for (const NamespaceBinding &own : own_) {
+    if (own.prefix == prefix) return true;
+  }
+  for (const NamespaceBinding &added : needed_) {
+    if (added.prefix == prefix) return true;
+  }
+  for (const AttributeRename &renamed : renames_) {
+    if (renamed.prefix == prefix) return true;
+  }
+  return false;
+}
+
+bool NamespaceFixup::rename(const QuorvelAttribute *attribute, std::string_view prefix, std::string_view uri,
+                            const QualifiedName &element) {
+  std::string_view chosen;
+  // A prefix the output binds to the namespace already, newest first.
+  for (size_t i = output_.size(); i-- > 0 && chosen.empty();) {
+    const NamespaceBinding &binding = output_[i];
+    if (binding.uri == uri && !binding.prefix.empty() && binding.prefix != element.prefix &&
+        lookup(output_, binding.prefix) == uri)
+      chosen = binding.prefix;
+  }
+  if (chosen.empty()) {
+    for (const auto &text : kMadePrefixes.text) {
+      const std::string_view candidate(text);
+      if (candidate != element.prefix && lookup(output_, candidate).empty() && !binds_here(candidate)) {
+        chosen = candidate;
+        break;
+      }
+    }
+    if (chosen.empty()) {
+      unbound_ = true;
+      qv::set_last_error(0, 0, "cannot write attribute with prefix '%.*s' of element '%.*s': no prefix left to bind",
+                         shown(prefix), prefix.data(), shown(element.local), element.local.data());
+      return false;
+    }
+    if (!need(chosen, uri)) return false;
+  }
+  AttributeRename entry{attribute, chosen};
+  return renames_.push(entry);
+}
+
 bool NamespaceFixup::enter(const QuorvelElement *element, const QualifiedName &name) {
   needed_.clear();
   own_.clear();
+  renames_.clear();
   // Declarations of the list resolve names; declaration attributes are
   // written too but resolve nothing in the model.
   if (const ElementExtension *extension = element_extension_link(element)) {
@@ -134,11 +194,11 @@ bool NamespaceFixup::enter(const QuorvelElement *element, const QualifiedName &n
     const std::string_view attribute_uri =
         info && info->namespace_uri ? view_of(info->namespace_uri) : lookup(model_, prefix);
     if (attribute_uri.empty() && !reserved_prefix(prefix)) return refuse(name, prefix, view_of(attribute_name(a)));
-    // The element's own name holds its prefix: declaring it for another
-    // namespace here would move the element, not only the attribute.
-    if (!name.prefix.empty() && prefix == name.prefix && attribute_uri != uri) continue;
-    if (!attribute_uri.empty() && lookup(output_, prefix) != attribute_uri && !need(prefix, attribute_uri))
-      return false;
+    if (attribute_uri.empty() || lookup(output_, prefix) == attribute_uri) continue;
+    // The element's own name, a declaration of its own or an attribute
+    // before this one holds the prefix for another namespace.
+    const bool taken = (!name.prefix.empty() && prefix == name.prefix) || binds_here(prefix);
+    if (taken ? !rename(a, prefix, attribute_uri, name) : !need(prefix, attribute_uri)) return false;
   }
   return true;
 }

@@ -4,6 +4,10 @@
 // declarations its name and its attributes' names need where the output
 // does not have them in force: a prefix bound elsewhere or not at all, a
 // default namespace other than the one written, or an undeclaration.
+// An attribute whose prefix the element binds to another namespace (its
+// own name, a declaration of its own, or another attribute taking the
+// prefix first) is written under another prefix: one the output already
+// binds to the attribute's namespace, or a new "ns<N>" declared for it.
 #pragma once
 
 #include <string_view>
@@ -15,6 +19,12 @@
 #include "output/serialize_names.h"
 
 struct OutputBuffer;
+
+// An attribute written under another prefix than its own.
+struct AttributeRename {
+  const QuorvelAttribute *attribute;
+  std::string_view prefix;
+};
 
 // Without fixup (a document declaring no namespace, or the HTML method):
 // true when the XML method can write the element's names, every prefix
@@ -55,11 +65,16 @@ class NamespaceFixup {
   bool unbound() const { return unbound_; }
   // The declarations enter() found missing, in the order to write them.
   const ScratchArray<NamespaceBinding> &needed() const { return needed_; }
+  // The attributes enter() found written under another prefix.
+  const ScratchArray<AttributeRename> &renames() const { return renames_; }
 
  private:
   std::string_view lookup(const NamespaceScope &scope, std::string_view prefix) const;
   bool refuse(const QualifiedName &element, std::string_view prefix, std::string_view attribute);
   bool need(std::string_view prefix, std::string_view uri);
+  bool binds_here(std::string_view prefix) const;
+  bool rename(const QuorvelAttribute *attribute, std::string_view prefix, std::string_view uri,
+              const QualifiedName &element);
 
   bool active_ = false;
   bool unbound_ = false;
@@ -68,4 +83,5 @@ class NamespaceFixup {
   NamespaceScope output_;
   ScratchArray<NamespaceBinding> needed_;
   ScratchArray<NamespaceBinding> own_;  // the element's declarations
+  ScratchArray<AttributeRename> renames_;
 };

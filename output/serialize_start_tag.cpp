@@ -57,8 +57,19 @@ void write_declaration(OutputBuffer *out, std::string_view p, std::string_view u
   out_commit(out, w);
 }
 
-void write_attribute(OutputBuffer *out, QuorvelAttribute *attribute, const QuorvelElement *owner) {
-  const std::string_view name(attribute_name(attribute), attribute->name ? attribute->name_length : 0);
+// The prefix the namespace fixup gave the attribute in place of its own;
+// empty when it keeps its own.
+std::string_view renamed_prefix(const ScratchArray<AttributeRename> *renames, const QuorvelAttribute *attribute) {
+  if (!renames) return {};
+  for (const AttributeRename &rename : *renames) {
+    if (rename.attribute == attribute) return rename.prefix;
+  }
+  return {};
+}
+
+void write_attribute(OutputBuffer *out, QuorvelAttribute *attribute, const QuorvelElement *owner,
+                     std::string_view renamed = {}) {
+  std::string_view name(attribute_name(attribute), attribute->name ? attribute->name_length : 0);
   if (is_declaration_name(name)) return;  // written with the declarations
   // The written name is prefix ':' name, unless the stored name already
   // begins with that prefix and a colon.
@@ -66,6 +77,12 @@ void write_attribute(OutputBuffer *out, QuorvelAttribute *attribute, const Quorv
   if (const AttributePrefixInfo *info = attribute_prefix_info(attribute); info && info->prefix && info->prefix[0]) {
     prefix = info->prefix;
     if (name.size() > prefix.size() && name.starts_with(prefix) && name[prefix.size()] == ':') prefix = {};
+  }
+  if (!renamed.empty()) {
+    // Written under the fixup's prefix: the local part after it.
+    const size_t colon = name.find(':');
+    if (colon != std::string_view::npos) name.remove_prefix(colon + 1);
+    prefix = renamed;
   }
   bool out_of_memory = false;
   const char *value = (attribute->hash & kAttributePending)
@@ -142,7 +159,7 @@ bool needs_xhtml_namespace(const OutputBuffer *out, const QuorvelElement *elemen
 }
 
 uint8_t write_start_tag(OutputBuffer *out, QuorvelElement *element, const QualifiedName &name, uint8_t inherited,
-                        const ScratchArray<NamespaceBinding> *needed) {
+                        const ScratchArray<NamespaceBinding> *needed, const ScratchArray<AttributeRename> *renames) {
   out_open_tag(out, name);
 
   // Declarations in declaration order: the element's list, then its
@@ -172,7 +189,8 @@ uint8_t write_start_tag(OutputBuffer *out, QuorvelElement *element, const Qualif
   if (needed) {
     // Written by their prefix and URI views, which need not end in a NUL.
     for (const NamespaceBinding &binding : *needed) write_declaration(out, binding.prefix, binding.uri);
-    for (QuorvelAttribute *a = first; a; a = attribute_next(a)) write_attribute(out, a, element);
+    for (QuorvelAttribute *a = first; a; a = attribute_next(a))
+      write_attribute(out, a, element, renamed_prefix(renames, a));
     return state;
   }
   if (!declares_default && needs_default_undeclaration(element, name, inherited)) {

@@ -6,6 +6,7 @@
 
 #include "core/records/node_records.h"
 #include "output/c14n_scope.h"
+#include "output/serialize_namespaces.h"
 #include "output/scratch_array.h"
 #include "output/serializer_frames.h"
 
@@ -19,9 +20,11 @@ struct OutputBuffer;
 // default-namespace state the element's descendants see.
 // With `needed` (the namespace fixup's findings) those declarations follow
 // the element's own ones and take the place of the implied undeclaration
-// and XHTML namespace.
+// and XHTML namespace; attributes listed in `renames` are written under
+// the prefix given there.
 uint8_t write_start_tag(OutputBuffer *out, QuorvelElement *element, const QualifiedName &name, uint8_t inherited,
-                        const ScratchArray<NamespaceBinding> *needed = nullptr);
+                        const ScratchArray<NamespaceBinding> *needed = nullptr,
+                        const ScratchArray<AttributeRename> *renames = nullptr);
 
 // True when the unprefixed, undeclaring element needs xmlns="" under
 // `inherited`: it has no namespace of its own.

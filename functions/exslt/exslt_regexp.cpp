@@ -6,11 +6,16 @@
 // gives the matched text and then each group's (with "g", each match's
 // text), as strings; regexp:replace reads "\N" in the replacement as the
 // text of group N and "\\" as a backslash, everything else as written.
+// The older three-argument regexp:replace(input, pattern, replacement)
+// replaces the first match, reads "$N" as the text of group N, and gives
+// "" for a pattern that does not compile.
 #include <cstring>
 
 #include "core/memory/alloc.h"
 #include "core/regex/capture_regex.h"
 #include "functions/exslt/exslt_functions.h"
+#include "functions/exslt/exslt_regexp.h"
+#include "functions/support/argument_texts.h"
 #include "functions/support/handler_support.h"
 #include "functions/support/text_algorithms.h"
 #include "functions/support/text_buffer.h"
@@ -21,20 +26,6 @@ namespace {
 
 using qv::CaptureRegex;
 using qv::RegexSpan;
-
-// The argument texts of one call, freed together.
-struct Texts {
-  char *text[4] = {nullptr, nullptr, nullptr, nullptr};
-  ~Texts() {
-    for (char *t : text) qv::rt_free(t);
-  }
-  // Reads the first `count` arguments; false when one failed.
-  bool read(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t count) {
-    for (size_t i = 0; i < count; ++i)
-      if (!fn_eval_string(ctx, args, nargs, i, &text[i])) return false;
-    return true;
-  }
-};
 
 // A compiled pattern with the spans of its groups.
 class Pattern {
@@ -59,6 +50,16 @@ class Pattern {
     return spans_ != nullptr;
   }
 
+  // Compiles without flags and without a message; false when the pattern
+  // does not compile or memory ran out (out_of_memory() tells which).
+  bool compile_quietly(const char *pattern) {
+    if (regex_.compile(pattern, "") != qv::RegexCompileStatus::kOk) return false;
+    spans_ = static_cast<RegexSpan *>(qv::rt_calloc(regex_.groups() + 1, sizeof(RegexSpan)));
+    out_of_memory_ = spans_ == nullptr;
+    return spans_ != nullptr;
+  }
+  bool out_of_memory() const { return out_of_memory_; }
+
   // The next match from byte `from`; false when there is none or the
   // search failed (*failed set, the message in place).
   bool next(XPathEvalContext *ctx, const char *input, size_t length, size_t from, bool *failed) const {
@@ -79,6 +80,7 @@ class Pattern {
   CaptureRegex regex_;
   RegexSpan *spans_ = nullptr;
   bool global_ = false;
+  bool out_of_memory_ = false;
 };
 
 // Where the search after a match starts: past it, or past the next
@@ -89,12 +91,15 @@ size_t after(const char *input, size_t length, const RegexSpan &match) {
   return end < length ? end + xpath_utf8_char_bytes(input + end) : end + 1;
 }
 
-void push_span(StringSequence *pieces, const char *input, const RegexSpan &span) {
-  if (span.start < 0) {
-    string_sequence_push(pieces, "", 0);
-    return;
-  }
-  string_sequence_push(pieces, input + span.start, static_cast<size_t>(span.end - span.start));
+bool give_span(const char *input, const RegexSpan &span, ExsltRegexpPiece each, void *user) {
+  if (span.start < 0) return each(user, "", 0);
+  return each(user, input + span.start, static_cast<size_t>(span.end - span.start));
+}
+
+bool push_piece(void *user, const char *text, size_t length) {
+  auto *pieces = static_cast<StringSequence *>(user);
+  string_sequence_push(pieces, text, length);
+  return pieces->failed == 0;
 }
 
 // Appends the replacement for one match: "\N" the group's text, "\\" a
@@ -118,11 +123,45 @@ void expand(TextBuffer *out, const char *replacement, const char *input, const P
   }
 }
 
+// Appends the three-argument form's replacement for one match: "$N" the
+// group's text, everything else (a "$" without a digit too) as written.
+void expand_dollar(TextBuffer *out, const char *replacement, const char *input, const Pattern &pattern) {
+  for (const char *p = replacement; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] >= '0' && p[1] <= '9') {
+      const auto group = static_cast<size_t>(p[1] - '0');
+      ++p;
+      if (group > pattern.groups()) continue;
+      const RegexSpan &span = pattern.span(group);
+      if (span.start >= 0) text_buffer_put(out, input + span.start, static_cast<size_t>(span.end - span.start));
+    } else {
+      text_buffer_put_char(out, *p);
+    }
+  }
+}
+
 }  // namespace
+
+bool exslt_regexp_pieces(XPathEvalContext *ctx, const char *input, const char *pattern_text, const char *flags,
+                         ExsltRegexpPiece each, void *user) {
+  Pattern pattern;
+  if (!pattern.compile(ctx, pattern_text, flags)) return false;
+  const size_t length = std::strlen(input);
+  bool failed = false;
+  for (size_t from = 0; from <= length && pattern.next(ctx, input, length, from, &failed);) {
+    if (!pattern.global()) {
+      for (size_t group = 0; group <= pattern.groups(); ++group)
+        if (!give_span(input, pattern.span(group), each, user)) return false;
+      break;
+    }
+    if (!give_span(input, pattern.span(0), each, user)) return false;
+    from = after(input, length, pattern.span(0));
+  }
+  return !failed;
+}
 
 XPATH_CORE_HANDLER(exslt_regexp_test) {
   (void)user_data, (void)min_args, (void)max_args;
-  Texts a;
+  ArgumentTexts<3> a;
   Pattern pattern;
   if (!a.read(ctx, args, nargs, nargs) || !pattern.compile(ctx, a.text[1], nargs > 2 ? a.text[2] : nullptr))
     return nullptr;
@@ -133,31 +172,28 @@ XPATH_CORE_HANDLER(exslt_regexp_test) {
 
 XPATH_CORE_HANDLER(exslt_regexp_match) {
   (void)user_data, (void)min_args, (void)max_args;
-  Texts a;
-  Pattern pattern;
-  if (!a.read(ctx, args, nargs, nargs) || !pattern.compile(ctx, a.text[1], nargs > 2 ? a.text[2] : nullptr))
-    return nullptr;
-  const char *input = a.text[0];
-  const size_t length = std::strlen(input);
+  ArgumentTexts<3> a;
+  if (!a.read(ctx, args, nargs, nargs)) return nullptr;
   StringSequence pieces{};
-  bool failed = false;
-  for (size_t from = 0; from <= length && pattern.next(ctx, input, length, from, &failed);) {
-    if (!pattern.global()) {
-      for (size_t group = 0; group <= pattern.groups(); ++group) push_span(&pieces, input, pattern.span(group));
-      break;
-    }
-    push_span(&pieces, input, pattern.span(0));
-    from = after(input, length, pattern.span(0));
-  }
-  if (failed) pieces.failed = 1;  // the finish then frees the pieces and gives null
+  // A failed search frees the pieces at the finish, which then gives null.
+  if (!exslt_regexp_pieces(ctx, a.text[0], a.text[1], nargs > 2 ? a.text[2] : nullptr, push_piece, &pieces))
+    pieces.failed = 1;
   return string_sequence_finish(&pieces, false);
 }
 
 XPATH_CORE_HANDLER(exslt_regexp_replace) {
   (void)user_data, (void)min_args, (void)max_args;
-  Texts a;
+  ArgumentTexts<4> a;
+  const bool dollar_form = nargs == 3;
+  if (!a.read(ctx, args, nargs, nargs)) return nullptr;
+  const char *replacement = dollar_form ? a.text[2] : a.text[3];
   Pattern pattern;
-  if (!a.read(ctx, args, nargs, 4) || !pattern.compile(ctx, a.text[1], a.text[2])) return nullptr;
+  if (dollar_form) {
+    // This form reads no flags, and gives "" for a pattern that does not compile.
+    if (!pattern.compile_quietly(a.text[1])) return pattern.out_of_memory() ? nullptr : fn_string_result_copy("");
+  } else if (!pattern.compile(ctx, a.text[1], a.text[2])) {
+    return nullptr;
+  }
   const char *input = a.text[0];
   const size_t length = std::strlen(input);
   TextBuffer out{};
@@ -166,7 +202,10 @@ XPATH_CORE_HANDLER(exslt_regexp_replace) {
   for (size_t from = 0; from <= length && pattern.next(ctx, input, length, from, &failed);) {
     const RegexSpan &match = pattern.span(0);
     text_buffer_put(&out, input + copied, static_cast<size_t>(match.start) - copied);
-    expand(&out, a.text[3], input, pattern);
+    if (dollar_form)
+      expand_dollar(&out, replacement, input, pattern);
+    else
+      expand(&out, replacement, input, pattern);
     copied = static_cast<size_t>(match.end);
     if (!pattern.global()) break;
     from = after(input, length, match);

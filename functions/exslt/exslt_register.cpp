@@ -20,7 +20,7 @@ constexpr StandardRow kExsltRows[] = {
     {"str:padding", exslt_str_padding, 1, 2},
     {"regexp:test", exslt_regexp_test, 2, 3},
     {"regexp:match", exslt_regexp_match, 2, 3},
-    {"regexp:replace", exslt_regexp_replace, 4, 4},
+    {"regexp:replace", exslt_regexp_replace, 3, 4},
     {"set:distinct", exslt_set_distinct, 1, 1},
     {"set:intersection", exslt_set_intersection, 2, 2},
     {"set:difference", exslt_set_difference, 2, 2},

@@ -9,6 +9,7 @@
 
 #include "core/memory/alloc.h"
 #include "functions/exslt/exslt_functions.h"
+#include "functions/support/argument_texts.h"
 #include "functions/support/handler_support.h"
 #include "functions/text/string_sequence.h"
 #include "functions/support/text_algorithms.h"
@@ -21,17 +22,7 @@
 namespace {
 
 // The string arguments of one call (missing optional ones as NULL).
-struct StringArgs {
-  char *text[3] = {nullptr, nullptr, nullptr};
-  ~StringArgs() {
-    for (char *t : text) qv::rt_free(t);
-  }
-  bool read(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t count) {
-    for (size_t i = 0; i < count && i < 3; ++i)
-      if (!fn_eval_string(ctx, args, nargs, i, &text[i])) return false;
-    return true;
-  }
-};
+using StringArgs = ArgumentTexts<3>;
 
 // Bytes of the character at p, never past the terminating NUL.
 size_t char_bytes(const char *p) {

@@ -8,6 +8,7 @@
 #include "core/memory/alloc.h"
 #include "core/memory/growable_array.h"
 #include "core/regex/capture_regex.h"
+#include "functions/support/argument_texts.h"
 #include "functions/support/handler_support.h"
 #include "functions/text/regex_functions.h"
 #include "functions/text/string_sequence.h"
@@ -23,12 +24,7 @@ using qv::RegexSearchStatus;
 using qv::RegexSpan;
 
 // The argument texts of one call, freed together.
-struct RegexArgs {
-  char *text[4] = {nullptr, nullptr, nullptr, nullptr};
-  ~RegexArgs() {
-    for (char *t : text) qv::rt_free(t);
-  }
-};
+using RegexArgs = ArgumentTexts<4>;
 
 // Argument `index` as a text; the pattern, the replacement and the flags
 // are single strings, so an empty sequence there is XPTY0004 (the input

@@ -89,6 +89,9 @@ TEST(Exslt, RegularExpressions) {
       {"regexp:replace('\xC3\xA9\xC3\xA8', '', 'g', '.')", ".\xC3\xA9.\xC3\xA8."},
       {"regexp:replace('a.b', '\\.', 'g', '\\\\')", "a\\b"},
       {"regexp:replace('caf\xC3\xA9 CAF\xC3\x89', '\xC3\x89', 'gi', 'e')", "cafe CAFe"},
+      // The older three-argument form: first match, "$N" groups, no flags.
+      {"regexp:replace('abcbc', '(b)(c)', '[$2$1]')", "a[cb]bc"},
+      {"regexp:replace('abc', '(', '-')", ""},
   };
   for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
   EXPECT_NE(d.failure("regexp:test('a', '(')").find("FORX0002"), std::string::npos);

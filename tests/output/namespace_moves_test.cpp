@@ -156,6 +156,68 @@ TEST(NamespaceMoves, SerializerDeclaresUrisSetWithoutDeclaration) {
             "<r xmlns:p=\"urn:p\"><p:c></p:c><q:d xmlns:q=\"urn:q\"></q:d><e xmlns=\"urn:e\"><f xmlns=\"\"></f></e></r>");
 }
 
+struct TakenPrefixCase {
+  const char *name;
+  const char *text;
+  std::function<void(QuorvelElement *root)> edit;
+  const char *written;
+};
+
+// An attribute keeps its namespace when its declaration goes; a prefix
+// then taken for another namespace where it stands makes the writer
+// choose another prefix for it: one bound to its namespace already, or a
+// new "ns<N>".
+const TakenPrefixCase kTakenPrefixes[] = {
+    {"own declaration of the prefix for another namespace", "<r xmlns:p=\"urn:b\" p:a=\"1\"/>",
+     [](QuorvelElement *r) {
+       quorvel_element_remove_namespace_definition(r, "p");
+       quorvel_element_add_namespace_definition(r, "p", "urn:x");
+       quorvel_element_set_attribute(r, "p:item", "2");
+     },
+     "<r xmlns:p=\"urn:x\" xmlns:ns0=\"urn:b\" ns0:a=\"1\" p:item=\"2\"/>"},
+    {"an attribute before it takes the prefix", "<r xmlns:p=\"urn:b\"><c p:a=\"1\"/></r>",
+     [](QuorvelElement *r) {
+       QuorvelElement *c = quorvel_element_first_child_any(r);
+       quorvel_element_remove_namespace_definition(r, "p");
+       quorvel_element_add_namespace_definition(r, "p", "urn:x");
+       quorvel_element_remove_attribute(c, "p:a");
+       quorvel_element_set_attribute(c, "p:item", "2");
+       quorvel_element_remove_namespace_definition(r, "p");
+       quorvel_element_add_namespace_definition(r, "p", "urn:b");
+       quorvel_element_set_attribute(c, "p:a", "1");
+       quorvel_element_remove_namespace_definition(r, "p");
+     },
+     "<r><c xmlns:p=\"urn:x\" xmlns:ns0=\"urn:b\" p:item=\"2\" ns0:a=\"1\"/></r>"},
+    {"a prefix bound to the namespace above is reused", "<r xmlns:q=\"urn:b\"><c xmlns:p=\"urn:b\" p:a=\"1\"/></r>",
+     [](QuorvelElement *r) {
+       QuorvelElement *c = quorvel_element_first_child_any(r);
+       quorvel_element_remove_namespace_definition(c, "p");
+       quorvel_element_add_namespace_definition(c, "p", "urn:x");
+     },
+     "<r xmlns:q=\"urn:b\"><c xmlns:p=\"urn:x\" q:a=\"1\"/></r>"},
+    {"made prefixes skip those in scope", "<r xmlns:ns0=\"urn:n\"><c xmlns:p=\"urn:b\" p:a=\"1\"/></r>",
+     [](QuorvelElement *r) {
+       QuorvelElement *c = quorvel_element_first_child_any(r);
+       quorvel_element_remove_namespace_definition(c, "p");
+       quorvel_element_add_namespace_definition(c, "p", "urn:x");
+     },
+     "<r xmlns:ns0=\"urn:n\"><c xmlns:p=\"urn:x\" xmlns:ns1=\"urn:b\" ns1:a=\"1\"/></r>"},
+};
+
+TEST(NamespaceMoves, AttributesWhosePrefixIsTakenAreWrittenUnderAnother) {
+  for (const TakenPrefixCase &c : kTakenPrefixes) {
+    SCOPED_TRACE(c.name);
+    DocPtr doc = parse_text(c.text);
+    QuorvelElement *root = quorvel_document_root(doc.get());
+    c.edit(root);
+    const std::string written = serialized(doc.get());
+    EXPECT_EQ(written, c.written);
+    DocPtr again = parse_text(written.c_str());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(expanded_names(quorvel_document_root(again.get())), expanded_names(root));
+  }
+}
+
 TEST(NamespaceMoves, DeepChainsResolveFromTheirParents) {
   // Every element asks for its namespace as it is made: each answer comes
   // from its parent's, not from a walk to the root.

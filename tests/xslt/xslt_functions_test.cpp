@@ -111,6 +111,14 @@ TEST(XsltFunctions, AnswersTable) {
       {"regexp:replace('abc', 'z', '-')", "abc"},
       {"regexp:replace('abc', '(', '-')", ""},
       {"regexp:replace('abc', 'b', '$x$')", "a$x$c"},
+      {"regexp:replace('abc', '(b)', '$9$1')", "abc"},
+      // With flags, the EXSLT forms: match gives the groups, or every
+      // match with "g", as text nodes; replace takes "\\N" groups.
+      {"regexp:test('ABC', 'b', 'i')", "true"},
+      {"string-join(regexp:match('abc', '(b)(c)', ''), '|')", "bc|b|c"},
+      {"string-join(regexp:match('aBcb', 'b', 'gi'), '|')", "B|b"},
+      {"count(regexp:match('abc', 'b', 'g')[self::text()])", "1"},
+      {"regexp:replace('abcbc', '(b)', 'g', '[\\1]')", "a[b]c[b]c"},
       {"date:add('2024-01-31', 'P1M')", "2024-02-29"},
       {"date:add('2024-01', 'P1M')", "2024-02"},
       {"date:add('2024-01-15', '-P1D')", "2024-01-14"},

@@ -1,11 +1,17 @@
 // The EXSLT regular-expression functions of a transform: regexp:test,
-// regexp:match and regexp:replace, over the XPath functions' regular
-// expressions (read without flags).
+// regexp:match and regexp:replace. Called as transforms have always
+// called them (without flags) they keep their answers: test is false and
+// match empty for a pattern that does not compile, and match gives the
+// whole first match only. With flags they are the library's EXSLT
+// functions, match giving its strings as text nodes.
 #include <cstring>
 
 #include "core/memory/alloc.h"
 #include "core/regex/capture_regex.h"
 #include "core/records/document.h"
+#include "functions/exslt/exslt_functions.h"
+#include "functions/exslt/exslt_regexp.h"
+#include "functions/support/argument_texts.h"
 #include "functions/support/handler_support.h"
 #include "xpath/values/node_array.h"
 #include "xslt/model/engine.h"
@@ -14,24 +20,23 @@
 namespace {
 
 // The string arguments and the compiled pattern (argument 1) of one call.
+// An argument that fails to evaluate reads as "" here.
 struct RegexpCall {
-  char *text[3] = {nullptr, nullptr, nullptr};
+  ArgumentTexts<2> texts;
   qv::CaptureRegex pattern;
   bool compiled = false;
-  ~RegexpCall() {
-    for (char *t : text) qv::rt_free(t);
-  }
   // False when memory ran out; `compiled` says whether the pattern is usable.
-  bool read(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t count) {
-    for (size_t i = 0; i < count; ++i)
-      if ((text[i] = xslt_fn_arg_string(ctx, args, nargs, i)) == nullptr) return false;
-    compiled = pattern.compile(text[1], "") == qv::RegexCompileStatus::kOk;
+  bool read(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs) {
+    for (size_t i = 0; i < 2; ++i)
+      if ((texts.text[i] = xslt_fn_arg_string(ctx, args, nargs, i)) == nullptr) return false;
+    compiled = pattern.compile(texts.text[1], "") == qv::RegexCompileStatus::kOk;
     return true;
   }
+  const char *input() const { return texts.text[0]; }
   // The first match in the first argument, with its groups; false when
   // there is none (or the pattern is unusable). `spans` holds groups() + 1.
   bool first_match(qv::RegexSpan *spans) const {
-    return compiled && pattern.search(text[0], std::strlen(text[0]), 0, spans) == qv::RegexSearchStatus::kFound;
+    return compiled && pattern.search(input(), std::strlen(input()), 0, spans) == qv::RegexSearchStatus::kFound;
   }
 };
 
@@ -51,65 +56,48 @@ QuorvelDocument *match_document(XsltTransformState *state) {
   return document;
 }
 
-// Appends [begin, end) to a heap buffer that doubles as needed.
-bool append(char **buffer, size_t *length, size_t *capacity, const char *begin, size_t count) {
-  if (*length + count + 1 > *capacity) {
-    size_t grown = *capacity;
-    while (*length + count + 1 > grown) grown *= 2;
-    auto *bigger = static_cast<char *>(qv::rt_realloc(*buffer, grown));
-    if (bigger == nullptr) return false;
-    *buffer = bigger;
-    *capacity = grown;
-  }
-  std::memcpy(*buffer + *length, begin, count);
-  *length += count;
-  (*buffer)[*length] = '\0';
-  return true;
-}
+// The text nodes regexp:match gives in a transform, made in the run's
+// scratch document.
+struct MatchNodes {
+  QuorvelDocument *document;
+  XPathNodeArray *array;
+};
 
-// The text before the first match, the expanded replacement ("$d" gives
-// group d, every other character is copied), then the rest. A new text;
-// NULL when memory runs out.
-char *replace_first(const char *text, const qv::RegexSpan *groups, size_t group_count, const char *replacement) {
-  size_t length = 0, capacity = std::strlen(text) + 64;
-  auto *out = static_cast<char *>(qv::rt_alloc(capacity));
-  if (out == nullptr) return nullptr;
-  out[0] = '\0';
-  bool ok = append(&out, &length, &capacity, text, static_cast<size_t>(groups[0].start));
-  for (const char *p = replacement; ok && *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] >= '0' && p[1] <= '9') {
-      const auto number = static_cast<size_t>(p[1] - '0');
-      const qv::RegexSpan group = number <= group_count ? groups[number] : qv::RegexSpan{-1, -1};
-      if (group.start >= 0 && group.end >= group.start)
-        ok = append(&out, &length, &capacity, text + group.start, static_cast<size_t>(group.end - group.start));
-      ++p;
-    } else {
-      ok = append(&out, &length, &capacity, p, 1);
-    }
-  }
-  const char *rest = text + groups[0].end;
-  if (ok) ok = append(&out, &length, &capacity, rest, std::strlen(rest));
-  if (!ok) {
-    qv::rt_free(out);
-    return nullptr;
-  }
-  return out;
+bool add_match_node(void *user, const char *text, size_t length) {
+  auto *nodes = static_cast<MatchNodes *>(user);
+  char *copy = qv::rt_strndup(text, length);
+  QuorvelNode *node = copy != nullptr ? quorvel_text_node_create(nodes->document, copy) : nullptr;
+  qv::rt_free(copy);
+  return node != nullptr && xpath_nodeset_add(nodes->array, node) == QUORVEL_OK;
 }
 
 }  // namespace
 
 XSLT_FUNCTION_HANDLER(xslt_fn_regexp_test) {
+  if (nargs > 2) return exslt_regexp_test(ctx, args, nargs, user_data, min_args, max_args);
   (void)user_data, (void)min_args, (void)max_args;
   RegexpCall call;
-  if (!call.read(ctx, args, nargs, 2)) return nullptr;
+  if (!call.read(ctx, args, nargs)) return nullptr;
   return fn_boolean_result(call.first_match(nullptr));
 }
 
 XSLT_FUNCTION_HANDLER(xslt_fn_regexp_match_v1) {
   (void)min_args, (void)max_args;
   auto *state = static_cast<XsltTransformState *>(user_data);
+  if (nargs > 2) {
+    ArgumentTexts<3> texts;
+    if (!texts.read(ctx, args, nargs, nargs)) return nullptr;
+    MatchNodes nodes{state != nullptr ? match_document(state) : nullptr, xpath_nodeset_new()};
+    if (nodes.array == nullptr) return nullptr;
+    if (nodes.document == nullptr ||
+        !exslt_regexp_pieces(ctx, texts.text[0], texts.text[1], texts.text[2], add_match_node, &nodes)) {
+      xpath_nodeset_free(nodes.array);
+      return nullptr;
+    }
+    return fn_nodeset_result(nodes.array);
+  }
   RegexpCall call;
-  if (!call.read(ctx, args, nargs, 2)) return nullptr;
+  if (!call.read(ctx, args, nargs)) return nullptr;
   XPathNodeArray *array = xpath_nodeset_new();
   if (array == nullptr) return nullptr;
   qv::RegexSpan *spans =
@@ -119,7 +107,7 @@ XSLT_FUNCTION_HANDLER(xslt_fn_regexp_match_v1) {
   qv::rt_free(spans);
   if (state != nullptr && found) {
     QuorvelDocument *document = match_document(state);
-    char *matched = qv::rt_strndup(call.text[0] + whole.start, static_cast<size_t>(whole.end - whole.start));
+    char *matched = qv::rt_strndup(call.input() + whole.start, static_cast<size_t>(whole.end - whole.start));
     QuorvelNode *node = document != nullptr && matched != nullptr ? quorvel_text_node_create(document, matched)
                                                                    : nullptr;
     qv::rt_free(matched);
@@ -132,15 +120,5 @@ XSLT_FUNCTION_HANDLER(xslt_fn_regexp_match_v1) {
 }
 
 XSLT_FUNCTION_HANDLER(xslt_fn_regexp_replace_v1) {
-  (void)user_data, (void)min_args, (void)max_args;
-  RegexpCall call;
-  if (!call.read(ctx, args, nargs, 3)) return nullptr;
-  if (!call.compiled) return fn_string_result_copy("");
-  auto *groups = static_cast<qv::RegexSpan *>(qv::rt_calloc(call.pattern.groups() + 1, sizeof(qv::RegexSpan)));
-  if (groups == nullptr) return nullptr;
-  QuorvelXPathResult *result = call.first_match(groups)
-                                   ? fn_string_result(replace_first(call.text[0], groups, call.pattern.groups(), call.text[2]))
-                                   : fn_string_result_copy(call.text[0]);
-  qv::rt_free(groups);
-  return result;
+  return exslt_regexp_replace(ctx, args, nargs, user_data, min_args, max_args);
 }

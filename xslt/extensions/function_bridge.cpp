@@ -52,13 +52,14 @@ constexpr StandardRow kBridgeRows[] = {
     {"function-available", xslt_fn_function_available, 1, 2},
 };
 
-// The transform's own EXSLT regular-expression functions (a three-argument
-// regexp:replace, matches as text nodes kept for the run): registered after
-// the library's EXSLT set, whose regexp: functions they stand in for.
+// The transform's EXSLT regular-expression functions (without flags as
+// transforms have always had them, matches as text nodes kept for the
+// run): registered after the library's EXSLT set, whose regexp: functions
+// they stand in for.
 constexpr StandardRow kRegexpRows[] = {
-    {"regexp:test", xslt_fn_regexp_test, 2, 2},
-    {"regexp:match", xslt_fn_regexp_match_v1, 2, 2},
-    {"regexp:replace", xslt_fn_regexp_replace_v1, 3, 3},
+    {"regexp:test", xslt_fn_regexp_test, 2, 3},
+    {"regexp:match", xslt_fn_regexp_match_v1, 2, 3},
+    {"regexp:replace", xslt_fn_regexp_replace_v1, 3, 4},
 };
 
 // The binding array of the run, made on first use: one element per
