@@ -7,14 +7,14 @@
 // every such store. The state is written back whenever the lane returns.
 #include "parser/dp_fast_lane.h"
 
-#include <array>
 
 #include "core/records/attribute.h"
 #include "core/records/compact_link.h"
 #include "core/records/node.h"
+#include "parser/dp_name_scan.h"
+#include "parser/dp_text_scan.h"
 #include "parser/dp_value_scan.h"
 #include "parser/dtd/dtd.h"
-#include "parser/dp_text_scan.h"
 #include "parser/text_search.h"
 #include "parser/wf/wf_chars.h"
 
@@ -34,22 +34,11 @@ struct LaneAttribute {
 // A start tag as the lane reads it before writing anything.
 struct LaneTag {
   char *name_end;
-  uint32_t hash;
   char *gt;  // the '>' (of "/>" for an empty-element tag)
   bool empty;
   int count;
   LaneAttribute attributes[kLaneAttributes];
 };
-
-// The name bytes of a name without a prefix: those of is_name_byte but
-// ':', which ends the loops over a name here (and sends the tag the
-// general way).
-constexpr std::array<bool, 256> make_unprefixed_table() {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = is_name_byte(static_cast<unsigned char>(c)) && c != ':';
-  return t;
-}
-constexpr std::array<bool, 256> kUnprefixedByte = make_unprefixed_table();
 
 bool same_name(const LaneAttribute &a, const char *name, size_t length) {
   return a.name_length == length && std::memcmp(a.name, name, length) == 0;
@@ -81,18 +70,12 @@ bool xml_name(const char *name, const char *name_end) {
 // malformed; in the checking parse also a name of bytes past ASCII that is
 // no XML name. Inlined into the lane, where `building` is a constant.
 [[gnu::always_inline]] inline bool read_tag(const DpState &s, char *lt, LaneTag *tag, bool building) {
-  uint32_t hash = 0x811C;
-  unsigned high = 0;
-  char *p = lt + 1;
-  for (unsigned char c; kUnprefixedByte[c = static_cast<unsigned char>(*p)]; ++p) {
-    high |= c;
-    hash = (hash ^ c) * 0x193;
-  }
+  bool past_ascii;
+  char *p = dp_scan_unprefixed_name(lt + 1, &past_ascii);
   if (*p == ':') return false;
   tag->name_end = p;
-  tag->hash = hash & 0xFFFF;
   if (building && hides_newline(s, p)) return false;
-  if ((high & 0x80) && s.verify && !xml_name(lt + 1, p)) return false;
+  if (past_ascii && s.verify && !xml_name(lt + 1, p)) return false;
   tag->count = 0;
   for (;;) {
     char *before = p;
@@ -112,13 +95,12 @@ bool xml_name(const char *name, const char *name_end) {
     if (p == before || !is_name_start_byte(c) || tag->count == kLaneAttributes) return false;
     LaneAttribute &a = tag->attributes[tag->count];
     a.name = p;
-    high = 0;
-    for (; kUnprefixedByte[c = static_cast<unsigned char>(*p)]; ++p) high |= c;
+    p = dp_scan_unprefixed_name(p, &past_ascii);
     if (*p == ':') return false;
     a.name_length = static_cast<size_t>(p - a.name);
     if (a.name_length >= 5 && std::memcmp(a.name, "xmlns", 5) == 0) return false;
     if (building && hides_newline(s, p)) return false;
-    if ((high & 0x80) && s.verify && !xml_name(a.name, p)) return false;
+    if (past_ascii && s.verify && !xml_name(a.name, p)) return false;
     p = dp_skip_space(p);
     if (*p != '=') return false;
     p = dp_skip_space(p + 1);
@@ -200,6 +182,7 @@ void lane(DpState &s) {
   // Attributes the document type declares may need their values collapsed
   // (dp_attribute_store): their tags go the general way.
   const bool declared_attributes = s.dtd && s.dtd->attribute_count;
+  DpNameHashes &hashes = s.name_hashes;
 
   // Appends `node` (at `at` in the region) to the open element: the parent
   // link, the link from the previous child (or the parent's first-child
@@ -286,7 +269,7 @@ void lane(DpState &s) {
     e->flags2 = static_cast<uint8_t>((tag.count ? kElementRawIsAttributes : 0) |
                                      (positions ? kElementTrailingPositions : 0));
     e->name_length = static_cast<uint8_t>(name_length > 255 ? 255 : name_length);
-    e->name_hash = static_cast<uint16_t>(tag.hash);
+    e->name_hash = dp_element_name_hash(hashes, pushed);
     e->attribute_count = static_cast<uint32_t>(tag.count);
     e->child_count = 0;
     e->extension = 0;
