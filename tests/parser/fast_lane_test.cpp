@@ -8,6 +8,7 @@
 
 #include <sys/mman.h>
 
+#include <cctype>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -93,6 +94,37 @@ TEST(FastLane, BuildsWhatTheGeneralStepsBuild) {
       "<?xml version='1.0'?><!DOCTYPE r [<!ATTLIST e d CDATA 'x'>]><r><e/></r>",
   };
   for (const char *text : documents) expect_same_both_ways(text);
+}
+
+// Element and attribute names of every length up to past two 16-byte blocks,
+// over every kind of name byte and ending at every kind of byte after a
+// name; and more distinct short names than the lane keeps hashes for, each
+// met again later, so that remembered hashes are replaced and found again.
+TEST(FastLane, NamesOfEveryLengthAndRepeatedNames) {
+  const std::string bytes = "aZ_.-9q\xC3\xA9Mz0";
+  std::string text = "<r>";
+  for (size_t length = 1; length <= 40; ++length) {
+    std::string name;
+    for (size_t i = 0; name.size() < length; ++i) name += bytes[(i * 7 + length) % bytes.size()];
+    if (static_cast<unsigned char>(name.back()) == 0xC3) name.back() = 'k';  // no character cut short
+    if (!std::isalpha(static_cast<unsigned char>(name[0]))) name[0] = 'n';
+    const std::string after[] = {">", "/>", " >", "\n/>", "\t\t>"};
+    text += "<" + name + " " + name + "='v'" + after[length % 5];
+    if (after[length % 5].find('/') == std::string::npos) text += "t</" + name + ">";
+  }
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 300; ++i) {
+      // Names of one to sixteen bytes that share their first eight bytes or
+      // their length with many others.
+      std::string name = i % 3 == 0 ? "e" : i % 3 == 1 ? "samehead" : "x";
+      if (i % 3 == 2)
+        name.append(static_cast<size_t>(i % 15), static_cast<char>('a' + i % 26));
+      else
+        name.append(std::to_string(i));
+      text.append("<").append(name).append(">").append(round ? "again" : "").append("</").append(name).append(">");
+    }
+  text += "</r>";
+  expect_same_both_ways(text);
 }
 
 // Random documents over the constructs the lane takes and those it leaves.
@@ -212,6 +244,28 @@ TEST(FastLane, RecordsBeyondReachOfTheirTextTakeCheckedLinks) {
   const std::string text = outgrowing_document();
   quorvel_set_memory_management_functions(FarBlocks::alloc, FarBlocks::release);
   expect_same_both_ways(text);
+  quorvel_set_memory_management_functions(nullptr, nullptr);
+}
+
+// A large text's working copy is filled in a block of its own while the
+// census is taken; where the arena for the records lands beyond a link's
+// reach of it, the copy goes into the arena after all, so that the lane's
+// links stay direct. A small text's copy is always in the arena.
+TEST(FastLane, WorkingCopyApartOnlyWithinReachOfTheRecords) {
+  const std::string large = outgrowing_document();
+  const std::string small = "<r><e a='1'>t</e></r>";
+  auto copy_apart = [](const std::string &text) {
+    DocPtr doc(quorvel_parse_string(text.data(), text.size(), nullptr));
+    EXPECT_TRUE(doc) << text.substr(0, 40);
+    if (!doc) return false;
+    EXPECT_EQ(doc->source_length, text.size());
+    return doc->scan_borrowed == 0;
+  };
+  EXPECT_TRUE(copy_apart(large));
+  EXPECT_FALSE(copy_apart(small));
+  FarBlocks::next() = uintptr_t{0x300000000000};
+  quorvel_set_memory_management_functions(FarBlocks::alloc, FarBlocks::release);
+  EXPECT_FALSE(copy_apart(large));
   quorvel_set_memory_management_functions(nullptr, nullptr);
 }
 
