@@ -184,19 +184,30 @@ void lane(DpState &s) {
   const bool declared_attributes = s.dtd && s.dtd->attribute_count;
   DpNameHashes &hashes = s.name_hashes;
 
+  // The link a child appended to the open element is written to (the next
+  // link of its last child, or its first-child link) and the record holding
+  // that link. Kept as the lane goes: a new child's next link, an opened
+  // element's first-child link, a closed element's next link (the closed
+  // element is its parent's last child).
+  CompactLink *tail_link = nullptr;
+  const void *tail_holder = nullptr;
+  if (depth > 0) {
+    QuorvelNode *last = last_child[depth - 1];
+    tail_link = last ? node_next_field(last) : &open[depth - 1]->first_child;
+    tail_holder = last ? static_cast<const void *>(last) : open[depth - 1];
+  }
+
   // Appends `node` (at `at` in the region) to the open element: the parent
   // link, the link from the previous child (or the parent's first-child
   // link). False, with nothing written, when a link would not be direct.
-  auto wire = [&](QuorvelNode *node, CompactLink *parent_field) -> bool {
-    QuorvelElement *parent = open[depth - 1];
-    QuorvelNode *last = last_child[depth - 1];
-    CompactLink *before = last ? node_next_field(last) : &parent->first_child;
-    const void *holder = last ? static_cast<const void *>(last) : parent;
-    int32_t up = lane_distance<kNear>(node, parent);
-    int32_t across = lane_distance<kNear>(holder, node);
-    if (!before || (!kNear && (!up || !across))) return false;
+  auto wire = [&](QuorvelNode *node, CompactLink *parent_field, CompactLink *next_field) -> bool {
+    int32_t up = lane_distance<kNear>(node, open[depth - 1]);
+    int32_t across = lane_distance<kNear>(tail_holder, node);
+    if (!tail_link || (!kNear && (!up || !across))) return false;
     *parent_field = up;
-    *before = across;
+    *tail_link = across;
+    tail_link = next_field;
+    tail_holder = node;
     last_child[depth - 1] = node;
     last_node = node;
     return true;
@@ -226,7 +237,7 @@ void lane(DpState &s) {
       text->length = length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
       text->next_sibling = 0;
       text->document = 0;
-      if (!wire(&text->header, &text->parent)) break;
+      if (!wire(&text->header, &text->parent, &text->next_sibling)) break;
       region += sizeof(QuorvelTextRecord);
       cur = p;
       continue;
@@ -243,6 +254,8 @@ void lane(DpState &s) {
       if (closed->flags2 & kElementTrailingPositions)
         element_trailing_positions(closed)->second_offset = static_cast<uint32_t>(gt + 1 - begin);
       --depth;
+      tail_link = &closed->next_sibling;
+      tail_holder = closed;
       *lt = '\0';
       cur = gt + 1;
       continue;
@@ -277,7 +290,7 @@ void lane(DpState &s) {
     e->next_sibling = 0;
     e->first_attribute = attribute_link;
     e->local_name = local;
-    if (!wire(&e->header, &e->parent)) break;
+    if (!wire(&e->header, &e->parent, &e->next_sibling)) break;
     ++open[depth - 1]->child_count;
     char *past = tag.gt + 1;
     if (positions) {
@@ -305,6 +318,8 @@ void lane(DpState &s) {
     cur = past;
     if (tag.empty) continue;
     open[depth] = e;
+    tail_link = &e->first_child;
+    tail_holder = e;
     last_child[depth] = nullptr;
     open_name[depth] = pushed;
     ++depth;

@@ -255,7 +255,7 @@ TEST(FastLane, WorkingCopyApartOnlyWithinReachOfTheRecords) {
   const std::string large = outgrowing_document();
   const std::string small = "<r><e a='1'>t</e></r>";
   auto copy_apart = [](const std::string &text) {
-    DocPtr doc(quorvel_parse_string(text.data(), text.size(), nullptr));
+    DocPtr doc(direct_parse_internal(text.data(), text.size(), 0, DirectParseMode::kCopy, false, false, false, false));
     EXPECT_TRUE(doc) << text.substr(0, 40);
     if (!doc) return false;
     EXPECT_EQ(doc->source_length, text.size());
