@@ -177,67 +177,6 @@ bool keep_what_was_read(DpState &s) {
   return finish(s);
 }
 
-// A working copy in a block of its own: filled by the census's pass, so the
-// text is read once before the parse instead of twice.
-constexpr size_t kCopyApartFrom = 65536;
-
-struct CopyApart {
-  char *block = nullptr;
-  BlockRelease release = nullptr;
-
-  // A block kept from an earlier document when one fits, else a new one;
-  // none when memory runs out (the copy then goes into the arena).
-  void obtain(size_t len) {
-    block = static_cast<char *>(retain_take(len + 65, nullptr));
-    if (!block) block = static_cast<char *>(pool_block_obtain(len + 65, &release));
-  }
-  void give_back() {
-    pool_block_release(block, release);
-    block = nullptr;
-    release = nullptr;
-  }
-};
-
-// Whether the arena and the copy apart lie within a 32-bit link's reach of
-// each other: blocks far apart would make the parse store every link
-// between records and their text the slow way.
-bool within_link_reach(const QuorvelArena *arena, const char *copy, size_t len) {
-  auto low = reinterpret_cast<uintptr_t>(arena->block);
-  auto high = low + kArenaHeaderSize + arena->capacity;
-  auto at = reinterpret_cast<uintptr_t>(copy);
-  if (at < low) low = at;
-  if (at + len + 65 > high) high = at + len + 65;
-  return high - low < 0x7FFFFF00u;
-}
-
-// The document in an arena of its own. With a copy apart, the arena holds
-// the records only, and the document takes the copy over (it gives the
-// block back when freed). Where the arena lands beyond a link's reach of the
-// copy (rare), the copy is given back, and the text goes into an arena of
-// the full size as it does without one.
-QuorvelDocument *create_in_own_arena(size_t len, const TextCensus &census, bool positions, CopyApart &apart) {
-  size_t cap = 0;
-  QuorvelArena *arena =
-      dp_arena_capacity(len, census, positions, apart.block != nullptr, &cap) ? quorvel_arena_create(cap) : nullptr;
-  if (arena && apart.block && !within_link_reach(arena, apart.block, len)) {
-    quorvel_arena_release(arena);
-    apart.give_back();
-    arena = dp_arena_capacity(len, census, positions, false, &cap) ? quorvel_arena_create(cap) : nullptr;
-  }
-  QuorvelDocument *doc = arena ? document_create_in_arena(arena) : nullptr;
-  if (!doc) {
-    apart.give_back();
-    return nullptr;
-  }
-  if (apart.block) {
-    doc->scan_copy = apart.block;
-    doc->scan_borrowed = 0;
-    doc->scan_release = apart.release;
-    doc->source_length = len;
-  }
-  return doc;
-}
-
 bool run(DpState &s) {
   const bool lane = dp_fast_lane_allowed(s);
   for (;;) {
@@ -456,18 +395,10 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
 
   // One pass takes the census and finds zero bytes: a zero byte is no XML
   // character, and every name and value of the tree ends at one, so a text
-  // holding one is refused rather than cut short. A large text is copied to
-  // its working copy, a block of its own, in the same pass.
-  const bool own_arena = !(external.arena_zone && !qv::hooks_active());
-  CopyApart apart;
-  if (copy_mode && own_arena && len >= kCopyApartFrom) apart.obtain(len);
+  // holding one is refused rather than cut short.
   TextCensus census;
-  if (apart.block)
-    quorvel_text_census_copy(text, len, apart.block, &census);
-  else
-    quorvel_text_census(text, len, &census);
+  quorvel_text_census(text, len, &census);
   if (census.first_zero < len) {
-    apart.give_back();
     if (s.quiet) return nullptr;
     if (!s.verify || qv::wf_check_document(text, len, flags)) report_failure(text, census.first_zero, nullptr);
     return nullptr;
@@ -480,14 +411,15 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
     s.watch_brackets = census.bracket;
   }
   size_t cap = 0;
+  if (!dp_arena_capacity(len, census, s.positions, &cap)) return nullptr;
   RecordBound bound = dp_record_bound(census);
   QuorvelDocument *doc = nullptr;
-  if (!own_arena) {
-    if (!dp_arena_capacity(len, census, s.positions, false, &cap) || cap > SIZE_MAX - kArenaHeaderSize) return nullptr;
+  if (external.arena_zone && !qv::hooks_active()) {
+    if (cap > SIZE_MAX - kArenaHeaderSize) return nullptr;
     doc = document_create_in_lent_block(qv::zone_alloc(external.arena_zone, cap + kArenaHeaderSize),
                                         cap + kArenaHeaderSize);
-  } else {
-    doc = create_in_own_arena(len, census, s.positions, apart);
+  } else if (QuorvelArena *own = quorvel_arena_create(cap)) {
+    doc = document_create_in_arena(own);
   }
   if (!doc) return nullptr;
   QuorvelArena *arena = doc->pool->arena;
@@ -497,7 +429,7 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
   s.doc = doc;
 
   StackStorage inline_stacks;
-  char *work = apart.block ? apart.block : static_cast<char *>(quorvel_pool_alloc(pool, len + 65));
+  char *work = static_cast<char *>(quorvel_pool_alloc(pool, len + 65));
   // In copy mode the working copy serves as the source text as well: the
   // parser overwrites no byte there but markup and the line feeds it notes.
   char *source = copy_mode ? work : const_cast<char *>(text);
@@ -508,12 +440,12 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
     ok = pool->intern_table != nullptr;
   }
   if (ok) {
-    if (!apart.block) std::memcpy(work, text, len);
+    std::memcpy(work, text, len);
     std::memset(work + len, 0, 65);
     doc->source_text = source;
     doc->source_length = len;
     doc->scan_copy = work;
-    doc->scan_borrowed = apart.block == nullptr;
+    doc->scan_borrowed = 1;
     s.begin = work;
     s.end = work + len;
     s.cur = work;

@@ -39,10 +39,10 @@ size_t dp_region_size(const RecordBound &b, bool positions) {
          b.extensions * sizeof(ElementExtensionBlock);
 }
 
-bool dp_arena_capacity(size_t len, const TextCensus &census, bool positions, bool copy_apart, size_t *out) {
+bool dp_arena_capacity(size_t len, const TextCensus &census, bool positions, size_t *out) {
   if (len > (SIZE_MAX >> 5)) return false;
   RecordBound b = dp_record_bound(census);
-  size_t cap = (copy_apart ? 0 : len + 65) + clamp_size(len / 16, 16384, 65536);
+  size_t cap = len + 65 + clamp_size(len / 16, 16384, 65536);
   if (census.rewrite) cap += len / 2;
   cap += dp_region_size(b, positions) + b.prefixes * 16;
   cap += sizeof(QuorvelDocument) + sizeof(QuorvelPool) + 4096;

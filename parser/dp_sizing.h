@@ -34,12 +34,11 @@ RecordBound dp_record_bound(const TextCensus &census);
 // (element records with their trailing source positions when `positions`).
 size_t dp_region_size(const RecordBound &bound, bool positions);
 
-// Arena capacity: the working copy (unless it has a block of its own,
-// `copy_apart`), the record region (element records with
+// Arena capacity: the working copy, the record region (element records with
 // their positions) and room for what else the parse stores in the pool
 // (interned names, prefix strings, the name table). Rewritten copies of values and texts (decoded
 // references, normalised line ends) get room only when the census saw a '&'
 // or a carriage return. What still does not fit goes to blocks of its own,
 // so the sizing decides speed and memory, never correctness. False when the
 // length is too large to size.
-bool dp_arena_capacity(size_t len, const TextCensus &census, bool positions, bool copy_apart, size_t *out);
+bool dp_arena_capacity(size_t len, const TextCensus &census, bool positions, size_t *out);

@@ -94,7 +94,7 @@ QuorvelDocument *build(const IlTape &tape, const TextCensus &census, char *copy,
   // The arena the single-pass parser would make for the same text: the
   // census bounds the records as tightly as the tape's counts do.
   size_t capacity = 0;
-  QuorvelArena *arena = dp_arena_capacity(len, census, positions, false, &capacity) ? quorvel_arena_create(capacity) : nullptr;
+  QuorvelArena *arena = dp_arena_capacity(len, census, positions, &capacity) ? quorvel_arena_create(capacity) : nullptr;
   QuorvelDocument *doc = arena ? document_create_in_arena(arena) : nullptr;
   if (!doc) {
     pool_block_release(copy, release);

@@ -247,26 +247,4 @@ TEST(FastLane, RecordsBeyondReachOfTheirTextTakeCheckedLinks) {
   quorvel_set_memory_management_functions(nullptr, nullptr);
 }
 
-// A large text's working copy is filled in a block of its own while the
-// census is taken; where the arena for the records lands beyond a link's
-// reach of it, the copy goes into the arena after all, so that the lane's
-// links stay direct. A small text's copy is always in the arena.
-TEST(FastLane, WorkingCopyApartOnlyWithinReachOfTheRecords) {
-  const std::string large = outgrowing_document();
-  const std::string small = "<r><e a='1'>t</e></r>";
-  auto copy_apart = [](const std::string &text) {
-    DocPtr doc(direct_parse_internal(text.data(), text.size(), 0, DirectParseMode::kCopy, false, false, false, false));
-    EXPECT_TRUE(doc) << text.substr(0, 40);
-    if (!doc) return false;
-    EXPECT_EQ(doc->source_length, text.size());
-    return doc->scan_borrowed == 0;
-  };
-  EXPECT_TRUE(copy_apart(large));
-  EXPECT_FALSE(copy_apart(small));
-  FarBlocks::next() = uintptr_t{0x300000000000};
-  quorvel_set_memory_management_functions(FarBlocks::alloc, FarBlocks::release);
-  EXPECT_FALSE(copy_apart(large));
-  quorvel_set_memory_management_functions(nullptr, nullptr);
-}
-
 }  // namespace
