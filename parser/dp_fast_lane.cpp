@@ -7,14 +7,14 @@
 // every such store. The state is written back whenever the lane returns.
 #include "parser/dp_fast_lane.h"
 
-#include <array>
 
 #include "core/records/attribute.h"
 #include "core/records/compact_link.h"
 #include "core/records/node.h"
+#include "parser/dp_name_scan.h"
+#include "parser/dp_text_scan.h"
 #include "parser/dp_value_scan.h"
 #include "parser/dtd/dtd.h"
-#include "parser/dp_text_scan.h"
 #include "parser/text_search.h"
 #include "parser/wf/wf_chars.h"
 
@@ -34,22 +34,11 @@ struct LaneAttribute {
 // A start tag as the lane reads it before writing anything.
 struct LaneTag {
   char *name_end;
-  uint32_t hash;
   char *gt;  // the '>' (of "/>" for an empty-element tag)
   bool empty;
   int count;
   LaneAttribute attributes[kLaneAttributes];
 };
-
-// The name bytes of a name without a prefix: those of is_name_byte but
-// ':', which ends the loops over a name here (and sends the tag the
-// general way).
-constexpr std::array<bool, 256> make_unprefixed_table() {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = is_name_byte(static_cast<unsigned char>(c)) && c != ':';
-  return t;
-}
-constexpr std::array<bool, 256> kUnprefixedByte = make_unprefixed_table();
 
 bool same_name(const LaneAttribute &a, const char *name, size_t length) {
   return a.name_length == length && std::memcmp(a.name, name, length) == 0;
@@ -81,18 +70,12 @@ bool xml_name(const char *name, const char *name_end) {
 // malformed; in the checking parse also a name of bytes past ASCII that is
 // no XML name. Inlined into the lane, where `building` is a constant.
 [[gnu::always_inline]] inline bool read_tag(const DpState &s, char *lt, LaneTag *tag, bool building) {
-  uint32_t hash = 0x811C;
-  unsigned high = 0;
-  char *p = lt + 1;
-  for (unsigned char c; kUnprefixedByte[c = static_cast<unsigned char>(*p)]; ++p) {
-    high |= c;
-    hash = (hash ^ c) * 0x193;
-  }
+  bool past_ascii;
+  char *p = dp_scan_unprefixed_name(lt + 1, &past_ascii);
   if (*p == ':') return false;
   tag->name_end = p;
-  tag->hash = hash & 0xFFFF;
   if (building && hides_newline(s, p)) return false;
-  if ((high & 0x80) && s.verify && !xml_name(lt + 1, p)) return false;
+  if (past_ascii && s.verify && !xml_name(lt + 1, p)) return false;
   tag->count = 0;
   for (;;) {
     char *before = p;
@@ -112,13 +95,12 @@ bool xml_name(const char *name, const char *name_end) {
     if (p == before || !is_name_start_byte(c) || tag->count == kLaneAttributes) return false;
     LaneAttribute &a = tag->attributes[tag->count];
     a.name = p;
-    high = 0;
-    for (; kUnprefixedByte[c = static_cast<unsigned char>(*p)]; ++p) high |= c;
+    p = dp_scan_unprefixed_name(p, &past_ascii);
     if (*p == ':') return false;
     a.name_length = static_cast<size_t>(p - a.name);
     if (a.name_length >= 5 && std::memcmp(a.name, "xmlns", 5) == 0) return false;
     if (building && hides_newline(s, p)) return false;
-    if ((high & 0x80) && s.verify && !xml_name(a.name, p)) return false;
+    if (past_ascii && s.verify && !xml_name(a.name, p)) return false;
     p = dp_skip_space(p);
     if (*p != '=') return false;
     p = dp_skip_space(p + 1);
@@ -200,20 +182,32 @@ void lane(DpState &s) {
   // Attributes the document type declares may need their values collapsed
   // (dp_attribute_store): their tags go the general way.
   const bool declared_attributes = s.dtd && s.dtd->attribute_count;
+  DpNameHashes &hashes = s.name_hashes;
+
+  // The link a child appended to the open element is written to (the next
+  // link of its last child, or its first-child link) and the record holding
+  // that link. Kept as the lane goes: a new child's next link, an opened
+  // element's first-child link, a closed element's next link (the closed
+  // element is its parent's last child).
+  CompactLink *tail_link = nullptr;
+  const void *tail_holder = nullptr;
+  if (depth > 0) {
+    QuorvelNode *last = last_child[depth - 1];
+    tail_link = last ? node_next_field(last) : &open[depth - 1]->first_child;
+    tail_holder = last ? static_cast<const void *>(last) : open[depth - 1];
+  }
 
   // Appends `node` (at `at` in the region) to the open element: the parent
   // link, the link from the previous child (or the parent's first-child
   // link). False, with nothing written, when a link would not be direct.
-  auto wire = [&](QuorvelNode *node, CompactLink *parent_field) -> bool {
-    QuorvelElement *parent = open[depth - 1];
-    QuorvelNode *last = last_child[depth - 1];
-    CompactLink *before = last ? node_next_field(last) : &parent->first_child;
-    const void *holder = last ? static_cast<const void *>(last) : parent;
-    int32_t up = lane_distance<kNear>(node, parent);
-    int32_t across = lane_distance<kNear>(holder, node);
-    if (!before || (!kNear && (!up || !across))) return false;
+  auto wire = [&](QuorvelNode *node, CompactLink *parent_field, CompactLink *next_field) -> bool {
+    int32_t up = lane_distance<kNear>(node, open[depth - 1]);
+    int32_t across = lane_distance<kNear>(tail_holder, node);
+    if (!tail_link || (!kNear && (!up || !across))) return false;
     *parent_field = up;
-    *before = across;
+    *tail_link = across;
+    tail_link = next_field;
+    tail_holder = node;
     last_child[depth - 1] = node;
     last_node = node;
     return true;
@@ -243,7 +237,7 @@ void lane(DpState &s) {
       text->length = length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
       text->next_sibling = 0;
       text->document = 0;
-      if (!wire(&text->header, &text->parent)) break;
+      if (!wire(&text->header, &text->parent, &text->next_sibling)) break;
       region += sizeof(QuorvelTextRecord);
       cur = p;
       continue;
@@ -260,6 +254,8 @@ void lane(DpState &s) {
       if (closed->flags2 & kElementTrailingPositions)
         element_trailing_positions(closed)->second_offset = static_cast<uint32_t>(gt + 1 - begin);
       --depth;
+      tail_link = &closed->next_sibling;
+      tail_holder = closed;
       *lt = '\0';
       cur = gt + 1;
       continue;
@@ -286,7 +282,7 @@ void lane(DpState &s) {
     e->flags2 = static_cast<uint8_t>((tag.count ? kElementRawIsAttributes : 0) |
                                      (positions ? kElementTrailingPositions : 0));
     e->name_length = static_cast<uint8_t>(name_length > 255 ? 255 : name_length);
-    e->name_hash = static_cast<uint16_t>(tag.hash);
+    e->name_hash = dp_element_name_hash(hashes, pushed);
     e->attribute_count = static_cast<uint32_t>(tag.count);
     e->child_count = 0;
     e->extension = 0;
@@ -294,7 +290,7 @@ void lane(DpState &s) {
     e->next_sibling = 0;
     e->first_attribute = attribute_link;
     e->local_name = local;
-    if (!wire(&e->header, &e->parent)) break;
+    if (!wire(&e->header, &e->parent, &e->next_sibling)) break;
     ++open[depth - 1]->child_count;
     char *past = tag.gt + 1;
     if (positions) {
@@ -322,6 +318,8 @@ void lane(DpState &s) {
     cur = past;
     if (tag.empty) continue;
     open[depth] = e;
+    tail_link = &e->first_child;
+    tail_holder = e;
     last_child[depth] = nullptr;
     open_name[depth] = pushed;
     ++depth;

@@ -33,6 +33,18 @@ inline DpOpenName dp_open_name(const char *name, size_t length) {
   return DpOpenName{dp_first_bytes(dp_load8(name), length), name, length};
 }
 
+// The hashes of element names of sixteen bytes or fewer met lately, keyed
+// by their first eight bytes as DpOpenName::head holds them and the next
+// eight (zero beyond the name): the names of a document repeat, and a hash
+// costs a multiply per byte. An empty slot's head is zero, which no name's
+// first byte is.
+struct DpNameHashes {
+  static constexpr int kSlots = 64;
+  uint64_t head[kSlots] = {};
+  uint64_t tail[kSlots] = {};
+  uint16_t hash[kSlots] = {};
+};
+
 // Raw-attribute entries have the same three-word layout as namespace
 // declarations: {name, value, next}.
 using DpRawAttribute = QuorvelNamespace;
@@ -99,6 +111,7 @@ struct DpState {
   QuorvelNode **last_child = nullptr;
   DpOpenName *open_name = nullptr;
   void *stack_block = nullptr;
+  DpNameHashes name_hashes;  // the fast lane's
 
   QuorvelElement *root = nullptr;
   bool root_linked = false;

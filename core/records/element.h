@@ -11,7 +11,13 @@
 struct QuorvelPool;
 
 // 16-bit hash of a local name: h = 0x811C, then h = (h ^ byte) * 403 per byte.
-uint16_t element_name_hash(const char *name, size_t length);
+// Inline: the parser hashes every element name it reads.
+inline uint16_t element_name_hash(const char *name, size_t length) {
+  uint32_t h = 0x811C;
+  // The low 16 bits of each step depend only on the low 16 bits before it.
+  for (size_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(name[i])) * 403u;
+  return static_cast<uint16_t>(h);
+}
 
 // New detached element named by the bytes; a name like "p:x" is split into
 // prefix and local name. NULL for a NULL or empty name, a NULL pool or no

@@ -26,14 +26,6 @@ size_t prefix_split_position(const char *name, size_t length) {
 
 }  // namespace
 
-uint16_t element_name_hash(const char *name, size_t length) {
-  uint16_t h = 0x811C;
-  for (size_t i = 0; i < length; ++i) {
-    h = static_cast<uint16_t>((h ^ static_cast<unsigned char>(name[i])) * 403u);
-  }
-  return h;
-}
-
 ElementExtension *element_extension_create(QuorvelElement *element, QuorvelPool *pool, QuorvelDocument *doc) {
   if (!element) return nullptr;
   if (ElementExtension *existing = element_extension_link(element)) return existing;

@@ -8,6 +8,7 @@
 
 #include <sys/mman.h>
 
+#include <cctype>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -93,6 +94,37 @@ TEST(FastLane, BuildsWhatTheGeneralStepsBuild) {
       "<?xml version='1.0'?><!DOCTYPE r [<!ATTLIST e d CDATA 'x'>]><r><e/></r>",
   };
   for (const char *text : documents) expect_same_both_ways(text);
+}
+
+// Element and attribute names of every length up to past two 16-byte blocks,
+// over every kind of name byte and ending at every kind of byte after a
+// name; and more distinct short names than the lane keeps hashes for, each
+// met again later, so that remembered hashes are replaced and found again.
+TEST(FastLane, NamesOfEveryLengthAndRepeatedNames) {
+  const std::string bytes = "aZ_.-9q\xC3\xA9Mz0";
+  std::string text = "<r>";
+  for (size_t length = 1; length <= 40; ++length) {
+    std::string name;
+    for (size_t i = 0; name.size() < length; ++i) name += bytes[(i * 7 + length) % bytes.size()];
+    if (static_cast<unsigned char>(name.back()) == 0xC3) name.back() = 'k';  // no character cut short
+    if (!std::isalpha(static_cast<unsigned char>(name[0]))) name[0] = 'n';
+    const std::string after[] = {">", "/>", " >", "\n/>", "\t\t>"};
+    text += "<" + name + " " + name + "='v'" + after[length % 5];
+    if (after[length % 5].find('/') == std::string::npos) text += "t</" + name + ">";
+  }
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 300; ++i) {
+      // Names of one to sixteen bytes that share their first eight bytes or
+      // their length with many others.
+      std::string name = i % 3 == 0 ? "e" : i % 3 == 1 ? "samehead" : "x";
+      if (i % 3 == 2)
+        name.append(static_cast<size_t>(i % 15), static_cast<char>('a' + i % 26));
+      else
+        name.append(std::to_string(i));
+      text.append("<").append(name).append(">").append(round ? "again" : "").append("</").append(name).append(">");
+    }
+  text += "</r>";
+  expect_same_both_ways(text);
 }
 
 // Random documents over the constructs the lane takes and those it leaves.
