@@ -6,6 +6,7 @@
 #include "core/memory/growable_array.h"
 #include "core/records/attribute.h"
 #include "core/tree/node_writers.h"
+#include "output/escape_blocks.h"
 #include "output/serialize_namespaces.h"
 #include "output/serialize_start_tag.h"
 #include "output/serialize_write.h"
@@ -19,13 +20,16 @@ namespace {
 // for the end tag: a wider record, copied on every push, costs more).
 struct OpenElement {
   QuorvelElement *element;
-  NamespaceFixup::Mark scope;
   uint8_t default_namespace;  // DefaultNamespaceState its children see
 };
 
 // The write position inside the buffer's block, its length committed only
 // where other code writes to the buffer and at the end.
 class Cursor {
+  // Runs and markup up to this size (2^59 bytes) make no overflowing sum
+  // at the escapers' factors (at most 6 bytes per byte).
+  static constexpr size_t kRunBound = size_t{1} << 59;
+
  public:
   explicit Cursor(OutputBuffer *out) : out_(out) { load(); }
 
@@ -36,14 +40,13 @@ class Cursor {
     return grow(count);
   }
   // Room for an escaped run of `count` bytes growing to `factor` bytes
-  // each, `extra` bytes of markup and the escapers' margin.
+  // each (at most 6), `extra` bytes of markup and the escapers' margin.
   bool room_escaped(size_t count, size_t factor, size_t extra) {
-    size_t total = 0;
-    if (__builtin_mul_overflow(count, factor, &total) || __builtin_add_overflow(total, extra + 16, &total)) {
+    if (count > kRunBound || extra > kRunBound) {
       out_->error = 1;
       return false;
     }
-    return room(total);
+    return room(count * factor + extra + 16);
   }
   // Hands the buffer to code that appends through it, and takes it back.
   OutputBuffer *commit() {
@@ -87,6 +90,7 @@ class PlainWriter {
  private:
   bool start_tag(QuorvelElement *element, const QualifiedName &name, uint8_t inherited, uint8_t *state);
   bool plain_attributes(QuorvelElement *element);
+  void write_only_text(const QualifiedName &name, const QuorvelTextRecord *text);
   void write_text(const QuorvelTextRecord *text);
   void end_tag(const QualifiedName &name);
 
@@ -94,8 +98,19 @@ class PlainWriter {
   Cursor cursor_;
   QuorvelElement *start_;
   NamespaceFixup fixup_;
+  bool fixing_ = false;
   qv::GrowableArray<OpenElement, 32> open_;
+  // With the fixup at work: its scope sizes before each open element.
+  qv::GrowableArray<NamespaceFixup::Mark, 32> scopes_;
 };
+
+// The escapers, a short run needing no replacement copied inline.
+char *put_text(char *p, const char *bytes, size_t count) {
+  return copy_plain_block<Escape::kText>(p, bytes, count) ? p + count : escape_text(p, bytes, count);
+}
+char *put_attribute_value(char *p, const char *bytes, size_t count) {
+  return copy_plain_block<Escape::kAttribute>(p, bytes, count) ? p + count : escape_attribute(p, bytes, count, false);
+}
 
 bool is_declaration_attribute(const QuorvelAttribute *a) {
   const char *name = a->name;
@@ -103,12 +118,21 @@ bool is_declaration_attribute(const QuorvelAttribute *a) {
          name[4] == 's' && (a->name_length == 5 || name[5] == ':');
 }
 
+bool has_colon(const char *name, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (name[i] == ':') return true;
+  return false;
+}
+
 // Writes the attributes as the start-tag code would when none of them is
-// a declaration, has a prefix record or holds undecoded references; false
-// (with whatever was written to be dropped) otherwise.
+// a declaration, has a prefix record or holds undecoded references, and
+// (without the fixup, which has checked the prefixes) none has a prefix in
+// its name; false (with whatever was written to be dropped) otherwise.
 bool PlainWriter::plain_attributes(QuorvelElement *element) {
   for (const QuorvelAttribute *a = attribute_first(element); a; a = attribute_next(a)) {
-    if (!a->name || a->prefix || (a->hash & kAttributePending) || is_declaration_attribute(a)) return false;
+    if (!a->name || a->prefix || (a->hash & kAttributePending) || is_declaration_attribute(a) ||
+        (!fixing_ && has_colon(a->name, a->name_length)))
+      return false;
     const size_t length = attribute_value_length(a);
     const size_t name_length = a->name_length;
     if (!cursor_.room_escaped(length, kAttributeEscapeFactor, name_length + 4)) return true;
@@ -117,7 +141,7 @@ bool PlainWriter::plain_attributes(QuorvelElement *element) {
     w = put_bytes(w, a->name, name_length);
     *w++ = '=';
     *w++ = '"';
-    w = escape_attribute(w, attribute_stored_value(a), length, false);
+    w = put_attribute_value(w, attribute_stored_value(a), length);
     *w++ = '"';
     cursor_.w = w;
   }
@@ -127,14 +151,17 @@ bool PlainWriter::plain_attributes(QuorvelElement *element) {
 // The start tag without its '>'; *state the default-namespace state its
 // children see. False when the element cannot be written.
 bool PlainWriter::start_tag(QuorvelElement *element, const QualifiedName &name, uint8_t inherited, uint8_t *state) {
-  const bool fixing = fixup_.active();
-  if (fixing ? !fixup_.enter(element, name) : !names_bound_without_fixup(element, name)) return false;
-  const ScratchArray<NamespaceBinding> *needed = fixing ? &fixup_.needed() : nullptr;
-  const ElementExtension *extension = element_extension_link(element);
+  const ScratchArray<NamespaceBinding> *needed = nullptr;
+  if (fixing_) {
+    if (!fixup_.enter(element, name)) return false;
+    needed = &fixup_.needed();
+  }
   // Without prefix, declarations, own namespace, missing declarations or
   // an undeclaration to make, the tag is its name and attributes.
-  const bool plain = (!extension || (!extension->prefix && !extension->namespaces && !extension_own_namespace(extension))) &&
-                     (fixing ? needed->size() == 0 : inherited != kDefaultNonEmpty);
+  const ElementExtension *extension = element_extension_link(element);
+  const bool plain = name.prefix.empty() &&
+                     (!extension || (!extension->namespaces && !extension_own_namespace(extension))) &&
+                     (fixing_ ? needed->size() == 0 : inherited != kDefaultNonEmpty);
   if (plain) {
     if (!cursor_.room(name.local.size() + 1)) return true;
     const size_t tag = cursor_.offset();
@@ -145,6 +172,7 @@ bool PlainWriter::start_tag(QuorvelElement *element, const QualifiedName &name, 
     if (!attribute_first(element) || plain_attributes(element)) return true;
     cursor_.rewind(tag);
   }
+  if (!fixing_ && !names_bound_without_fixup(element, name)) return false;
   *state = write_start_tag(cursor_.commit(), element, name, inherited, needed);
   cursor_.load();
   return true;
@@ -169,7 +197,7 @@ void PlainWriter::write_text(const QuorvelTextRecord *text) {
     return;
   }
   if (!cursor_.room_escaped(content.size(), kTextEscapeFactor, 0)) return;
-  cursor_.w = escape_text(cursor_.w, content.data(), content.size());
+  cursor_.w = put_text(cursor_.w, content.data(), content.size());
 }
 
 // Children other than elements and text: through the node-kind table.
@@ -184,6 +212,23 @@ void PlainWriter::leaf(QuorvelNode *node) {
   cursor_.load();
 }
 
+// '>', the text and the end tag of an element whose only child is text.
+void PlainWriter::write_only_text(const QualifiedName &name, const QuorvelTextRecord *text) {
+  const std::string_view content = text_record_view(text);
+  if (!cursor_.room_escaped(content.size(), kTextEscapeFactor, name.size() + 4)) return;
+  char *w = cursor_.w;
+  *w++ = '>';
+  if (text->header.flags & kTextFlagVerbatim)
+    w = put_bytes(w, content.data(), content.size());
+  else
+    w = put_text(w, content.data(), content.size());
+  w[0] = '<';
+  w[1] = '/';
+  w = put_qualified_name(w + 2, name);
+  *w++ = '>';
+  cursor_.w = w;
+}
+
 // Writes the element whole (returning false) or its start tag, leaving it
 // open on the stack (returning true).
 bool PlainWriter::enter(QuorvelElement *element) {
@@ -196,8 +241,12 @@ bool PlainWriter::enter(QuorvelElement *element) {
     return false;
   }
   QuorvelNode *first = element_first_child(element);
-  if (!first) {
-    fixup_.restore(scope);
+  if (!first || (first->kind == QUORVEL_NODE_TEXT && !next_sibling_of(first))) {
+    if (fixing_) fixup_.restore(scope);
+    if (first) {
+      write_only_text(name, reinterpret_cast<const QuorvelTextRecord *>(first));
+      return false;
+    }
     if (!cursor_.room(2)) return false;
     cursor_.w[0] = '/';
     cursor_.w[1] = '>';
@@ -206,7 +255,7 @@ bool PlainWriter::enter(QuorvelElement *element) {
   }
   if (!cursor_.room(1)) return false;
   *cursor_.w++ = '>';
-  if (!open_.push(OpenElement{element, scope, state})) {
+  if (!open_.push(OpenElement{element, state}) || (fixing_ && !scopes_.push(scope))) {
     out_->error = 1;
     return false;
   }
@@ -218,17 +267,21 @@ void PlainWriter::run() {
     out_->error = 1;
     return;
   }
+  fixing_ = fixup_.active();
   walk_subtree(start_, *this);
   if (!out_->error) out_commit(out_, cursor_.w);
 }
 
 QuorvelElement *PlainWriter::close() {
   if (open_.empty()) return nullptr;
-  const OpenElement closed = open_.back();
+  QuorvelElement *closed = open_.back().element;
   open_.pop();
-  end_tag(element_qualified_name(closed.element));
-  fixup_.restore(closed.scope);
-  return closed.element;
+  end_tag(element_qualified_name(closed));
+  if (fixing_) {
+    fixup_.restore(scopes_.back());
+    scopes_.pop();
+  }
+  return closed;
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 //   QuorvelElement *close()       closes the innermost open element and
 //                                 returns it (NULL when none is open);
 //   void leaf(QuorvelNode *)      writes a child other than an element;
-//   bool failed() const           the text is lost already: stop early.
+//   bool failed() const           the text is lost already: stop early
+//                                 (asked once per element).
 template <typename Writer>
 void walk_subtree(QuorvelElement *start, Writer &writer) {
   QuorvelElement *element = start;
@@ -25,9 +26,9 @@ void walk_subtree(QuorvelElement *start, Writer &writer) {
       next = next_sibling_of(&element->header);
     }
     // Children of the open elements up to the next element to enter,
-    // closing the elements whose children are done.
+    // closing the elements whose children are done (on a failed text the
+    // writes do nothing until the next element stops the walk).
     for (;;) {
-      if (writer.failed()) return;
       if (!next) {
         QuorvelElement *closed = writer.close();
         if (!closed || closed == start) return;
