@@ -100,8 +100,10 @@ std::string serialize_root(QuorvelDocument *doc) {
 }
 
 void check_plain_writer(QuorvelDocument *doc) {
-  const std::string mismatch = qvtest::plain_writer_mismatch(doc);
+  std::string mismatch = qvtest::plain_writer_mismatch(doc);
   if (!mismatch.empty()) fail("the plain writer differs from the general one", mismatch);
+  mismatch = qvtest::canonical_writer_mismatch(doc);
+  if (!mismatch.empty()) fail("the canonical writers differ", mismatch);
 }
 
 void check_plain_writer(QuorvelElement *element) {

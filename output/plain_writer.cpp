@@ -12,6 +12,7 @@
 #include "output/serialize_write.h"
 #include "output/serializer_frames.h"
 #include "output/subtree_walk.h"
+#include "output/write_cursor.h"
 #include "output/text_mapping.h"
 
 namespace {
@@ -21,58 +22,6 @@ namespace {
 struct OpenElement {
   QuorvelElement *element;
   uint8_t default_namespace;  // DefaultNamespaceState its children see
-};
-
-// The write position inside the buffer's block, its length committed only
-// where other code writes to the buffer and at the end.
-class Cursor {
-  // Runs and markup up to this size (2^59 bytes) make no overflowing sum
-  // at the escapers' factors (at most 6 bytes per byte).
-  static constexpr size_t kRunBound = size_t{1} << 59;
-
- public:
-  explicit Cursor(OutputBuffer *out) : out_(out) { load(); }
-
-  // Room for `count` bytes and the NUL behind them; false (the buffer's
-  // error set) when the block cannot grow.
-  bool room(size_t count) {
-    if (static_cast<size_t>(limit_ - w) > count) return true;
-    return grow(count);
-  }
-  // Room for an escaped run of `count` bytes growing to `factor` bytes
-  // each (at most 6), `extra` bytes of markup and the escapers' margin.
-  bool room_escaped(size_t count, size_t factor, size_t extra) {
-    if (count > kRunBound || extra > kRunBound) {
-      out_->error = 1;
-      return false;
-    }
-    return room(count * factor + extra + 16);
-  }
-  // Hands the buffer to code that appends through it, and takes it back.
-  OutputBuffer *commit() {
-    out_commit(out_, w);
-    return out_;
-  }
-  // Where the write position is in the text, and a return to such a place.
-  size_t offset() const { return static_cast<size_t>(w - out_->data); }
-  void rewind(size_t offset) { w = out_->data + offset; }
-  void load() {
-    w = out_->data + out_->length;
-    limit_ = out_->data + out_->capacity;
-  }
-
-  char *w;
-
- private:
-  bool grow(size_t count) {
-    out_->length = static_cast<uint64_t>(w - out_->data);
-    const bool grown = out_room(out_, count);
-    load();
-    return grown;
-  }
-
-  OutputBuffer *out_;
-  char *limit_;
 };
 
 class PlainWriter {
@@ -95,7 +44,7 @@ class PlainWriter {
   void end_tag(const QualifiedName &name);
 
   OutputBuffer *out_;
-  Cursor cursor_;
+  WriteCursor cursor_;
   QuorvelElement *start_;
   NamespaceFixup fixup_;
   bool fixing_ = false;
@@ -118,12 +67,6 @@ bool is_declaration_attribute(const QuorvelAttribute *a) {
          name[4] == 's' && (a->name_length == 5 || name[5] == ':');
 }
 
-bool has_colon(const char *name, size_t length) {
-  for (size_t i = 0; i < length; ++i)
-    if (name[i] == ':') return true;
-  return false;
-}
-
 // Writes the attributes as the start-tag code would when none of them is
 // a declaration, has a prefix record or holds undecoded references, and
 // (without the fixup, which has checked the prefixes) none has a prefix in
@@ -131,7 +74,7 @@ bool has_colon(const char *name, size_t length) {
 bool PlainWriter::plain_attributes(QuorvelElement *element) {
   for (const QuorvelAttribute *a = attribute_first(element); a; a = attribute_next(a)) {
     if (!a->name || a->prefix || (a->hash & kAttributePending) || is_declaration_attribute(a) ||
-        (!fixing_ && has_colon(a->name, a->name_length)))
+        (!fixing_ && name_has_colon(a->name, a->name_length)))
       return false;
     const size_t length = attribute_value_length(a);
     const size_t name_length = a->name_length;

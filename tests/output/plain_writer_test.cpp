@@ -1,4 +1,5 @@
-// The plain element writer against the general one, on generated documents
+// The plain element writer against the general one (and the canonical
+// writer against its general form alone), on generated documents
 // that hold what either writer treats on a path of its own: namespace
 // declarations, redeclarations and undeclarations, prefixed attributes,
 // attribute values and texts with every escaped byte (short and long runs,
@@ -67,7 +68,7 @@ struct Generator {
     for (size_t i = 0; i < count; ++i) {
       std::string attribute = kAttributeNames[(first + i) % 5];
       if (namespaces && rng.below(3) == 0) attribute = (i % 2 ? "q:" : "p:") + attribute;
-      if (rng.below(10) == 0) attribute = "xml:lang";
+      if (namespaces && rng.below(10) == 0) attribute = "xml:lang";
       if (text.find(" " + attribute + "=", text.rfind('<')) != std::string::npos) continue;
       text += " " + attribute + "=\"" + value(rng.below(5)) + "\"";
     }
@@ -134,6 +135,7 @@ TEST(PlainWriter, AgreesWithTheGeneralWriterOnGeneratedDocuments) {
       DocPtr doc(quorvel_parse_string_flags(text.data(), text.size(), flags, nullptr));
       ASSERT_TRUE(doc) << quorvel_last_error() << ": " << text;
       EXPECT_EQ(qvtest::plain_writer_mismatch(doc.get()), "") << "flags " << flags << ": " << text;
+      EXPECT_EQ(qvtest::canonical_writer_mismatch(doc.get()), "") << "flags " << flags << ": " << text;
     }
   }
 }
@@ -151,6 +153,7 @@ TEST(PlainWriter, AgreesOnDeepNestingAndValuesKeepingReferences) {
   DocPtr recovered(quorvel_parse_string_flags(kept.data(), kept.size(), QUORVEL_PARSE_RECOVER, nullptr));
   ASSERT_TRUE(recovered);
   EXPECT_EQ(qvtest::plain_writer_mismatch(recovered.get()), "");
+  EXPECT_EQ(qvtest::canonical_writer_mismatch(recovered.get()), "");
 }
 
 // Trees the parser cannot make: names whose declarations the writer must
@@ -199,6 +202,7 @@ TEST(PlainWriter, AgreesOnEditedTrees) {
     ASSERT_TRUE(doc) << c.source;
     c.edit(doc.get(), quorvel_document_root(doc.get()));
     EXPECT_EQ(qvtest::plain_writer_mismatch(doc.get()), "") << c.source;
+    EXPECT_EQ(qvtest::canonical_writer_mismatch(doc.get()), "") << c.source;
   }
 }
 

@@ -17,4 +17,10 @@ std::string plain_writer_mismatch(QuorvelDocument *doc);
 // The same for the subtree of one element.
 std::string plain_writer_mismatch(QuorvelElement *element);
 
+// The canonical writers: c14n_write_element (which takes its plain writer
+// where that applies) against the general writer alone, inclusive and
+// exclusive, with and without comments, for the subtree of every element.
+// Empty when they agree everywhere.
+std::string canonical_writer_mismatch(QuorvelDocument *doc);
+
 }  // namespace qvtest
