@@ -177,7 +177,7 @@ void PlainWriter::write_only_text(const QualifiedName &name, const QuorvelTextRe
 bool PlainWriter::enter(QuorvelElement *element) {
   const uint8_t inherited = open_.empty() ? uint8_t{kDefaultUndeclared} : open_.back().default_namespace;
   const QualifiedName name = element_qualified_name(element);
-  const NamespaceFixup::Mark scope = fixup_.mark();
+  const NamespaceFixup::Mark scope = fixing_ ? fixup_.mark() : NamespaceFixup::Mark{0, 0};
   uint8_t state = inherited;
   if (!start_tag(element, name, inherited, &state)) {
     out_->error = 1;
@@ -198,7 +198,9 @@ bool PlainWriter::enter(QuorvelElement *element) {
   }
   if (!cursor_.room(1)) return false;
   *cursor_.w++ = '>';
-  if (!open_.push(OpenElement{element, state}) || (fixing_ && !scopes_.push(scope))) {
+  // Both stacks grow or neither does: close() pops them together.
+  if ((fixing_ && !scopes_.push(scope)) || !open_.push(OpenElement{element, state})) {
+    if (fixing_ && scopes_.size() > open_.size()) scopes_.pop();
     out_->error = 1;
     return false;
   }
