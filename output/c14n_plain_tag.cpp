@@ -10,24 +10,25 @@ namespace {
 
 // Elements with more attributes, or longer values, take the general
 // writer's way.
-constexpr size_t kMostAttributes = 16;
-constexpr uint64_t kLongestValue = uint64_t{1} << 40;
+constexpr size_t kMostPlainAttributes = 16;
+constexpr uint64_t kLongestPlainValue = uint64_t{1} << 40;
 
 // An attribute that neither declares a namespace nor has a prefix (so it
 // is in no namespace) and holds its value decoded.
-bool is_plain(const QuorvelAttribute *a) {
-  return a->name && !a->prefix && !(a->hash & kAttributePending) && attribute_value_length(a) < kLongestValue &&
+bool is_plain_canonical_attribute(const QuorvelAttribute *a) {
+  return a->name && !a->prefix && !(a->hash & kAttributePending) && attribute_value_length(a) < kLongestPlainValue &&
          !name_has_colon(a->name, a->name_length) &&
          !(a->name_length == 5 && std::string_view(a->name, 5) == "xmlns");
 }
 
-// Canonical order of attributes in no namespace: by name (equal names
-// cannot occur on one element).
-bool name_before(const QuorvelAttribute *a, const QuorvelAttribute *b) {
+// Canonical order of attributes in no namespace: by name; the insertion
+// below keeps equal names (a parse without the duplicate check lets them
+// through) in document order, as the general writer's tie-break does.
+bool canonical_name_before(const QuorvelAttribute *a, const QuorvelAttribute *b) {
   return std::string_view(a->name, a->name_length) < std::string_view(b->name, b->name_length);
 }
 
-char *put_canonical_value(char *p, const char *bytes, size_t count) {
+char *put_plain_canonical_value(char *p, const char *bytes, size_t count) {
   return copy_plain_block<Escape::kCanonicalAttribute>(p, bytes, count) ? p + count
                                                                         : escape_canonical_attribute(p, bytes, count);
 }
@@ -41,13 +42,13 @@ bool c14n_write_plain_start_tag(WriteCursor &cursor, const QuorvelElement *eleme
   if (!name.prefix.empty() || (extension && (extension->namespaces || extension_own_namespace(extension))))
     return false;
   // The attributes in canonical order, by insertion into a short array.
-  const QuorvelAttribute *sorted[kMostAttributes];
+  const QuorvelAttribute *sorted[kMostPlainAttributes];
   size_t count = 0;
   size_t room = name.local.size() + 3;
   for (const QuorvelAttribute *a = attribute_first(element); a; a = attribute_next(a)) {
-    if (count == kMostAttributes || !is_plain(a)) return false;
+    if (count == kMostPlainAttributes || !is_plain_canonical_attribute(a)) return false;
     size_t at = count++;
-    for (; at > 0 && name_before(a, sorted[at - 1]); --at) sorted[at] = sorted[at - 1];
+    for (; at > 0 && canonical_name_before(a, sorted[at - 1]); --at) sorted[at] = sorted[at - 1];
     sorted[at] = a;
     room += a->name_length + 4 + attribute_value_length(a) * kAttributeEscapeFactor + 16;
   }
@@ -59,7 +60,7 @@ bool c14n_write_plain_start_tag(WriteCursor &cursor, const QuorvelElement *eleme
     w = put_bytes(w, a->name, a->name_length);
     *w++ = '=';
     *w++ = '"';
-    w = put_canonical_value(w, attribute_stored_value(a), attribute_value_length(a));
+    w = put_plain_canonical_value(w, attribute_stored_value(a), attribute_value_length(a));
     *w++ = '"';
   }
   *w++ = '>';

@@ -13,13 +13,12 @@
 #include "output/serializer_frames.h"
 #include "output/subtree_walk.h"
 #include "output/write_cursor.h"
-#include "output/text_mapping.h"
 
 namespace {
 
 // An element whose children are being written (its name is read again
 // for the end tag: a wider record, copied on every push, costs more).
-struct OpenElement {
+struct PlainOpenElement {
   QuorvelElement *element;
   uint8_t default_namespace;  // DefaultNamespaceState its children see
 };
@@ -48,20 +47,20 @@ class PlainWriter {
   QuorvelElement *start_;
   NamespaceFixup fixup_;
   bool fixing_ = false;
-  qv::GrowableArray<OpenElement, 32> open_;
+  qv::GrowableArray<PlainOpenElement, 32> open_;
   // With the fixup at work: its scope sizes before each open element.
   qv::GrowableArray<NamespaceFixup::Mark, 32> scopes_;
 };
 
 // The escapers, a short run needing no replacement copied inline.
-char *put_text(char *p, const char *bytes, size_t count) {
+char *put_plain_text(char *p, const char *bytes, size_t count) {
   return copy_plain_block<Escape::kText>(p, bytes, count) ? p + count : escape_text(p, bytes, count);
 }
-char *put_attribute_value(char *p, const char *bytes, size_t count) {
+char *put_plain_attribute_value(char *p, const char *bytes, size_t count) {
   return copy_plain_block<Escape::kAttribute>(p, bytes, count) ? p + count : escape_attribute(p, bytes, count, false);
 }
 
-bool is_declaration_attribute(const QuorvelAttribute *a) {
+bool declares_namespace(const QuorvelAttribute *a) {
   const char *name = a->name;
   return a->name_length >= 5 && name[0] == 'x' && name[1] == 'm' && name[2] == 'l' && name[3] == 'n' &&
          name[4] == 's' && (a->name_length == 5 || name[5] == ':');
@@ -73,7 +72,7 @@ bool is_declaration_attribute(const QuorvelAttribute *a) {
 // its name; false (with whatever was written to be dropped) otherwise.
 bool PlainWriter::plain_attributes(QuorvelElement *element) {
   for (const QuorvelAttribute *a = attribute_first(element); a; a = attribute_next(a)) {
-    if (!a->name || a->prefix || (a->hash & kAttributePending) || is_declaration_attribute(a) ||
+    if (!a->name || a->prefix || (a->hash & kAttributePending) || declares_namespace(a) ||
         (!fixing_ && name_has_colon(a->name, a->name_length)))
       return false;
     const size_t length = attribute_value_length(a);
@@ -84,7 +83,7 @@ bool PlainWriter::plain_attributes(QuorvelElement *element) {
     w = put_bytes(w, a->name, name_length);
     *w++ = '=';
     *w++ = '"';
-    w = put_attribute_value(w, attribute_stored_value(a), length);
+    w = put_plain_attribute_value(w, attribute_stored_value(a), length);
     *w++ = '"';
     cursor_.w = w;
   }
@@ -140,7 +139,7 @@ void PlainWriter::write_text(const QuorvelTextRecord *text) {
     return;
   }
   if (!cursor_.room_escaped(content.size(), kTextEscapeFactor, 0)) return;
-  cursor_.w = put_text(cursor_.w, content.data(), content.size());
+  cursor_.w = put_plain_text(cursor_.w, content.data(), content.size());
 }
 
 // Children other than elements and text: through the node-kind table.
@@ -164,7 +163,7 @@ void PlainWriter::write_only_text(const QualifiedName &name, const QuorvelTextRe
   if (text->header.flags & kTextFlagVerbatim)
     w = put_bytes(w, content.data(), content.size());
   else
-    w = put_text(w, content.data(), content.size());
+    w = put_plain_text(w, content.data(), content.size());
   w[0] = '<';
   w[1] = '/';
   w = put_qualified_name(w + 2, name);
@@ -199,7 +198,7 @@ bool PlainWriter::enter(QuorvelElement *element) {
   if (!cursor_.room(1)) return false;
   *cursor_.w++ = '>';
   // Both stacks grow or neither does: close() pops them together.
-  if ((fixing_ && !scopes_.push(scope)) || !open_.push(OpenElement{element, state})) {
+  if ((fixing_ && !scopes_.push(scope)) || !open_.push(PlainOpenElement{element, state})) {
     if (fixing_ && scopes_.size() > open_.size()) scopes_.pop();
     out_->error = 1;
     return false;

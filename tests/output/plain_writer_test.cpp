@@ -140,7 +140,7 @@ TEST(PlainWriter, AgreesWithTheGeneralWriterOnGeneratedDocuments) {
   }
 }
 
-TEST(PlainWriter, AgreesOnDeepNestingAndValuesKeepingReferences) {
+TEST(PlainWriter, AgreesOnDeepNestingValuesKeepingReferencesAndRepeatedNames) {
   Generator generator{{7}, true, {}};
   const std::string deep = generator.document(3000, 3000);
   DocPtr doc(quorvel_parse_string(deep.data(), deep.size(), nullptr));
@@ -154,6 +154,14 @@ TEST(PlainWriter, AgreesOnDeepNestingAndValuesKeepingReferences) {
   ASSERT_TRUE(recovered);
   EXPECT_EQ(qvtest::plain_writer_mismatch(recovered.get()), "");
   EXPECT_EQ(qvtest::canonical_writer_mismatch(recovered.get()), "");
+
+  // Without the duplicate check equal names stay in document order.
+  const std::string duplicates = "<r b='2' a='1' b='0'><e z='1' y='2' z='0'/></r>";
+  DocPtr twice(
+      quorvel_parse_string_flags(duplicates.data(), duplicates.size(), QUORVEL_PARSE_NO_DUP_ATTR_CHECK, nullptr));
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(qvtest::plain_writer_mismatch(twice.get()), "");
+  EXPECT_EQ(qvtest::canonical_writer_mismatch(twice.get()), "");
 }
 
 // Trees the parser cannot make: names whose declarations the writer must
