@@ -22,16 +22,16 @@ namespace {
 
 using qvtest::DocPtr;
 
-// Pieces of attribute values and texts, as source text: references for
+// Runs of attribute values and texts, as source text: references for
 // the bytes that are escaped on the way out, literal white space (which an
 // attribute value reads as spaces), non-ASCII, and a long plain run that
 // takes the escapers' wide blocks.
-const char *const kValuePieces[] = {
+const char *const kValueRuns[] = {
     "a",     "plain", "&amp;",  "&lt;",       "&gt;", ">",   "&quot;", "'",       "&#9;",
     "&#10;", "&#13;", "\t",     "\n",         " ",    "é",   "日本",   "&#x1F600;", "]]&gt;",
     "0123456789abcdefghijklmnopqrstuvwxyz0123456789",
 };
-const char *const kTextPieces[] = {
+const char *const kTextRuns[] = {
     "t",  "text ", "&amp;", "&lt;", "&gt;", "\"",  "'",     "&#13;", "\n", "\t",
     "  ", "é",     "日本",  "]]&gt;",  "]",   "&#x10FFFF;", "a long run of text that spans the wide blocks, twice over.",
 };
@@ -44,9 +44,9 @@ struct Generator {
   bool namespaces;
   std::string text;
 
-  std::string value(size_t pieces) {
+  std::string value(size_t runs) {
     std::string out;
-    for (size_t i = 0; i < pieces; ++i) out += rng.pick(kValuePieces);
+    for (size_t i = 0; i < runs; ++i) out += rng.pick(kValueRuns);
     return out;
   }
 
@@ -87,7 +87,7 @@ struct Generator {
       case 2: text += rng.below(2) ? "<?pi data ?>" : "<?target?>"; break;
       case 3: text += "&ent;"; break;
       default:
-        for (size_t i = 0, n = 1 + rng.below(4); i < n; ++i) text += rng.pick(kTextPieces);
+        for (size_t i = 0, n = 1 + rng.below(4); i < n; ++i) text += rng.pick(kTextRuns);
     }
   }
 
