@@ -7,7 +7,8 @@
 // mark in instruction data, a semicolon or a carriage return in text), so
 // every tree built here serializes to well-formed XML. After the steps the
 // document must pass the round trip, its copy must serialize like it, the
-// element writers must not fail on any handle, and the serialized text must
+// element writers must not fail on any handle (and the plain writer must
+// write what the general one writes there), and the serialized text must
 // parse into a tree with the same expanded names (namespace URI and local
 // name of every element and attribute) as the edited one; an attribute
 // whose prefix is bound otherwise where it stands is written under another. A tree holding
@@ -59,6 +60,7 @@ class Editor {
     qvfuzz::check_copy(doc_);
     for (QuorvelNode *node : nodes_)
       if (QuorvelElement *e = quorvel_node_as_element(node)) {
+        qvfuzz::check_plain_writer(e);
         quorvel_free_string(quorvel_element_serialize(e, nullptr));
         quorvel_free_string(quorvel_c14n_canonicalize_subtree(e));
         (void)quorvel_element_text(e);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/writer_comparison.h"
+
 namespace qvfuzz {
 
 void fail(const char *what, std::string_view detail) {
@@ -95,6 +97,18 @@ std::string serialize_root(QuorvelDocument *doc) {
   std::string copy(text);
   quorvel_free_string(text);
   return copy;
+}
+
+void check_plain_writer(QuorvelDocument *doc) {
+  std::string mismatch = qvtest::plain_writer_mismatch(doc);
+  if (!mismatch.empty()) fail("the plain writer differs from the general one", mismatch);
+  mismatch = qvtest::canonical_writer_mismatch(doc);
+  if (!mismatch.empty()) fail("the canonical writers differ", mismatch);
+}
+
+void check_plain_writer(QuorvelElement *element) {
+  const std::string mismatch = qvtest::plain_writer_mismatch(element);
+  if (!mismatch.empty()) fail("the plain writer differs from the general one", mismatch);
 }
 
 void check_copy(QuorvelDocument *doc) {

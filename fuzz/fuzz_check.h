@@ -37,6 +37,12 @@ void check_round_trip(QuorvelDocument *doc, unsigned flags);
 // type, so the root elements are compared).
 void check_copy(QuorvelDocument *doc);
 
+// The plain element writer must write what the general one writes, for
+// the subtree of every element of the document (or of the one element);
+// for a document, the canonical writer likewise, against its general form.
+void check_plain_writer(QuorvelDocument *doc);
+void check_plain_writer(QuorvelElement *element);
+
 // The fuzz input read front to back; reads past the end give zeros.
 class Input {
  public:

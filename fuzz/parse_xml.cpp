@@ -3,7 +3,8 @@
 // Input: a flags byte (the QUORVEL_PARSE_* bits), a mode byte (entry point,
 // strict mode, nesting limit), then the text. A document that parsed
 // without recovery must serialize to text that parses again and serializes
-// to the same text; its copy must serialize like it; the other writers
+// to the same text; its copy must serialize like it; the plain element
+// writer must write what the general one writes; the other writers
 // (canonical forms, HTML, indentation) must not fail on it.
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       qvfuzz::check_round_trip(doc, reparse_flags);
       qvfuzz::check_copy(doc);
     }
+    qvfuzz::check_plain_writer(doc);
     exercise_writers(doc);
     quorvel_document_free(doc);
   } else if (entry != kFragment && status == QUORVEL_OK) {

@@ -19,6 +19,11 @@ enum class C14nMode { kInclusive, kExclusive };
 // holds of the subtree.
 bool c14n_write_element(OutputBuffer *out, QuorvelElement *element, C14nMode mode,
                         const char *const *inclusive_prefixes, bool comments, const C14nSubset *subset = nullptr);
+// The same through the general writer alone, which c14n_write_element
+// leaves the subtrees that render namespaces (output/c14n_plain_writer.h
+// takes the others); comparisons of the two call it directly.
+bool c14n_write_general(OutputBuffer *out, QuorvelElement *element, C14nMode mode,
+                        const char *const *inclusive_prefixes, bool comments, const C14nSubset *subset = nullptr);
 
 // The canonical form of the part of the document the subset holds, as a
 // new string (NULL when memory runs out or the document has no root).

@@ -25,7 +25,10 @@
 #include "output/c14n.h"
 #include "output/c14n_attributes.h"
 #include "output/c14n_namespaces.h"
+#include "output/c14n_plain_tag.h"
+#include "output/c14n_plain_writer.h"
 #include "output/c14n_subset.h"
+#include "output/escape_blocks.h"
 #include "output/serialize_names.h"
 #include "core/tree/node_writers.h"
 #include "output/serialize_write.h"
@@ -95,12 +98,6 @@ class CanonicalWriter {
   ScratchArray<CanonicalAttribute> attributes_;
   ScratchArray<CanonicalAttribute> inherited_;
 };
-
-QualifiedName canonical_name(const QuorvelElement *element) {
-  QualifiedName name = element_qualified_name(element);
-  if (name.local.empty()) name = QualifiedName{{}, "element"};
-  return name;
-}
 
 bool CanonicalWriter::render(const NamespaceBinding &binding) {
   return write_declaration(binding) && rendered_.push(binding);
@@ -332,16 +329,18 @@ bool CanonicalWriter::write_orphans(QuorvelElement *element, size_t output_base)
 bool CanonicalWriter::start_tag(QuorvelElement *element, bool top, size_t scope_base, size_t output_base,
                                 bool parent_written) {
   const QualifiedName name = canonical_name(element);
-  out_open_tag(out_, name);
-  // Most elements hold neither attributes nor declarations (both need the
-  // extension record or the attribute list) and sit where no namespace is
-  // in scope or rendered: they have nothing more to write.
-  if (!subset_ && !top && rendered_.size() == 0 && in_scope_.size() == 0 && !element_extension_link(element) &&
-      !attribute_first(element)) {
-    attributes_.clear();
-    out_char(out_, '>');
-    return !out_->error;
+  // Most elements declare nothing and are in no namespace, their few
+  // attributes too, where no namespace is in scope or rendered: they
+  // render no namespace, and their attributes sort by name alone.
+  if (!subset_ && !top && rendered_.size() == 0 && in_scope_.size() == 0) {
+    WriteCursor cursor(out_);
+    if (c14n_write_plain_start_tag(cursor, element, name)) {
+      cursor.commit();
+      attributes_.clear();
+      return !out_->error;
+    }
   }
+  out_open_tag(out_, name);
   if (!collect_canonical_attributes(element, &attributes_)) return false;
   if (subset_) {
     if (!keep_subset_attributes(element, parent_written)) return false;
@@ -376,7 +375,10 @@ void CanonicalWriter::write_leaf(QuorvelNode *node) {
         text = content;
       }
       if (text.empty() || !out_room_escaped(out_, text.size(), kTextEscapeFactor, 0)) return;
-      out_commit(out_, escape_canonical_text(out_end(out_), text.data(), text.size()));
+      char *w = out_end(out_);
+      out_commit(out_, copy_plain_block<Escape::kCanonicalText>(w, text.data(), text.size())
+                           ? w + text.size()
+                           : escape_canonical_text(w, text.data(), text.size()));
       return;
     }
     case QUORVEL_NODE_COMMENT: {
@@ -404,6 +406,12 @@ bool CanonicalWriter::run(QuorvelElement *top) {
                                  : write_orphans(element, output_base);
     if (!started) return false;
     QuorvelNode *next = element_first_child(element);
+    // An element whose only child is text is written whole, without
+    // opening it (a subset may hold the text and not the element).
+    if (next && next->kind == QUORVEL_NODE_TEXT && !subset_ && !next_sibling_of(next)) {
+      write_leaf(next);
+      next = nullptr;
+    }
     if (next) {
       if (!open_.push(OpenElement{element, base, scope_base, written ? base : output_base, written})) return false;
     } else {
@@ -453,6 +461,13 @@ void CanonicalWriter::truncate(size_t rendered_base, size_t scope_base) {
 }  // namespace
 
 bool c14n_write_element(OutputBuffer *out, QuorvelElement *element, C14nMode mode,
+                        const char *const *inclusive_prefixes, bool comments, const C14nSubset *subset) {
+  if (!out || !element || element->header.kind != QUORVEL_NODE_ELEMENT) return false;
+  if (!subset && c14n_write_plain(out, element, comments)) return !out->error;
+  return c14n_write_general(out, element, mode, inclusive_prefixes, comments, subset);
+}
+
+bool c14n_write_general(OutputBuffer *out, QuorvelElement *element, C14nMode mode,
                         const char *const *inclusive_prefixes, bool comments, const C14nSubset *subset) {
   if (!out || !element || element->header.kind != QUORVEL_NODE_ELEMENT) return false;
   CanonicalWriter writer(out, mode, mode == C14nMode::kExclusive ? inclusive_prefixes : nullptr, comments, subset);

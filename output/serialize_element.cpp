@@ -7,11 +7,13 @@
 #include "core/records/attribute.h"
 #include "core/records/element.h"
 #include "output/html_elements.h"
+#include "output/plain_writer.h"
 #include "core/tree/node_writers.h"
 #include "output/serialize_namespaces.h"
 #include "output/serialize_start_tag.h"
 #include "output/serialize_write.h"
 #include "output/serializer_frames.h"
+#include "output/subtree_walk.h"
 #include "output/text_mapping.h"
 
 namespace {
@@ -86,10 +88,15 @@ class ElementWriter {
 
   void run();
 
- private:
-  // Writes the element whole (returning false) or opens it, leaving a
-  // frame for its children on the stack (returning true).
+  // The walk's calls (output/subtree_walk.h). enter() writes the element
+  // whole (returning false) or opens it, leaving a frame for its children
+  // on the stack (returning true).
   bool enter(QuorvelElement *element);
+  QuorvelElement *close();
+  void leaf(QuorvelNode *child) { write_child(frames_.top(), child); }
+  bool failed() const { return out_->error != 0; }
+
+ private:
   void write_child(SerializerFrame *frame, QuorvelNode *child);
   void close(SerializerFrame *frame);
 
@@ -125,41 +132,15 @@ void ElementWriter::run() {
     out_->error = 1;
     return;
   }
-  QuorvelElement *element = start_;
-  for (;;) {
-    if (out_->error) return;  // the text is lost already; stop early
-    QuorvelNode *next;
-    if (enter(element)) {
-      next = element_first_child(element);
-    } else {
-      if (element == start_) return;
-      next = next_sibling_of(&element->header);
-    }
-    // Children of the open elements up to the next element to enter,
-    // closing frames whose children are done.
-    for (;;) {
-      if (out_->error) return;
-      SerializerFrame *frame = frames_.top();
-      if (!next) {
-        if (!frame) return;
-        QuorvelElement *closed = frame->element;
-        close(frame);
-        if (closed == start_) return;
-        next = next_sibling_of(&closed->header);
-        continue;
-      }
-      if (next->kind == QUORVEL_NODE_ELEMENT) {
-        element = reinterpret_cast<QuorvelElement *>(next);
-        break;
-      }
-      // The following record is asked for before this one is written, so
-      // that its load overlaps the writing.
-      QuorvelNode *following = next_sibling_of(next);
-      if (following) __builtin_prefetch(following);
-      write_child(frame, next);
-      next = following;
-    }
-  }
+  walk_subtree(start_, *this);
+}
+
+QuorvelElement *ElementWriter::close() {
+  SerializerFrame *frame = frames_.top();
+  if (!frame) return nullptr;
+  QuorvelElement *closed = frame->element;
+  close(frame);
+  return closed;
 }
 
 // A listed name is a lexical QName, matched by prefix and local name, or
@@ -524,8 +505,16 @@ void ElementWriter::close(SerializerFrame *frame) {
 
 }  // namespace
 
-void serialize_element_internal(QuorvelElement *element, OutputBuffer *out, bool top) {
+void serialize_element_general(QuorvelElement *element, OutputBuffer *out, bool top) {
   if (!element || !out || element->header.kind != QUORVEL_NODE_ELEMENT || !element_local_name(element)) return;
   ElementWriter writer(out, element, top);
   writer.run();
+}
+
+void serialize_element_internal(QuorvelElement *element, OutputBuffer *out, bool top) {
+  if (!element || !out || element->header.kind != QUORVEL_NODE_ELEMENT || !element_local_name(element)) return;
+  if (plain_writer_covers(out))
+    plain_write_element(element, out);
+  else
+    serialize_element_general(element, out, top);
 }

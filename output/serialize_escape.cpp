@@ -10,14 +10,10 @@
 #include <array>
 #include <cstring>
 
-#include "core/errors/sanitizer_build.h"
+#include "output/escape_blocks.h"
 #include "output/escape_table.h"
 #include "output/serialize_write.h"
 #include "output/text_mapping.h"
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -32,8 +28,6 @@ constexpr Replacement replacement(std::string_view text) {
 }
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-enum class Escape { kText, kAttribute, kHtmlAttribute, kLink, kUriAttribute, kCanonicalText, kCanonicalAttribute };
 
 constexpr EscapeTable make_table(Escape kind) {
   EscapeTable table{};
@@ -84,42 +78,6 @@ constexpr EscapeTable kLinkTable = make_table(Escape::kLink);
 constexpr EscapeTable kUriAttributeTable = make_table(Escape::kUriAttribute);
 constexpr EscapeTable kCanonicalTextTable = make_table(Escape::kCanonicalText);
 constexpr EscapeTable kCanonicalAttributeTable = make_table(Escape::kCanonicalAttribute);
-
-#ifdef __SSE2__
-inline __m128i eq(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
-
-// Bit i set when byte i of the block needs a replacement.
-template <Escape kind>
-inline unsigned special_mask(__m128i v) {
-  if constexpr (kind == Escape::kCanonicalAttribute) {
-    const __m128i markup = _mm_or_si128(_mm_or_si128(eq(v, '&'), eq(v, '<')), eq(v, '"'));
-    const __m128i controls = _mm_or_si128(_mm_or_si128(eq(v, '\t'), eq(v, '\n')), eq(v, '\r'));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(markup, controls)));
-  }
-  __m128i m = _mm_or_si128(_mm_or_si128(eq(v, '&'), eq(v, '<')), eq(v, '>'));
-  if constexpr (kind == Escape::kText || kind == Escape::kCanonicalText) {
-    m = _mm_or_si128(m, eq(v, '\r'));
-  } else if constexpr (kind == Escape::kLink) {
-    // Signed compare: bytes 0x80-0xFF are negative and count as below 0x21.
-    m = _mm_or_si128(m, _mm_or_si128(eq(v, '"'), _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)), eq(v, 0x7F))));
-  } else if constexpr (kind == Escape::kUriAttribute) {
-    m = _mm_or_si128(m, _mm_or_si128(eq(v, '"'), _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), eq(v, 0x7F))));
-  } else {
-    m = _mm_or_si128(m, _mm_or_si128(eq(v, '"'), eq(v, '\r')));
-    if constexpr (kind == Escape::kAttribute) m = _mm_or_si128(m, _mm_or_si128(eq(v, '\t'), eq(v, '\n')));
-  }
-  return static_cast<unsigned>(_mm_movemask_epi8(m));
-}
-#endif
-
-#if defined(__SSE2__) && !QUORVEL_SANITIZED
-// A block load from `at` stays inside its 4 KiB page, so reading past the
-// end of the text (to fill the block) cannot fault. Sanitizer builds (see
-// core/errors/sanitizer_build.h) take the byte loop instead, as the sanitizers
-// would report the read.
-inline bool block_stays_in_page(const char *at) { return (reinterpret_cast<uintptr_t>(at) & 4095) <= 4096 - 16; }
-#define QUORVEL_ESCAPE_SHORT_TAILS 1
-#endif
 
 // The kinds whose special bytes are all ASCII, which the AVX2 kernel
 // classifies by nibble tables (a link or URI attribute escapes every byte

@@ -24,6 +24,13 @@ inline QualifiedName element_qualified_name(const QuorvelElement *element) {
   return name;
 }
 
+// True when the name holds a ':' (a prefix, for a name of the tree).
+inline bool name_has_colon(const char *name, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (name[i] == ':') return true;
+  return false;
+}
+
 // Writes prefix ":" local (or the local name alone); room must be there.
 inline char *put_qualified_name(char *p, const QualifiedName &name) {
   if (!name.prefix.empty()) {

@@ -104,7 +104,14 @@ inline void out_indent_deeper(OutputBuffer *out, int32_t extra) {
   out->depth -= extra;
 }
 
+// Text and element records first, by branches rather than the table of
+// link offsets: a walk's next record then waits on one load, the link,
+// and not on the kind and the table entry before it.
 inline QuorvelNode *next_sibling_of(const QuorvelNode *node) {
+  if (node->kind == QUORVEL_NODE_TEXT)
+    return static_cast<QuorvelNode *>(link_decode(node, &reinterpret_cast<const QuorvelTextRecord *>(node)->next_sibling));
+  if (node->kind == QUORVEL_NODE_ELEMENT)
+    return static_cast<QuorvelNode *>(link_decode(node, &reinterpret_cast<const QuorvelElement *>(node)->next_sibling));
   const CompactLink *field = node_next_field(const_cast<QuorvelNode *>(node));
   return field ? static_cast<QuorvelNode *>(link_decode(node, field)) : nullptr;
 }
