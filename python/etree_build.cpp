@@ -1,7 +1,8 @@
 // Builds a quorvel.etree tree (Python Element objects) from a document the
 // library read, in one call: the tree the parser's TreeBuilder would make
 // from the same text, with tags in Clark notation, attributes in an _Attrib
-// dict, text and tails joined from text and CDATA nodes, comments and
+// dict (none set on an element without attributes, nor a children list on
+// one without children: Element makes them when they are first read), text and tails joined from text and CDATA nodes, comments and
 // processing instructions inside the root as their own elements (or left
 // out, their surrounding text joined, as a TreeBuilder that does not
 // insert them has it), text all of white space kept or dropped, _nsmap
@@ -13,11 +14,11 @@
 //
 // The walk keeps its own stack; the depth of the document is not the depth
 // of the C stack.
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
 #include "python/element.h"
-#include "python/etree_pairing.h"
 #include "python/interned_names.h"
 #include "python/module_functions.h"
 #include "python/name_cache.h"
@@ -131,7 +132,7 @@ class PendingText {
 struct Open {
   QuorvelNode *next;    // the next child node to read
   PyObject *element;
-  PyObject *children;   // its _children list
+  PyObject *children;   // its _children list, made with the first child
   PyObject *last;       // the last child made (its tail gets the text that follows), or null
 };
 
@@ -154,7 +155,7 @@ class Stack {
   void pop() {
     Open &open = items_.back();
     Py_DECREF(open.element);
-    Py_DECREF(open.children);
+    Py_XDECREF(open.children);
     Py_XDECREF(open.last);
     items_.pop();
   }
@@ -178,11 +179,9 @@ class Builder {
   };
 
   // copy: what every node's _xcache is set to (borrowed; None, or the
-  // library copy the tree is built from); pairing: null, or filled with
-  // the pairs of the tree's and the document's elements.
-  Builder(const Classes &classes, const Names &names, PyObject *no_arguments, Keep keep, PyObject *copy,
-          Pairing *pairing)
-      : classes_(classes), names_(names), no_arguments_(no_arguments), keep_(keep), copy_(copy), pairing_(pairing) {}
+  // library copy the tree is built from).
+  Builder(const Classes &classes, const Names &names, PyObject *no_arguments, Keep keep, PyObject *copy)
+      : classes_(classes), names_(names), no_arguments_(no_arguments), keep_(keep), copy_(copy) {}
   Builder(const Builder &) = delete;
   Builder &operator=(const Builder &) = delete;
   ~Builder() {
@@ -301,20 +300,18 @@ class Builder {
   }
 
   // A new object of the type with the fields Element.__init__ sets, in its
-  // order; null with the error set.
+  // order, but the attributes (null: none) and the children; null with the
+  // error set.
   PyObject *make(PyTypeObject *type, PyObject *tag, PyObject *attrib, PyObject *parent, PyObject *nsmap,
                  PyObject *line) {
     PyObject *object = type->tp_new(type, no_arguments_, nullptr);
     if (object == nullptr) return nullptr;
-    PyObject *children = PyList_New(0);
-    bool made = children != nullptr && PyObject_SetAttr(object, names_[kTag], tag) == 0 &&
+    bool made = PyObject_SetAttr(object, names_[kTag], tag) == 0 &&
                 PyObject_SetAttr(object, names_[kXcache], copy_) == 0 &&
-                PyObject_SetAttr(object, names_[kAttrib], attrib) == 0 &&
-                PyObject_SetAttr(object, names_[kChildren], children) == 0 &&
+                (attrib == nullptr || PyObject_SetAttr(object, names_[kAttrib], attrib) == 0) &&
                 PyObject_SetAttr(object, names_[kParent], parent != nullptr ? parent : Py_None) == 0 &&
-                PyObject_SetAttr(object, names_[kNsmap], nsmap != nullptr ? nsmap : Py_None) == 0 &&
-                PyObject_SetAttr(object, names_[kSourceline], line != nullptr ? line : Py_None) == 0;
-    Py_XDECREF(children);
+                (nsmap == nullptr || PyObject_SetAttr(object, names_[kNsmap], nsmap) == 0) &&
+                (line == nullptr || PyObject_SetAttr(object, names_[kSourceline], line) == 0);
     if (!made) Py_CLEAR(object);
     return object;
   }
@@ -331,6 +328,13 @@ class Builder {
 
   // Appends a made child to the open element; the child becomes its last.
   Step adopt(Open &open, PyObject *child) {
+    if (open.children == nullptr) {
+      open.children = PyList_New(0);
+      if (open.children == nullptr || PyObject_SetAttr(open.element, names_[kChildren], open.children) < 0) {
+        Py_DECREF(child);
+        return Step::error;
+      }
+    }
     if (PyList_Append(open.children, child) < 0) {
       Py_DECREF(child);
       return Step::error;
@@ -368,27 +372,29 @@ class Builder {
         split && text != nullptr
             ? PyUnicode_DecodeUTF8(first, static_cast<Py_ssize_t>(std::strlen(first)), "surrogatepass")
             : nullptr;
-    PyObject *attrib = text != nullptr && (!split || target != nullptr) ? new_attrib() : nullptr;
-    PyObject *node = attrib != nullptr ? make(type, tag, attrib, parent, nullptr, nullptr) : nullptr;
+    PyObject *node = text != nullptr && (!split || target != nullptr)
+                         ? make(type, tag, nullptr, parent, nullptr, nullptr)
+                         : nullptr;
     bool made = node != nullptr && PyObject_SetAttr(node, names_[kText], text) == 0 &&
                 (!split || PyObject_SetAttr(node, names_[kTarget], target) == 0);
     Py_XDECREF(target);
     Py_XDECREF(text);
-    Py_XDECREF(attrib);
     if (!made) Py_CLEAR(node);
     return node;
   }
 
   // The element's attributes as the parser gives them: "{uri}local" for a
   // prefixed name, the name as written otherwise; declarations left out.
-  // A prefix bound to nothing declines (the parser refuses the name).
+  // None (*made null) when there are none. A prefix bound to nothing
+  // declines (the parser refuses the name).
   Step attributes(QuorvelElement *element, PyObject **made) {
-    PyObject *attrib = new_attrib();
-    if (attrib == nullptr) return Step::error;
+    *made = nullptr;
+    PyObject *attrib = nullptr;
     for (QuorvelAttribute *attribute = fns.quorvel_element_first_attribute(element); attribute != nullptr;
          attribute = fns.quorvel_attribute_next(attribute)) {
       const char *written = fns.quorvel_attribute_get_name(attribute);
       if (std::strncmp(written, "xmlns", 5) == 0 && (written[5] == '\0' || written[5] == ':')) continue;
+      if (attrib == nullptr && (attrib = new_attrib()) == nullptr) return Step::error;
       const char *colon = std::strchr(written, ':');
       const char *uri = colon != nullptr ? fns.quorvel_attribute_namespace_uri(attribute) : nullptr;
       if (colon != nullptr && (uri == nullptr || uri[0] == '\0')) {
@@ -446,30 +452,23 @@ class Builder {
     PyObject *line = line_number > 0 ? PyLong_FromLong(line_number) : Py_NewRef(Py_None);
     PyObject *made = nsmap != nullptr && line != nullptr
                          ? make(classes_.element, tag, attrib, parent != nullptr ? parent->element : nullptr,
-                                nsmap == Py_None ? nullptr : nsmap, line)
+                                nsmap == Py_None ? nullptr : nsmap, line == Py_None ? nullptr : line)
                          : nullptr;
-    PyObject *children = made != nullptr ? PyObject_GetAttr(made, names_[kChildren]) : nullptr;
     for (PyObject *field : {tag, attrib, nsmap, line}) Py_XDECREF(field);
-    if (children == nullptr || (pairing_ != nullptr && !pairing_->add(element, made))) {
-      Py_XDECREF(children);
-      Py_XDECREF(made);
-      return Step::error;
-    }
+    if (made == nullptr) return Step::error;
     if (parent == nullptr) {
       root_ = Py_NewRef(made);
     } else {
       Py_INCREF(made);
       if (adopt(*parent, made) != Step::ok) {
         Py_DECREF(made);
-        Py_DECREF(children);
         return Step::error;
       }
     }
     // The parent's entry may move as the stack grows: it is not used after this.
-    if (!stack_.push(Open{fns.quorvel_node_first_child(fns.quorvel_element_as_node(element)), made, children,
+    if (!stack_.push(Open{fns.quorvel_node_first_child(fns.quorvel_element_as_node(element)), made, nullptr,
                           nullptr})) {
       Py_DECREF(made);
-      Py_DECREF(children);
       return Step::error;
     }
     return Step::ok;
@@ -480,7 +479,6 @@ class Builder {
   PyObject *no_arguments_;  // the empty tuple for constructors
   Keep keep_;
   PyObject *copy_;
-  Pairing *pairing_;
   ElementRegistry registry_{};  // only its name cache is used
   LocalShortStrings texts_;
   PendingText pending_;
@@ -501,15 +499,16 @@ QuorvelDocument *parse_document(const char *data, Py_ssize_t length) {
 }
 
 // The tree with the document it was built from kept as its library copy:
-// (root, document address, registry capsule, tree_element, library_element);
+// (root, document address, registry capsule, address of the document's
+// root element), the two trees paired later where they are first needed;
 // the document is freed when that cannot be made.
-PyObject *kept_result(PyObject *root, QuorvelDocument *document, Pairing *pairing) {
+PyObject *kept_result(PyObject *root, QuorvelDocument *document, QuorvelElement *top) {
   PyObject *address = PyLong_FromVoidPtr(document);
   PyObject *capsule = address != nullptr ? new_registry_capsule() : nullptr;
   PyObject *answer = nullptr;
   if (capsule != nullptr) {
-    PyObject *tree_element = pairing->take_tree_element();
-    answer = Py_BuildValue("(NNNNN)", root, address, capsule, tree_element, pairing->take_library_element());
+    answer = Py_BuildValue("(NNNK)", root, address, capsule,
+                           static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(top)));
     if (answer != nullptr) return answer;
   } else {
     Py_DECREF(root);
@@ -536,8 +535,7 @@ PyObject *accel_etree_build(PyObject *, PyObject *args) {
   bool keep = copy != Py_None && comments && pis && blank_text;
   Classes classes;
   Names names;
-  Pairing pairing;
-  if (!classes.read(kinds) || !names.make(kFieldNames) || (keep && !pairing.make())) return nullptr;
+  if (!classes.read(kinds) || !names.make(kFieldNames)) return nullptr;
   PyObject *no_arguments = PyTuple_New(0);
   if (no_arguments == nullptr) return nullptr;
   QuorvelDocument *document = parse_document(data, length);
@@ -549,13 +547,13 @@ PyObject *accel_etree_build(PyObject *, PyObject *args) {
   Step step = Step::decline;
   PyObject *root = nullptr;
   if (top != nullptr) {
-    // Three tracked objects per element would start a collection every few
-    // hundred elements, each walking the young part of the growing tree.
+    // Tracked objects made for each element would start a collection every
+    // few hundred elements, each walking the young part of the growing tree.
     // No Python code runs while the tree is made (the lock is held
     // throughout), so no one else sees the collector paused.
     int collecting = PyGC_Disable();
     Builder builder(classes, names, no_arguments, Builder::Keep{comments != 0, pis != 0, blank_text != 0},
-                    keep ? copy : Py_None, keep ? &pairing : nullptr);
+                    keep ? copy : Py_None);
     step = builder.build(top);
     if (step == Step::ok) step = builder.siblings(document, top);
     if (step == Step::ok) root = builder.take_root();
@@ -563,7 +561,7 @@ PyObject *accel_etree_build(PyObject *, PyObject *args) {
     if (collecting) PyGC_Enable();
   }
   Py_DECREF(no_arguments);
-  if (step == Step::ok && keep) return kept_result(root, document, &pairing);
+  if (step == Step::ok && keep) return kept_result(root, document, top);
   fns.quorvel_document_free(document);
   if (step == Step::error) return nullptr;
   if (step == Step::decline) Py_RETURN_NONE;

@@ -34,10 +34,37 @@ def _split(tag):
 _COPY_BELOW_TOP = "quorvel.etree: below the top of a deep copy"
 
 
+class _MadeOnRead:
+    """A field of an element made when it is first read: the native
+    builder leaves out the empty attribute dicts and children lists that
+    most elements of a document would have."""
+
+    __slots__ = ("name", "make")
+
+    def __init__(self, name, make):
+        self.name, self.make = name, make
+
+    def __get__(self, element, owner=None):
+        if element is None:
+            return self
+        made = self.make(element)
+        setattr(element, self.name, made)  # stored on the instance: later reads do not come here
+        return made
+
+
+def _empty_attrib(element):
+    attrib = _Attrib()
+    attrib._checks = element._conventions.checks_names
+    attrib._xcache = element._xcache
+    return attrib
+
+
 class Element:
     """An element: tag, attrib (a dict), text, tail and a list of children."""
 
-    _attrib = None
+    # Set by __init__; on an element the native builder made, made on first read.
+    _attrib = _MadeOnRead("_attrib", _empty_attrib)
+    _children = _MadeOnRead("_children", lambda element: [])
     _parent = None
     _nsmap = None  # the namespace declarations made on this element: prefix (None: default) -> uri
     _explicit_nsmap = False
@@ -133,6 +160,7 @@ class Element:
             nsmap = None
         if isinstance(tag, QName):
             tag = tag.text
+        self._attrib = None  # not set up yet (the tag setter asks)
         self.tag = tag
         self._xcache = None  # in the instance's own layout: pointing it at a copy allocates nothing
         if extra and self._conventions.keywords_first:
@@ -355,6 +383,7 @@ class Element:
         attrib = state.get("attrib", {})
         if not isinstance(attrib, dict):
             raise TypeError("attrib must be dict")
+        self._attrib = None
         self.tag = state["tag"]
         self.attrib = attrib
         self.text = state.get("text")

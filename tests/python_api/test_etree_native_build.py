@@ -289,8 +289,15 @@ class LibraryCopyPairing(unittest.TestCase):
         ours = [node for node in root.iter() if isinstance(node.tag, str)]
         theirs = [element._raw for element in copy.document.getroot().iter()]
         self.assertEqual(len(ours), len(theirs))
-        self.assertEqual(list(copy.tree_element.items()), list(zip(theirs, ours)))
-        self.assertEqual(list(copy.library_element.items()), [(id(mine), raw) for mine, raw in zip(ours, theirs)])
+        # Paired where first asked for: the last elements from the copy's
+        # side, the others from the tree's, deepest first.
+        half = len(ours) // 2
+        for mine, raw in reversed(list(zip(ours, theirs))[half:]):
+            self.assertIs(copy.tree_of(raw), mine)
+        for mine, raw in reversed(list(zip(ours, theirs))[:half]):
+            self.assertEqual(copy.library_of(mine), raw)
+        self.assertEqual(sorted(copy.tree_element.items()), sorted(zip(theirs, ours)))
+        self.assertEqual(sorted(copy.library_element.items()), sorted((id(mine), raw) for mine, raw in zip(ours, theirs)))
         for node in root.iter():
             self.assertIs(node._xcache, copy)
             self.assertIs(node._attrib._xcache, copy)
