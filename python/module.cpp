@@ -71,7 +71,7 @@ PyMethodDef accel_methods[] = {
     {"etree_events", accel_etree_events, METH_VARARGS,
      "etree_events(root, starts, ends, skipped_classes) -> [(event, element)]"},
     {"etree_claim", accel_etree_claim, METH_VARARGS,
-     "etree_claim(root, cache, element_class, attrib_class) -> (elements, watched)"},
+     "etree_claim(root, cache, element_class, attrib_class, shared_attrib_class) -> (elements, watched)"},
     {"etree_pair", accel_etree_pair, METH_VARARGS,
      "etree_pair(elements, library_root_address) -> (tree_element, library_element) | None"},
     {"etree_pair_children", accel_etree_pair_children, METH_VARARGS,

@@ -34,37 +34,45 @@ def _split(tag):
 _COPY_BELOW_TOP = "quorvel.etree: below the top of a deep copy"
 
 
-class _MadeOnRead:
-    """A field of an element made when it is first read: the native
-    builder leaves out the empty attribute dicts and children lists that
-    most elements of a document would have."""
+class _NoChildren(list):
+    """The children of an element that has never had any: one empty list
+    shared by all of them, which nothing changes (the native builder makes
+    no list for the many elements without children; an element takes a
+    list of its own when it is given its first child)."""
 
-    __slots__ = ("name", "make")
+    __slots__ = ()
 
-    def __init__(self, name, make):
-        self.name, self.make = name, make
+    def _frozen(self, *args, **kwargs):
+        raise TypeError("the shared empty children list cannot change")
 
-    def __get__(self, element, owner=None):
-        if element is None:
-            return self
-        made = self.make(element)
-        setattr(element, self.name, made)  # stored on the instance: later reads do not come here
-        return made
+    append = insert = extend = remove = pop = clear = sort = reverse = _frozen
+    __setitem__ = __delitem__ = __iadd__ = __imul__ = _frozen
 
 
-def _empty_attrib(element):
-    attrib = _Attrib()
-    attrib._checks = element._conventions.checks_names
-    attrib._xcache = element._xcache
-    return attrib
+class _NoAttributes(dict):
+    """The attributes of an element that has never had any, shared as
+    _NoChildren is; Element.attrib gives the element a dict of its own."""
+
+    __slots__ = ()
+    _xcache = None
+
+    def _frozen(self, *args, **kwargs):
+        raise TypeError("the shared empty attribute dict cannot change")
+
+    __setitem__ = __delitem__ = __ior__ = setdefault = update = pop = popitem = clear = _frozen
+
+
+_NO_CHILDREN = _NoChildren()
+_NO_ATTRIBUTES = _NoAttributes()
 
 
 class Element:
     """An element: tag, attrib (a dict), text, tail and a list of children."""
 
-    # Set by __init__; on an element the native builder made, made on first read.
-    _attrib = _MadeOnRead("_attrib", _empty_attrib)
-    _children = _MadeOnRead("_children", lambda element: [])
+    # Set by __init__; an element the native builder made without
+    # attributes or children reads these until it is given its own.
+    _attrib = _NO_ATTRIBUTES
+    _children = _NO_CHILDREN
     _parent = None
     _nsmap = None  # the namespace declarations made on this element: prefix (None: default) -> uri
     _explicit_nsmap = False
@@ -133,7 +141,19 @@ class Element:
         self._tail = value
 
     def _get_attrib(self):
-        return self._attrib
+        attrib = self._attrib
+        if attrib is _NO_ATTRIBUTES:
+            attrib = self._attrib = _Attrib()
+            attrib._checks = self._conventions.checks_names
+            attrib._xcache = self._xcache
+        return attrib
+
+    def _own_children(self):
+        """The children list, the element's own one (to change)."""
+        children = self._children
+        if children is _NO_CHILDREN:
+            children = self._children = []
+        return children
 
     def _set_attrib(self, value):
         if self._xcache is not None:
@@ -307,7 +327,7 @@ class Element:
             for item in elements:
                 _check_element(item)
             old = self._children[index]
-            self._children[index] = elements
+            self._own_children()[index] = elements
             self._release(old)
             for item in elements:
                 self._adopt(item)
@@ -320,7 +340,7 @@ class Element:
 
     def __delitem__(self, index):
         old = self._children[index]
-        del self._children[index]
+        del self._own_children()[index]
         self._release(old if isinstance(index, slice) else [old])
 
     def __iter__(self):
@@ -374,7 +394,7 @@ class Element:
 
     def __getstate__(self):
         return {"tag": self.tag, "attrib": self.attrib, "text": self.text, "tail": self.tail,
-                "_children": self._children}
+                "_children": list(self._children)}
 
     def __setstate__(self, state):
         children = state.get("_children", [])
@@ -444,7 +464,7 @@ class Element:
             raise ValueError("cannot append parent to itself")
         self._take_out_own(subelement)
         self._adopt(subelement)
-        self._children.append(subelement)
+        self._own_children().append(subelement)
 
     def extend(self, elements):
         elements = list(elements)
@@ -452,11 +472,11 @@ class Element:
             _check_element(element)
         for element in elements:
             self._adopt(element)
-            self._children.append(element)
+            self._own_children().append(element)
 
     def insert(self, index, subelement):
         _check_element(subelement)
-        children = self._children
+        children = self._own_children()
         if getattr(subelement, "_parent", None) is self and self._conventions.one_parent:
             # A child moved within its parent lands before the child that
             # held the index before the move.
@@ -547,10 +567,10 @@ class Element:
 
     # -- attributes
     def get(self, key, default=None):
-        return self.attrib.get(key, default)
+        return self._attrib.get(key, default)
 
     def set(self, key, value):
-        attrib = self._attrib
+        attrib = self.attrib
         if type(attrib) is _Attrib and attrib._xcache is self._xcache:
             attrib._store(key, value, self)  # the tree's library copy follows where it can
         else:

@@ -161,7 +161,7 @@ def adopt_built(copy, built):
 
 def _build(root):
     import quorvel
-    from ._etree_element import Element, _Attrib, root_siblings
+    from ._etree_element import Element, _Attrib, _NoAttributes, root_siblings
     from ._etree_tree import tostring
     from ._native import accel
     # The nodes point to the copy before the text is read from them, so an
@@ -170,7 +170,7 @@ def _build(root):
     # Every node points to the copy (its attribute dict too, when it is one
     # of the tree's: a dict given by the caller leaves the tree unwatched);
     # `ours` are the elements, in document order.
-    ours, watched = accel.etree_claim(root, cache, Element, _Attrib)
+    ours, watched = accel.etree_claim(root, cache, Element, _Attrib, _NoAttributes)
     text = tostring(root, encoding="utf-8", with_tail=False)
     beside = root_siblings(root)
     if beside:

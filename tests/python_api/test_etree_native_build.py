@@ -300,7 +300,7 @@ class LibraryCopyPairing(unittest.TestCase):
         self.assertEqual(sorted(copy.library_element.items()), sorted((id(mine), raw) for mine, raw in zip(ours, theirs)))
         for node in root.iter():
             self.assertIs(node._xcache, copy)
-            self.assertIs(node._attrib._xcache, copy)
+            self.assertIs(node.attrib._xcache, copy)  # made now for an element without attributes
         return copy
 
     def test_generated_trees(self):
