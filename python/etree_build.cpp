@@ -19,6 +19,7 @@
 #include <initializer_list>
 
 #include "python/element.h"
+#include "python/etree_input.h"
 #include "python/interned_names.h"
 #include "python/module_functions.h"
 #include "python/name_cache.h"
@@ -72,61 +73,6 @@ constexpr const char *kFieldNames[kFieldCount] = {"_tag",    "_xcache", "_attrib
                                                   "_nsmap",  "sourceline", "_text", "_tail",     "_checks",
                                                   "_target", "_prolog", "_epilog"};
 using Names = InternedNames<kFieldCount>;
-
-// Text being joined from adjacent text and CDATA nodes, in interpreter memory.
-class PendingText {
- public:
-  PendingText() = default;
-  PendingText(const PendingText &) = delete;
-  PendingText &operator=(const PendingText &) = delete;
-  ~PendingText() { PyMem_Free(data_); }
-
-  bool empty() const { return pieces_ == 0; }
-  bool add(const char *text) {
-    size_t length = std::strlen(text);
-    if (pieces_++ == 0) {
-      first_ = text;
-      first_length_ = length;
-      return true;
-    }
-    if (pieces_ == 2 && !append(first_, first_length_)) return false;
-    return append(text, length);
-  }
-  // The joined text as a str (new reference) and the pending text emptied;
-  // null with the error set.
-  PyObject *take(ShortStrings *table) {
-    PyObject *text = pieces_ == 1 ? short_string(table, first_, first_length_, "surrogatepass")
-                                  : short_string(table, data_, size_, "surrogatepass");
-    pieces_ = 0;
-    size_ = 0;
-    return text;
-  }
-
- private:
-  bool append(const char *text, size_t length) {
-    if (capacity_ - size_ < length) {
-      size_t grown = capacity_ == 0 ? 256 : capacity_;
-      while (grown - size_ < length) grown *= 2;
-      auto *data = static_cast<char *>(PyMem_Realloc(data_, grown));
-      if (data == nullptr) {
-        PyErr_NoMemory();
-        return false;
-      }
-      data_ = data;
-      capacity_ = grown;
-    }
-    std::memcpy(data_ + size_, text, length);
-    size_ += length;
-    return true;
-  }
-
-  const char *first_ = nullptr;  // the only piece, while there is one
-  size_t first_length_ = 0;
-  size_t pieces_ = 0;
-  char *data_ = nullptr;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
-};
 
 // An element whose children are being built. References owned.
 struct Open {
@@ -272,15 +218,6 @@ class Builder {
       default:
         return Step::decline;  // an entity reference, or a kind a parse does not put in an element
     }
-  }
-
-  // True when every character is white space as str.strip() sees it.
-  static bool is_blank(PyObject *text) {
-    int kind = PyUnicode_KIND(text);
-    const void *data = PyUnicode_DATA(text);
-    for (Py_ssize_t i = 0; i < PyUnicode_GET_LENGTH(text); ++i)
-      if (!Py_UNICODE_ISSPACE(PyUnicode_READ(kind, data, i))) return false;
-    return true;
   }
 
   // The text read since the last child goes to the element's text, or to
@@ -487,17 +424,6 @@ class Builder {
   bool joined_ = false;
 };
 
-// Parses like the package's parse(), positions kept.
-QuorvelDocument *parse_document(const char *data, Py_ssize_t length) {
-  QuorvelParseOptions options{};
-  options.flags = QUORVEL_PARSE_UNDECLARED_ENTITY_FATAL;
-  options.strict = -1;
-  options.max_depth = 0;
-  options.recover = 0;
-  int status = 0;
-  return fns.quorvel_parse_string_ex(data, static_cast<size_t>(length), &options, &status);
-}
-
 // The tree with the document it was built from kept as its library copy:
 // (root, document address, registry capsule, address of the document's
 // root element), the two trees paired later where they are first needed;
@@ -520,6 +446,17 @@ PyObject *kept_result(PyObject *root, QuorvelDocument *document, QuorvelElement 
 
 }  // namespace
 
+// Parses like the package's parse(), positions kept.
+QuorvelDocument *etree_parse_document(const char *data, Py_ssize_t length) {
+  QuorvelParseOptions options{};
+  options.flags = QUORVEL_PARSE_UNDECLARED_ENTITY_FATAL;
+  options.strict = -1;
+  options.max_depth = 0;
+  options.recover = 0;
+  int status = 0;
+  return fns.quorvel_parse_string_ex(data, static_cast<size_t>(length), &options, &status);
+}
+
 PyObject *accel_etree_build(PyObject *, PyObject *args) {
   const char *data = nullptr;
   Py_ssize_t length = 0;
@@ -538,7 +475,7 @@ PyObject *accel_etree_build(PyObject *, PyObject *args) {
   if (!classes.read(kinds) || !names.make(kFieldNames)) return nullptr;
   PyObject *no_arguments = PyTuple_New(0);
   if (no_arguments == nullptr) return nullptr;
-  QuorvelDocument *document = parse_document(data, length);
+  QuorvelDocument *document = etree_parse_document(data, length);
   if (document == nullptr) {  // the Python parser reports the error
     Py_DECREF(no_arguments);
     Py_RETURN_NONE;

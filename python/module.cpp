@@ -74,6 +74,8 @@ PyMethodDef accel_methods[] = {
      "etree_claim(root, cache, element_class, attrib_class, shared_attrib_class) -> (elements, watched)"},
     {"etree_pair", accel_etree_pair, METH_VARARGS,
      "etree_pair(elements, library_root_address) -> (tree_element, library_element) | None"},
+    {"etree_replay", accel_etree_replay, METH_VARARGS,
+     "etree_replay(data, calls, element_class, blank_text) -> True | None"},
     {"etree_pair_children", accel_etree_pair_children, METH_VARARGS,
      "etree_pair_children(parent, address, tree_element, library_element) -> bool"},
     {"etree_pair_up", accel_etree_pair_up, METH_VARARGS,

@@ -351,11 +351,10 @@ def replay_whole(parser, data):
     else:
         if isinstance(target, TreeBuilder) or _outside_root(data):
             return _DECLINED
-        root = _native.accel.etree_build(data, _NATIVE_KINDS)
-        if root is None:
+        calls = (parser._start, parser._end, parser._data, parser._comment, parser._pi, parser._start_ns,
+                 parser._end_ns)
+        if _native.accel.etree_replay(data, calls, Element, not parser.remove_blank_text) is None:
             return _DECLINED
-        from ._etree_replay import replay
-        replay(parser, root)
     transcoder = parser._transcoder
     transcoder.text_input, transcoder.declared_encoding = facts.text_input, facts.declared_encoding
     transcoder.version, transcoder.standalone = facts.version, facts.standalone

@@ -60,6 +60,7 @@ FUNCTION_DOCS = {
                    "or (Element, document, registry, root_address) with a copy",
     "etree_claim": "etree_claim(root, cache, element_class, attrib_class, shared_attrib_class) -> (elements, watched)",
     "etree_pair": "etree_pair(elements, library_root_address) -> (tree_element, library_element) | None",
+    "etree_replay": "etree_replay(data, calls, element_class, blank_text) -> True | None",
     "etree_pair_children": "etree_pair_children(parent, address, tree_element, library_element) -> bool",
     "etree_pair_up": "etree_pair_up(address, tree_element, library_element) -> Element | None",
 }
@@ -71,7 +72,7 @@ METHOD_ORDER = [
     "compiled_eval", "iterparse_next", "stream_open", "stream_next", "iterparse_step", "find_path", "subtree_iter", "children", "serialize_doc", "new_registry",
     "invalidate", "plan_shape_build", "plan_convert", "serialize_doc_opts", "serialize_elem_opts", "nodeset_vars",
     "sax_drain", "xquery_eval", "set_converter", "registry_wrappers", "rehome", "etree_write", "etree_build",
-    "etree_events", "etree_claim", "etree_pair", "etree_pair_children", "etree_pair_up",
+    "etree_events", "etree_claim", "etree_pair", "etree_replay", "etree_pair_children", "etree_pair_up",
 ]
 
 ELEMENT_DOCS = {
