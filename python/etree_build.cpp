@@ -1,9 +1,10 @@
 // Builds a quorvel.etree tree (Python Element objects) from a document the
 // library read, in one call: the tree the parser's TreeBuilder would make
 // from the same text, with tags in Clark notation, attributes in an _Attrib
-// dict (none set on an element without attributes, nor a children list on
-// one without children: Element makes them when they are first read), text and tails joined from text and CDATA nodes, comments and
-// processing instructions inside the root as their own elements (or left
+// dict (none on an element without attributes, nor a children list on one
+// without children: those read the class's shared empty ones), text and
+// tails joined from text and CDATA nodes, comments and processing
+// instructions inside the root as their own elements (or left
 // out, their surrounding text joined, as a TreeBuilder that does not
 // insert them has it), text all of white space kept or dropped, _nsmap
 // from the declarations an element makes and sourceline from the library's
@@ -65,13 +66,14 @@ struct Classes {
 };
 
 // The fields set on each object.
+// (and the names of iterparse's events).
 enum Field : size_t {
   kTag, kXcache, kAttrib, kChildren, kParent, kNsmap, kSourceline, kText, kTail, kChecks, kTarget, kProlog, kEpilog,
-  kFieldCount
+  kStart, kEnd, kFieldCount
 };
 constexpr const char *kFieldNames[kFieldCount] = {"_tag",    "_xcache", "_attrib",  "_children", "_parent",
                                                   "_nsmap",  "sourceline", "_text", "_tail",     "_checks",
-                                                  "_target", "_prolog", "_epilog"};
+                                                  "_target", "_prolog", "_epilog", "start",     "end"};
 using Names = InternedNames<kFieldCount>;
 
 // An element whose children are being built. References owned.
@@ -124,10 +126,22 @@ class Builder {
     bool blank_text;
   };
 
+  // Which of iterparse's events the build lists: "start" as an element is
+  // made, "end" once its content is. The elements go to one list and, when
+  // both kinds are wanted, the events' names to another: a tuple for each
+  // event would be that many more objects for the collector to walk.
+  struct Events {
+    bool starts;
+    bool ends;
+  };
+
   // copy: what every node's _xcache is set to (borrowed; None, or the
-  // library copy the tree is built from).
-  Builder(const Classes &classes, const Names &names, PyObject *no_arguments, Keep keep, PyObject *copy)
-      : classes_(classes), names_(names), no_arguments_(no_arguments), keep_(keep), copy_(copy) {}
+  // library copy the tree is built from); events: the lists of the events'
+  // elements and names (borrowed), or nulls.
+  Builder(const Classes &classes, const Names &names, PyObject *no_arguments, Keep keep, PyObject *copy,
+          PyObject *const *events = nullptr, Events wanted = {false, false})
+      : classes_(classes), names_(names), no_arguments_(no_arguments), keep_(keep), copy_(copy),
+        events_(events), wanted_(wanted) {}
   Builder(const Builder &) = delete;
   Builder &operator=(const Builder &) = delete;
   ~Builder() {
@@ -143,6 +157,7 @@ class Builder {
       QuorvelNode *node = open.next;
       if (node == nullptr) {
         step = flush_text(open);
+        if (step == Step::ok && wanted_.ends && !event(kEnd, open.element)) step = Step::error;
         stack_.pop();
         continue;
       }
@@ -187,6 +202,11 @@ class Builder {
   }
 
  private:
+  bool event(Field name, PyObject *element) {
+    return PyList_Append(events_[0], element) == 0 &&
+           (events_[1] == nullptr || PyList_Append(events_[1], names_[name]) == 0);
+  }
+
   // A comment or PI the tree does not keep is not there: the text around
   // it is one text (a TreeBuilder that does not insert them has it so).
   Step child_kept(Open &open, QuorvelNode *node) {
@@ -243,10 +263,11 @@ class Builder {
                  PyObject *line) {
     PyObject *object = type->tp_new(type, no_arguments_, nullptr);
     if (object == nullptr) return nullptr;
+    // None is the class's own value of _xcache and _parent.
     bool made = PyObject_SetAttr(object, names_[kTag], tag) == 0 &&
-                PyObject_SetAttr(object, names_[kXcache], copy_) == 0 &&
+                (copy_ == Py_None || PyObject_SetAttr(object, names_[kXcache], copy_) == 0) &&
                 (attrib == nullptr || PyObject_SetAttr(object, names_[kAttrib], attrib) == 0) &&
-                PyObject_SetAttr(object, names_[kParent], parent != nullptr ? parent : Py_None) == 0 &&
+                (parent == nullptr || PyObject_SetAttr(object, names_[kParent], parent) == 0) &&
                 (nsmap == nullptr || PyObject_SetAttr(object, names_[kNsmap], nsmap) == 0) &&
                 (line == nullptr || PyObject_SetAttr(object, names_[kSourceline], line) == 0);
     if (!made) Py_CLEAR(object);
@@ -392,7 +413,10 @@ class Builder {
                                 nsmap == Py_None ? nullptr : nsmap, line == Py_None ? nullptr : line)
                          : nullptr;
     for (PyObject *field : {tag, attrib, nsmap, line}) Py_XDECREF(field);
-    if (made == nullptr) return Step::error;
+    if (made == nullptr || (wanted_.starts && !event(kStart, made))) {
+      Py_XDECREF(made);
+      return Step::error;
+    }
     if (parent == nullptr) {
       root_ = Py_NewRef(made);
     } else {
@@ -416,6 +440,8 @@ class Builder {
   PyObject *no_arguments_;  // the empty tuple for constructors
   Keep keep_;
   PyObject *copy_;
+  PyObject *const *events_;
+  Events wanted_;
   ElementRegistry registry_{};  // only its name cache is used
   LocalShortStrings texts_;
   PendingText pending_;
@@ -465,8 +491,14 @@ PyObject *accel_etree_build(PyObject *, PyObject *args) {
   int pis = 1;
   int blank_text = 1;
   PyObject *copy = Py_None;
-  if (!PyArg_ParseTuple(args, "y#O|pppO:etree_build", &data, &length, &kinds, &comments, &pis, &blank_text, &copy))
+  int events = 0;  // bits: 1 start events, 2 end events
+  if (!PyArg_ParseTuple(args, "y#O|pppOi:etree_build", &data, &length, &kinds, &comments, &pis, &blank_text, &copy,
+                        &events))
     return nullptr;
+  if (events != 0 && copy != Py_None) {
+    PyErr_SetString(PyExc_TypeError, "a tree built with its events keeps no copy");
+    return nullptr;
+  }
   if (!state.bound) return raise_module_error(kNotBound);
   // Only a tree that holds every node of the document pairs with it.
   bool keep = copy != Py_None && comments && pis && blank_text;
@@ -483,15 +515,19 @@ PyObject *accel_etree_build(PyObject *, PyObject *args) {
   QuorvelElement *top = fns.quorvel_document_root(document);
   Step step = Step::decline;
   PyObject *root = nullptr;
+  PyObject *event_lists[2] = {nullptr, nullptr};
   if (top != nullptr) {
     // Tracked objects made for each element would start a collection every
     // few hundred elements, each walking the young part of the growing tree.
     // No Python code runs while the tree is made (the lock is held
     // throughout), so no one else sees the collector paused.
     int collecting = PyGC_Disable();
+    event_lists[0] = events != 0 ? PyList_New(0) : nullptr;
+    event_lists[1] = events == 3 ? PyList_New(0) : nullptr;
     Builder builder(classes, names, no_arguments, Builder::Keep{comments != 0, pis != 0, blank_text != 0},
-                    keep ? copy : Py_None);
-    step = builder.build(top);
+                    keep ? copy : Py_None, event_lists, Builder::Events{(events & 1) != 0, (events & 2) != 0});
+    if ((events != 0 && event_lists[0] == nullptr) || (events == 3 && event_lists[1] == nullptr)) step = Step::error;
+    if (step != Step::error) step = builder.build(top);
     if (step == Step::ok) step = builder.siblings(document, top);
     if (step == Step::ok) root = builder.take_root();
     keep = keep && !builder.joined();
@@ -500,8 +536,15 @@ PyObject *accel_etree_build(PyObject *, PyObject *args) {
   Py_DECREF(no_arguments);
   if (step == Step::ok && keep) return kept_result(root, document, top);
   fns.quorvel_document_free(document);
+  if (step != Step::ok) {
+    Py_XDECREF(event_lists[0]);
+    Py_XDECREF(event_lists[1]);
+  }
   if (step == Step::error) return nullptr;
   if (step == Step::decline) Py_RETURN_NONE;
+  if (events != 0)
+    return Py_BuildValue("(NNN)", root, event_lists[0],
+                         event_lists[1] != nullptr ? event_lists[1] : Py_NewRef(Py_None));
   return root;
 }
 

@@ -66,10 +66,8 @@ PyMethodDef accel_methods[] = {
     {"etree_write", accel_etree_write, METH_VARARGS,
      "etree_write(root, kinds, plan, charset, short_empty, empty_end, with_tail) -> bytes | None"},
     {"etree_build", accel_etree_build, METH_VARARGS,
-     "etree_build(data, kinds, comments=True, pis=True, blank_text=True, copy=None) -> Element | None, "
-     "or (Element, document, registry, root_address) with a copy"},
-    {"etree_events", accel_etree_events, METH_VARARGS,
-     "etree_events(root, starts, ends, skipped_classes) -> [(event, element)]"},
+     "etree_build(data, kinds, comments=True, pis=True, blank_text=True, copy=None, events=0) -> Element | None, "
+     "or (Element, document, registry, root_address) with a copy, or (Element, elements, names | None) with events"},
     {"etree_claim", accel_etree_claim, METH_VARARGS,
      "etree_claim(root, cache, element_class, attrib_class, shared_attrib_class) -> (elements, watched)"},
     {"etree_pair", accel_etree_pair, METH_VARARGS,

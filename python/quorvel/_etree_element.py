@@ -509,7 +509,7 @@ class Element:
             self._xcache.drop()
         children = self._children
         if children:
-            self._children = []
+            self._children = _NO_CHILDREN
             for child in children:
                 if child._parent is self:
                     child._parent = None
