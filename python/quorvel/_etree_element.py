@@ -210,10 +210,20 @@ class Element:
         there is none."""
         if uri == "http://www.w3.org/XML/1998/namespace":
             return "xml"
+        # The nearest declaration first, as nsmap lists them, without
+        # making nsmap: new elements in a namespace ask this each.
+        shadowed = set()
+        node = self
+        while node is not None:
+            own = node._nsmap
+            if own:
+                for prefix, known in own.items():
+                    if prefix not in shadowed:
+                        if known == uri and (prefix or not attribute):
+                            return prefix or ""
+                        shadowed.add(prefix)
+            node = node._parent
         scope = self.nsmap
-        for prefix, known in scope.items():
-            if known == uri and (prefix or not attribute):
-                return prefix or ""
         from ._etree_prefixes import LXML_PREFIXES
         from ._etree_write import namespace_map
         prefix = namespace_map.get(uri) or LXML_PREFIXES.get(uri)
