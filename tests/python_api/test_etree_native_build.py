@@ -325,3 +325,41 @@ class LibraryCopyPairing(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class SharedEmptyFields(unittest.TestCase):
+    """Elements read without attributes or children share one frozen empty
+    dict and list: every edit gives the element its own, the shared ones
+    stay empty, and the text is lxml's."""
+
+    EDITS = (
+        lambda e, m: e.append(m.Element("n")),
+        lambda e, m: e.insert(0, m.Element("n")),
+        lambda e, m: e.extend([m.Element("n"), m.Element("o")]),
+        lambda e, m: e.__setitem__(slice(0, 0), [m.Element("n")]),
+        lambda e, m: m.SubElement(e, "n"),
+        lambda e, m: e.__delitem__(slice(None)),
+        lambda e, m: e.set("k", "v"),
+        lambda e, m: e.attrib.update({"k": "v"}),
+        lambda e, m: e.attrib.clear(),
+        lambda e, m: e.clear(),
+        lambda e, m: e.getparent().replace(e, m.Element("n")) if e.getparent() is not None else None,
+    )
+
+    def test_edits_of_leaves_match_lxml(self):
+        from lxml import etree as lxml_etree
+        from quorvel._etree_element import _NO_ATTRIBUTES, _NO_CHILDREN
+        data = b'<r a="1"><s/>t<u><v/><w x="2"/></u><?p d?><!--c--></r>'
+        for number, edit in enumerate(self.EDITS):
+            for position in range(5):  # the elements
+                written = []
+                for module in (etree, lxml_etree):
+                    root = module.fromstring(data)
+                    edit(list(root.iter())[position], module)
+                    written.append(module.tostring(root))
+                self.assertEqual(written[0], written[1], (number, position))
+                self.assertEqual((len(_NO_CHILDREN), len(_NO_ATTRIBUTES)), (0, 0))
+        with self.assertRaises(TypeError):
+            _NO_CHILDREN.append(etree.Element("n"))
+        with self.assertRaises(TypeError):
+            _NO_ATTRIBUTES["k"] = "v"
