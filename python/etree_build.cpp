@@ -1,8 +1,10 @@
 // Builds a quorvel.etree tree (Python Element objects) from a document the
 // library read, in one call: the tree the parser's TreeBuilder would make
 // from the same text, with tags in Clark notation, attributes in an _Attrib
-// dict, text and tails joined from text and CDATA nodes, comments and
-// processing instructions inside the root as their own elements (or left
+// dict (none on an element without attributes, nor a children list on one
+// without children: those read the class's shared empty ones), text and
+// tails joined from text and CDATA nodes, comments and processing
+// instructions inside the root as their own elements (or left
 // out, their surrounding text joined, as a TreeBuilder that does not
 // insert them has it), text all of white space kept or dropped, _nsmap
 // from the declarations an element makes and sourceline from the library's
@@ -13,11 +15,12 @@
 //
 // The walk keeps its own stack; the depth of the document is not the depth
 // of the C stack.
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
 #include "python/element.h"
-#include "python/etree_pairing.h"
+#include "python/etree_input.h"
 #include "python/interned_names.h"
 #include "python/module_functions.h"
 #include "python/name_cache.h"
@@ -63,75 +66,21 @@ struct Classes {
 };
 
 // The fields set on each object.
+// (and the names of iterparse's events).
 enum Field : size_t {
   kTag, kXcache, kAttrib, kChildren, kParent, kNsmap, kSourceline, kText, kTail, kChecks, kTarget, kProlog, kEpilog,
-  kFieldCount
+  kStart, kEnd, kFieldCount
 };
 constexpr const char *kFieldNames[kFieldCount] = {"_tag",    "_xcache", "_attrib",  "_children", "_parent",
                                                   "_nsmap",  "sourceline", "_text", "_tail",     "_checks",
-                                                  "_target", "_prolog", "_epilog"};
+                                                  "_target", "_prolog", "_epilog", "start",     "end"};
 using Names = InternedNames<kFieldCount>;
-
-// Text being joined from adjacent text and CDATA nodes, in interpreter memory.
-class PendingText {
- public:
-  PendingText() = default;
-  PendingText(const PendingText &) = delete;
-  PendingText &operator=(const PendingText &) = delete;
-  ~PendingText() { PyMem_Free(data_); }
-
-  bool empty() const { return pieces_ == 0; }
-  bool add(const char *text) {
-    size_t length = std::strlen(text);
-    if (pieces_++ == 0) {
-      first_ = text;
-      first_length_ = length;
-      return true;
-    }
-    if (pieces_ == 2 && !append(first_, first_length_)) return false;
-    return append(text, length);
-  }
-  // The joined text as a str (new reference) and the pending text emptied;
-  // null with the error set.
-  PyObject *take(ShortStrings *table) {
-    PyObject *text = pieces_ == 1 ? short_string(table, first_, first_length_, "surrogatepass")
-                                  : short_string(table, data_, size_, "surrogatepass");
-    pieces_ = 0;
-    size_ = 0;
-    return text;
-  }
-
- private:
-  bool append(const char *text, size_t length) {
-    if (capacity_ - size_ < length) {
-      size_t grown = capacity_ == 0 ? 256 : capacity_;
-      while (grown - size_ < length) grown *= 2;
-      auto *data = static_cast<char *>(PyMem_Realloc(data_, grown));
-      if (data == nullptr) {
-        PyErr_NoMemory();
-        return false;
-      }
-      data_ = data;
-      capacity_ = grown;
-    }
-    std::memcpy(data_ + size_, text, length);
-    size_ += length;
-    return true;
-  }
-
-  const char *first_ = nullptr;  // the only piece, while there is one
-  size_t first_length_ = 0;
-  size_t pieces_ = 0;
-  char *data_ = nullptr;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
-};
 
 // An element whose children are being built. References owned.
 struct Open {
   QuorvelNode *next;    // the next child node to read
   PyObject *element;
-  PyObject *children;   // its _children list
+  PyObject *children;   // its _children list, made with the first child
   PyObject *last;       // the last child made (its tail gets the text that follows), or null
 };
 
@@ -154,7 +103,7 @@ class Stack {
   void pop() {
     Open &open = items_.back();
     Py_DECREF(open.element);
-    Py_DECREF(open.children);
+    Py_XDECREF(open.children);
     Py_XDECREF(open.last);
     items_.pop();
   }
@@ -177,12 +126,22 @@ class Builder {
     bool blank_text;
   };
 
+  // Which of iterparse's events the build lists: "start" as an element is
+  // made, "end" once its content is. The elements go to one list and, when
+  // both kinds are wanted, the events' names to another: a tuple for each
+  // event would be that many more objects for the collector to walk.
+  struct Events {
+    bool starts;
+    bool ends;
+  };
+
   // copy: what every node's _xcache is set to (borrowed; None, or the
-  // library copy the tree is built from); pairing: null, or filled with
-  // the pairs of the tree's and the document's elements.
+  // library copy the tree is built from); events: the lists of the events'
+  // elements and names (borrowed), or nulls.
   Builder(const Classes &classes, const Names &names, PyObject *no_arguments, Keep keep, PyObject *copy,
-          Pairing *pairing)
-      : classes_(classes), names_(names), no_arguments_(no_arguments), keep_(keep), copy_(copy), pairing_(pairing) {}
+          PyObject *const *events = nullptr, Events wanted = {false, false})
+      : classes_(classes), names_(names), no_arguments_(no_arguments), keep_(keep), copy_(copy),
+        events_(events), wanted_(wanted) {}
   Builder(const Builder &) = delete;
   Builder &operator=(const Builder &) = delete;
   ~Builder() {
@@ -198,6 +157,7 @@ class Builder {
       QuorvelNode *node = open.next;
       if (node == nullptr) {
         step = flush_text(open);
+        if (step == Step::ok && wanted_.ends && !event(kEnd, open.element)) step = Step::error;
         stack_.pop();
         continue;
       }
@@ -242,6 +202,11 @@ class Builder {
   }
 
  private:
+  bool event(Field name, PyObject *element) {
+    return PyList_Append(events_[0], element) == 0 &&
+           (events_[1] == nullptr || PyList_Append(events_[1], names_[name]) == 0);
+  }
+
   // A comment or PI the tree does not keep is not there: the text around
   // it is one text (a TreeBuilder that does not insert them has it so).
   Step child_kept(Open &open, QuorvelNode *node) {
@@ -275,15 +240,6 @@ class Builder {
     }
   }
 
-  // True when every character is white space as str.strip() sees it.
-  static bool is_blank(PyObject *text) {
-    int kind = PyUnicode_KIND(text);
-    const void *data = PyUnicode_DATA(text);
-    for (Py_ssize_t i = 0; i < PyUnicode_GET_LENGTH(text); ++i)
-      if (!Py_UNICODE_ISSPACE(PyUnicode_READ(kind, data, i))) return false;
-    return true;
-  }
-
   // The text read since the last child goes to the element's text, or to
   // that child's tail.
   Step flush_text(Open &open) {
@@ -301,20 +257,19 @@ class Builder {
   }
 
   // A new object of the type with the fields Element.__init__ sets, in its
-  // order; null with the error set.
+  // order, but the attributes (null: none) and the children; null with the
+  // error set.
   PyObject *make(PyTypeObject *type, PyObject *tag, PyObject *attrib, PyObject *parent, PyObject *nsmap,
                  PyObject *line) {
     PyObject *object = type->tp_new(type, no_arguments_, nullptr);
     if (object == nullptr) return nullptr;
-    PyObject *children = PyList_New(0);
-    bool made = children != nullptr && PyObject_SetAttr(object, names_[kTag], tag) == 0 &&
-                PyObject_SetAttr(object, names_[kXcache], copy_) == 0 &&
-                PyObject_SetAttr(object, names_[kAttrib], attrib) == 0 &&
-                PyObject_SetAttr(object, names_[kChildren], children) == 0 &&
-                PyObject_SetAttr(object, names_[kParent], parent != nullptr ? parent : Py_None) == 0 &&
-                PyObject_SetAttr(object, names_[kNsmap], nsmap != nullptr ? nsmap : Py_None) == 0 &&
-                PyObject_SetAttr(object, names_[kSourceline], line != nullptr ? line : Py_None) == 0;
-    Py_XDECREF(children);
+    // None is the class's own value of _xcache and _parent.
+    bool made = PyObject_SetAttr(object, names_[kTag], tag) == 0 &&
+                (copy_ == Py_None || PyObject_SetAttr(object, names_[kXcache], copy_) == 0) &&
+                (attrib == nullptr || PyObject_SetAttr(object, names_[kAttrib], attrib) == 0) &&
+                (parent == nullptr || PyObject_SetAttr(object, names_[kParent], parent) == 0) &&
+                (nsmap == nullptr || PyObject_SetAttr(object, names_[kNsmap], nsmap) == 0) &&
+                (line == nullptr || PyObject_SetAttr(object, names_[kSourceline], line) == 0);
     if (!made) Py_CLEAR(object);
     return object;
   }
@@ -331,6 +286,13 @@ class Builder {
 
   // Appends a made child to the open element; the child becomes its last.
   Step adopt(Open &open, PyObject *child) {
+    if (open.children == nullptr) {
+      open.children = PyList_New(0);
+      if (open.children == nullptr || PyObject_SetAttr(open.element, names_[kChildren], open.children) < 0) {
+        Py_DECREF(child);
+        return Step::error;
+      }
+    }
     if (PyList_Append(open.children, child) < 0) {
       Py_DECREF(child);
       return Step::error;
@@ -368,27 +330,29 @@ class Builder {
         split && text != nullptr
             ? PyUnicode_DecodeUTF8(first, static_cast<Py_ssize_t>(std::strlen(first)), "surrogatepass")
             : nullptr;
-    PyObject *attrib = text != nullptr && (!split || target != nullptr) ? new_attrib() : nullptr;
-    PyObject *node = attrib != nullptr ? make(type, tag, attrib, parent, nullptr, nullptr) : nullptr;
+    PyObject *node = text != nullptr && (!split || target != nullptr)
+                         ? make(type, tag, nullptr, parent, nullptr, nullptr)
+                         : nullptr;
     bool made = node != nullptr && PyObject_SetAttr(node, names_[kText], text) == 0 &&
                 (!split || PyObject_SetAttr(node, names_[kTarget], target) == 0);
     Py_XDECREF(target);
     Py_XDECREF(text);
-    Py_XDECREF(attrib);
     if (!made) Py_CLEAR(node);
     return node;
   }
 
   // The element's attributes as the parser gives them: "{uri}local" for a
   // prefixed name, the name as written otherwise; declarations left out.
-  // A prefix bound to nothing declines (the parser refuses the name).
+  // None (*made null) when there are none. A prefix bound to nothing
+  // declines (the parser refuses the name).
   Step attributes(QuorvelElement *element, PyObject **made) {
-    PyObject *attrib = new_attrib();
-    if (attrib == nullptr) return Step::error;
+    *made = nullptr;
+    PyObject *attrib = nullptr;
     for (QuorvelAttribute *attribute = fns.quorvel_element_first_attribute(element); attribute != nullptr;
          attribute = fns.quorvel_attribute_next(attribute)) {
       const char *written = fns.quorvel_attribute_get_name(attribute);
       if (std::strncmp(written, "xmlns", 5) == 0 && (written[5] == '\0' || written[5] == ':')) continue;
+      if (attrib == nullptr && (attrib = new_attrib()) == nullptr) return Step::error;
       const char *colon = std::strchr(written, ':');
       const char *uri = colon != nullptr ? fns.quorvel_attribute_namespace_uri(attribute) : nullptr;
       if (colon != nullptr && (uri == nullptr || uri[0] == '\0')) {
@@ -446,12 +410,10 @@ class Builder {
     PyObject *line = line_number > 0 ? PyLong_FromLong(line_number) : Py_NewRef(Py_None);
     PyObject *made = nsmap != nullptr && line != nullptr
                          ? make(classes_.element, tag, attrib, parent != nullptr ? parent->element : nullptr,
-                                nsmap == Py_None ? nullptr : nsmap, line)
+                                nsmap == Py_None ? nullptr : nsmap, line == Py_None ? nullptr : line)
                          : nullptr;
-    PyObject *children = made != nullptr ? PyObject_GetAttr(made, names_[kChildren]) : nullptr;
     for (PyObject *field : {tag, attrib, nsmap, line}) Py_XDECREF(field);
-    if (children == nullptr || (pairing_ != nullptr && !pairing_->add(element, made))) {
-      Py_XDECREF(children);
+    if (made == nullptr || (wanted_.starts && !event(kStart, made))) {
       Py_XDECREF(made);
       return Step::error;
     }
@@ -461,15 +423,13 @@ class Builder {
       Py_INCREF(made);
       if (adopt(*parent, made) != Step::ok) {
         Py_DECREF(made);
-        Py_DECREF(children);
         return Step::error;
       }
     }
     // The parent's entry may move as the stack grows: it is not used after this.
-    if (!stack_.push(Open{fns.quorvel_node_first_child(fns.quorvel_element_as_node(element)), made, children,
+    if (!stack_.push(Open{fns.quorvel_node_first_child(fns.quorvel_element_as_node(element)), made, nullptr,
                           nullptr})) {
       Py_DECREF(made);
-      Py_DECREF(children);
       return Step::error;
     }
     return Step::ok;
@@ -480,7 +440,8 @@ class Builder {
   PyObject *no_arguments_;  // the empty tuple for constructors
   Keep keep_;
   PyObject *copy_;
-  Pairing *pairing_;
+  PyObject *const *events_;
+  Events wanted_;
   ElementRegistry registry_{};  // only its name cache is used
   LocalShortStrings texts_;
   PendingText pending_;
@@ -489,27 +450,17 @@ class Builder {
   bool joined_ = false;
 };
 
-// Parses like the package's parse(), positions kept.
-QuorvelDocument *parse_document(const char *data, Py_ssize_t length) {
-  QuorvelParseOptions options{};
-  options.flags = QUORVEL_PARSE_UNDECLARED_ENTITY_FATAL;
-  options.strict = -1;
-  options.max_depth = 0;
-  options.recover = 0;
-  int status = 0;
-  return fns.quorvel_parse_string_ex(data, static_cast<size_t>(length), &options, &status);
-}
-
 // The tree with the document it was built from kept as its library copy:
-// (root, document address, registry capsule, tree_element, library_element);
+// (root, document address, registry capsule, address of the document's
+// root element), the two trees paired later where they are first needed;
 // the document is freed when that cannot be made.
-PyObject *kept_result(PyObject *root, QuorvelDocument *document, Pairing *pairing) {
+PyObject *kept_result(PyObject *root, QuorvelDocument *document, QuorvelElement *top) {
   PyObject *address = PyLong_FromVoidPtr(document);
   PyObject *capsule = address != nullptr ? new_registry_capsule() : nullptr;
   PyObject *answer = nullptr;
   if (capsule != nullptr) {
-    PyObject *tree_element = pairing->take_tree_element();
-    answer = Py_BuildValue("(NNNNN)", root, address, capsule, tree_element, pairing->take_library_element());
+    answer = Py_BuildValue("(NNNK)", root, address, capsule,
+                           static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(top)));
     if (answer != nullptr) return answer;
   } else {
     Py_DECREF(root);
@@ -521,6 +472,17 @@ PyObject *kept_result(PyObject *root, QuorvelDocument *document, Pairing *pairin
 
 }  // namespace
 
+// Parses like the package's parse(), positions kept.
+QuorvelDocument *etree_parse_document(const char *data, Py_ssize_t length) {
+  QuorvelParseOptions options{};
+  options.flags = QUORVEL_PARSE_UNDECLARED_ENTITY_FATAL;
+  options.strict = -1;
+  options.max_depth = 0;
+  options.recover = 0;
+  int status = 0;
+  return fns.quorvel_parse_string_ex(data, static_cast<size_t>(length), &options, &status);
+}
+
 PyObject *accel_etree_build(PyObject *, PyObject *args) {
   const char *data = nullptr;
   Py_ssize_t length = 0;
@@ -529,18 +491,23 @@ PyObject *accel_etree_build(PyObject *, PyObject *args) {
   int pis = 1;
   int blank_text = 1;
   PyObject *copy = Py_None;
-  if (!PyArg_ParseTuple(args, "y#O|pppO:etree_build", &data, &length, &kinds, &comments, &pis, &blank_text, &copy))
+  int events = 0;  // bits: 1 start events, 2 end events
+  if (!PyArg_ParseTuple(args, "y#O|pppOi:etree_build", &data, &length, &kinds, &comments, &pis, &blank_text, &copy,
+                        &events))
     return nullptr;
+  if (events != 0 && copy != Py_None) {
+    PyErr_SetString(PyExc_TypeError, "a tree built with its events keeps no copy");
+    return nullptr;
+  }
   if (!state.bound) return raise_module_error(kNotBound);
   // Only a tree that holds every node of the document pairs with it.
   bool keep = copy != Py_None && comments && pis && blank_text;
   Classes classes;
   Names names;
-  Pairing pairing;
-  if (!classes.read(kinds) || !names.make(kFieldNames) || (keep && !pairing.make())) return nullptr;
+  if (!classes.read(kinds) || !names.make(kFieldNames)) return nullptr;
   PyObject *no_arguments = PyTuple_New(0);
   if (no_arguments == nullptr) return nullptr;
-  QuorvelDocument *document = parse_document(data, length);
+  QuorvelDocument *document = etree_parse_document(data, length);
   if (document == nullptr) {  // the Python parser reports the error
     Py_DECREF(no_arguments);
     Py_RETURN_NONE;
@@ -548,25 +515,36 @@ PyObject *accel_etree_build(PyObject *, PyObject *args) {
   QuorvelElement *top = fns.quorvel_document_root(document);
   Step step = Step::decline;
   PyObject *root = nullptr;
+  PyObject *event_lists[2] = {nullptr, nullptr};
   if (top != nullptr) {
-    // Three tracked objects per element would start a collection every few
-    // hundred elements, each walking the young part of the growing tree.
+    // Tracked objects made for each element would start a collection every
+    // few hundred elements, each walking the young part of the growing tree.
     // No Python code runs while the tree is made (the lock is held
     // throughout), so no one else sees the collector paused.
     int collecting = PyGC_Disable();
+    event_lists[0] = events != 0 ? PyList_New(0) : nullptr;
+    event_lists[1] = events == 3 ? PyList_New(0) : nullptr;
     Builder builder(classes, names, no_arguments, Builder::Keep{comments != 0, pis != 0, blank_text != 0},
-                    keep ? copy : Py_None, keep ? &pairing : nullptr);
-    step = builder.build(top);
+                    keep ? copy : Py_None, event_lists, Builder::Events{(events & 1) != 0, (events & 2) != 0});
+    if ((events != 0 && event_lists[0] == nullptr) || (events == 3 && event_lists[1] == nullptr)) step = Step::error;
+    if (step != Step::error) step = builder.build(top);
     if (step == Step::ok) step = builder.siblings(document, top);
     if (step == Step::ok) root = builder.take_root();
     keep = keep && !builder.joined();
     if (collecting) PyGC_Enable();
   }
   Py_DECREF(no_arguments);
-  if (step == Step::ok && keep) return kept_result(root, document, &pairing);
+  if (step == Step::ok && keep) return kept_result(root, document, top);
   fns.quorvel_document_free(document);
+  if (step != Step::ok) {
+    Py_XDECREF(event_lists[0]);
+    Py_XDECREF(event_lists[1]);
+  }
   if (step == Step::error) return nullptr;
   if (step == Step::decline) Py_RETURN_NONE;
+  if (events != 0)
+    return Py_BuildValue("(NNN)", root, event_lists[0],
+                         event_lists[1] != nullptr ? event_lists[1] : Py_NewRef(Py_None));
   return root;
 }
 

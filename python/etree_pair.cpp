@@ -62,10 +62,11 @@ class Frames {
 };
 
 // One node: claimed, its attribute dict claimed when it is of the tree's
-// class, kept in `ours` when its tag is a str. The children list comes
+// class (the dict all elements without attributes share is left as it
+// is), kept in `ours` when its tag is a str. The children list comes
 // back (owned) in *children.
-bool visit(PyObject *node, PyObject *cache, PyObject *element_class, PyObject *attrib_class, const Names &names,
-           PyObject *ours, bool *watched, PyObject **children) {
+bool visit(PyObject *node, PyObject *cache, PyObject *element_class, PyObject *attrib_class, PyObject *shared_class,
+           const Names &names, PyObject *ours, bool *watched, PyObject **children) {
   *children = nullptr;
   if (!claim(node, cache, names)) return false;
   PyObject *attrib = PyObject_GetAttr(node, names[kAttrib]);
@@ -73,7 +74,7 @@ bool visit(PyObject *node, PyObject *cache, PyObject *element_class, PyObject *a
   bool ok = true;
   if (reinterpret_cast<PyObject *>(Py_TYPE(attrib)) == attrib_class) {
     ok = claim(attrib, cache, names);
-  } else {
+  } else if (reinterpret_cast<PyObject *>(Py_TYPE(attrib)) != shared_class) {
     *watched = false;  // a dict given by the caller: its edits cannot be seen
   }
   Py_DECREF(attrib);
@@ -115,7 +116,9 @@ PyObject *accel_etree_claim(PyObject *, PyObject *args) {
   PyObject *cache = nullptr;
   PyObject *element_class = nullptr;
   PyObject *attrib_class = nullptr;
-  if (!PyArg_ParseTuple(args, "OOOO:etree_claim", &root, &cache, &element_class, &attrib_class)) return nullptr;
+  PyObject *shared_class = nullptr;
+  if (!PyArg_ParseTuple(args, "OOOOO:etree_claim", &root, &cache, &element_class, &attrib_class, &shared_class))
+    return nullptr;
   Names names;
   if (!names.make(kFieldNames)) return nullptr;
   PyObject *ours = PyList_New(0);
@@ -125,7 +128,7 @@ PyObject *accel_etree_claim(PyObject *, PyObject *args) {
   PyObject *node = root;
   while (true) {
     PyObject *children = nullptr;
-    if (!visit(node, cache, element_class, attrib_class, names, ours, &watched, &children)) {
+    if (!visit(node, cache, element_class, attrib_class, shared_class, names, ours, &watched, &children)) {
       Py_DECREF(ours);
       return nullptr;
     }

@@ -314,7 +314,7 @@ Step read_node(PyObject *object, const Fields &fields, const Classes &classes, N
   node.nsmap = node.tail ? PyObject_GetAttr(object, fields[kNsmap]) : nullptr;
   node.children = node.nsmap ? PyObject_GetAttr(object, fields[kChildren]) : nullptr;
   if (node.children == nullptr) return Step::error;
-  if (!PyList_CheckExact(node.children) || !PyDict_Check(node.attrib) || !is_str_or_none(node.text) ||
+  if (!PyList_Check(node.children) || !PyDict_Check(node.attrib) || !is_str_or_none(node.text) ||
       !is_str_or_none(node.tail) || (node.nsmap != Py_None && !PyDict_CheckExact(node.nsmap)))
     return Step::decline;
   if (PyUnicode_CheckExact(node.tag)) {

@@ -66,14 +66,18 @@ PyMethodDef accel_methods[] = {
     {"etree_write", accel_etree_write, METH_VARARGS,
      "etree_write(root, kinds, plan, charset, short_empty, empty_end, with_tail) -> bytes | None"},
     {"etree_build", accel_etree_build, METH_VARARGS,
-     "etree_build(data, kinds, comments=True, pis=True, blank_text=True, copy=None) -> Element | None, "
-     "or (Element, document, registry, tree_element, library_element) with a copy"},
-    {"etree_events", accel_etree_events, METH_VARARGS,
-     "etree_events(root, starts, ends, skipped_classes) -> [(event, element)]"},
+     "etree_build(data, kinds, comments=True, pis=True, blank_text=True, copy=None, events=0) -> Element | None, "
+     "or (Element, document, registry, root_address) with a copy, or (Element, elements, names | None) with events"},
     {"etree_claim", accel_etree_claim, METH_VARARGS,
-     "etree_claim(root, cache, element_class, attrib_class) -> (elements, watched)"},
+     "etree_claim(root, cache, element_class, attrib_class, shared_attrib_class) -> (elements, watched)"},
     {"etree_pair", accel_etree_pair, METH_VARARGS,
      "etree_pair(elements, library_root_address) -> (tree_element, library_element) | None"},
+    {"etree_replay", accel_etree_replay, METH_VARARGS,
+     "etree_replay(data, calls, element_class, blank_text) -> True | None"},
+    {"etree_pair_children", accel_etree_pair_children, METH_VARARGS,
+     "etree_pair_children(parent, address, tree_element, library_element) -> bool"},
+    {"etree_pair_up", accel_etree_pair_up, METH_VARARGS,
+     "etree_pair_up(address, tree_element, library_element) -> Element | None"},
     {nullptr, nullptr, 0, nullptr},
 };
 

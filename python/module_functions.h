@@ -29,8 +29,10 @@ PyObject *accel_etree_build(PyObject *module, PyObject *args);
 // The pairing of such a tree with its library copy.
 PyObject *accel_etree_claim(PyObject *module, PyObject *args);
 PyObject *accel_etree_pair(PyObject *module, PyObject *args);
+PyObject *accel_etree_replay(PyObject *module, PyObject *args);
+PyObject *accel_etree_pair_children(PyObject *module, PyObject *args);
+PyObject *accel_etree_pair_up(PyObject *module, PyObject *args);
 // The start and end events of such a tree, for iterparse.
-PyObject *accel_etree_events(PyObject *module, PyObject *args);
 
 // Event replay, iterparse and plan conversion.
 PyObject *accel_iterparse_next(PyObject *module, PyObject *args);

@@ -73,6 +73,23 @@ uint32_t column_of(const QuorvelDocument *doc, uint64_t offset) {
   return static_cast<uint32_t>(offset - doc->newline_index[before - 1]);
 }
 
+// The document of the node whose source text holds it and the node's
+// offset there; null when its position is unknown.
+QuorvelDocument *source_of(QuorvelNode *node, uint64_t *offset) {
+  if (!node || node->source_offset1 == 0 || node->kind > QUORVEL_NODE_PI) return nullptr;
+  QuorvelDocument *doc = nullptr;
+  if (node->kind == QUORVEL_NODE_ELEMENT) {
+    doc = node_public_document(node);
+  } else {
+    QuorvelNode *parent = node_get_parent(node);
+    if (!parent) return nullptr;
+    doc = node_public_document(parent);
+  }
+  *offset = node->source_offset1 - 1;
+  if (!doc || !doc->source_text || *offset > doc->source_length) return nullptr;
+  return ensure_newline_index(doc) ? doc : nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -80,18 +97,9 @@ extern "C" {
 void quorvel_node_source_position(QuorvelNode *node, QuorvelSourcePosition *out) {
   if (!out) return;
   *out = {0, 0, 0};
-  if (!node || node->source_offset1 == 0 || node->kind > QUORVEL_NODE_PI) return;
-  QuorvelDocument *doc = nullptr;
-  if (node->kind == QUORVEL_NODE_ELEMENT) {
-    doc = node_public_document(node);
-  } else {
-    QuorvelNode *parent = node_get_parent(node);
-    if (!parent) return;
-    doc = node_public_document(parent);
-  }
-  uint64_t offset = node->source_offset1 - 1;
-  if (!doc || !doc->source_text || offset > doc->source_length) return;
-  if (!ensure_newline_index(doc)) return;
+  uint64_t offset = 0;
+  QuorvelDocument *doc = source_of(node, &offset);
+  if (!doc) return;
   out->line = static_cast<uint32_t>(1 + newlines_before(doc, offset));
   if (node->kind != QUORVEL_NODE_ELEMENT) return;
   uint32_t first = 0, second = 0;
@@ -105,10 +113,11 @@ long quorvel_node_byte_offset(QuorvelNode *node) {
   return node && node->source_offset1 ? static_cast<long>(node->source_offset1 - 1) : 0;
 }
 
+// The line alone: the columns cost a lookup of the element's start tag.
 int quorvel_node_line(QuorvelNode *node) {
-  QuorvelSourcePosition pos;
-  quorvel_node_source_position(node, &pos);
-  return static_cast<int>(pos.line);
+  uint64_t offset = 0;
+  QuorvelDocument *doc = source_of(node, &offset);
+  return doc ? static_cast<int>(1 + newlines_before(doc, offset)) : 0;
 }
 
 }  // extern "C"

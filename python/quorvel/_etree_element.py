@@ -34,10 +34,45 @@ def _split(tag):
 _COPY_BELOW_TOP = "quorvel.etree: below the top of a deep copy"
 
 
+class _NoChildren(list):
+    """The children of an element that has never had any: one empty list
+    shared by all of them, which nothing changes (the native builder makes
+    no list for the many elements without children; an element takes a
+    list of its own when it is given its first child)."""
+
+    __slots__ = ()
+
+    def _frozen(self, *args, **kwargs):
+        raise TypeError("the shared empty children list cannot change")
+
+    append = insert = extend = remove = pop = clear = sort = reverse = _frozen
+    __setitem__ = __delitem__ = __iadd__ = __imul__ = _frozen
+
+
+class _NoAttributes(dict):
+    """The attributes of an element that has never had any, shared as
+    _NoChildren is; Element.attrib gives the element a dict of its own."""
+
+    __slots__ = ()
+    _xcache = None
+
+    def _frozen(self, *args, **kwargs):
+        raise TypeError("the shared empty attribute dict cannot change")
+
+    __setitem__ = __delitem__ = __ior__ = setdefault = update = pop = popitem = clear = _frozen
+
+
+_NO_CHILDREN = _NoChildren()
+_NO_ATTRIBUTES = _NoAttributes()
+
+
 class Element:
     """An element: tag, attrib (a dict), text, tail and a list of children."""
 
-    _attrib = None
+    # Set by __init__; an element the native builder made without
+    # attributes or children reads these until it is given its own.
+    _attrib = _NO_ATTRIBUTES
+    _children = _NO_CHILDREN
     _parent = None
     _nsmap = None  # the namespace declarations made on this element: prefix (None: default) -> uri
     _explicit_nsmap = False
@@ -106,7 +141,19 @@ class Element:
         self._tail = value
 
     def _get_attrib(self):
-        return self._attrib
+        attrib = self._attrib
+        if attrib is _NO_ATTRIBUTES:
+            attrib = self._attrib = _Attrib()
+            attrib._checks = self._conventions.checks_names
+            attrib._xcache = self._xcache
+        return attrib
+
+    def _own_children(self):
+        """The children list, the element's own one (to change)."""
+        children = self._children
+        if children is _NO_CHILDREN:
+            children = self._children = []
+        return children
 
     def _set_attrib(self, value):
         if self._xcache is not None:
@@ -133,6 +180,7 @@ class Element:
             nsmap = None
         if isinstance(tag, QName):
             tag = tag.text
+        self._attrib = None  # not set up yet (the tag setter asks)
         self.tag = tag
         self._xcache = None  # in the instance's own layout: pointing it at a copy allocates nothing
         if extra and self._conventions.keywords_first:
@@ -162,10 +210,20 @@ class Element:
         there is none."""
         if uri == "http://www.w3.org/XML/1998/namespace":
             return "xml"
+        # The nearest declaration first, as nsmap lists them, without
+        # making nsmap: new elements in a namespace ask this each.
+        shadowed = set()
+        node = self
+        while node is not None:
+            own = node._nsmap
+            if own:
+                for prefix, known in own.items():
+                    if prefix not in shadowed:
+                        if known == uri and (prefix or not attribute):
+                            return prefix or ""
+                        shadowed.add(prefix)
+            node = node._parent
         scope = self.nsmap
-        for prefix, known in scope.items():
-            if known == uri and (prefix or not attribute):
-                return prefix or ""
         from ._etree_prefixes import LXML_PREFIXES
         from ._etree_write import namespace_map
         prefix = namespace_map.get(uri) or LXML_PREFIXES.get(uri)
@@ -279,7 +337,7 @@ class Element:
             for item in elements:
                 _check_element(item)
             old = self._children[index]
-            self._children[index] = elements
+            self._own_children()[index] = elements
             self._release(old)
             for item in elements:
                 self._adopt(item)
@@ -292,7 +350,7 @@ class Element:
 
     def __delitem__(self, index):
         old = self._children[index]
-        del self._children[index]
+        del self._own_children()[index]
         self._release(old if isinstance(index, slice) else [old])
 
     def __iter__(self):
@@ -346,7 +404,7 @@ class Element:
 
     def __getstate__(self):
         return {"tag": self.tag, "attrib": self.attrib, "text": self.text, "tail": self.tail,
-                "_children": self._children}
+                "_children": list(self._children)}
 
     def __setstate__(self, state):
         children = state.get("_children", [])
@@ -355,6 +413,7 @@ class Element:
         attrib = state.get("attrib", {})
         if not isinstance(attrib, dict):
             raise TypeError("attrib must be dict")
+        self._attrib = None
         self.tag = state["tag"]
         self.attrib = attrib
         self.text = state.get("text")
@@ -415,7 +474,7 @@ class Element:
             raise ValueError("cannot append parent to itself")
         self._take_out_own(subelement)
         self._adopt(subelement)
-        self._children.append(subelement)
+        self._own_children().append(subelement)
 
     def extend(self, elements):
         elements = list(elements)
@@ -423,11 +482,11 @@ class Element:
             _check_element(element)
         for element in elements:
             self._adopt(element)
-            self._children.append(element)
+            self._own_children().append(element)
 
     def insert(self, index, subelement):
         _check_element(subelement)
-        children = self._children
+        children = self._own_children()
         if getattr(subelement, "_parent", None) is self and self._conventions.one_parent:
             # A child moved within its parent lands before the child that
             # held the index before the move.
@@ -460,7 +519,7 @@ class Element:
             self._xcache.drop()
         children = self._children
         if children:
-            self._children = []
+            self._children = _NO_CHILDREN
             for child in children:
                 if child._parent is self:
                     child._parent = None
@@ -518,10 +577,10 @@ class Element:
 
     # -- attributes
     def get(self, key, default=None):
-        return self.attrib.get(key, default)
+        return self._attrib.get(key, default)
 
     def set(self, key, value):
-        attrib = self._attrib
+        attrib = self.attrib
         if type(attrib) is _Attrib and attrib._xcache is self._xcache:
             attrib._store(key, value, self)  # the tree's library copy follows where it can
         else:

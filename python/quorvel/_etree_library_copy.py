@@ -22,7 +22,7 @@ class LibraryCopy:
     """A tree's library document and the pairing of the two trees'
     elements; empty once dropped."""
 
-    __slots__ = ("root", "document", "tree_element", "library_element", "exslt")
+    __slots__ = ("root", "document", "tree_element", "library_element", "exslt", "by_parent")
 
     def __init__(self, root, document):
         self.root = root
@@ -30,6 +30,48 @@ class LibraryCopy:
         self.exslt = False  # whether the EXSLT functions are enabled on the document
         self.tree_element = {}     # library element address -> tree element
         self.library_element = {}  # id(tree element) -> library element address
+        # True: the dicts hold the root and the children of the elements
+        # paired so far; the rest is paired where it is first asked for.
+        self.by_parent = False
+
+    def library_of(self, element):
+        """The address of element's copy, or None (no copy, or element is
+        not in the copied tree)."""
+        library_element = self.library_element
+        if library_element is None:
+            return None
+        address = library_element.get(id(element))
+        if address is not None or not self.by_parent:
+            return address
+        # Up to the nearest paired ancestor, then its children paired on
+        # the way down.
+        path = []
+        node = element
+        while address is None:
+            node = node._parent
+            if node is None:
+                return None
+            path.append(node)
+            address = library_element.get(id(node))
+        from ._native import accel
+        tree_element = self.tree_element
+        for parent in reversed(path):
+            address = library_element.get(id(parent))
+            if address is None or not accel.etree_pair_children(parent, address, tree_element, library_element):
+                return None
+        return library_element.get(id(element))
+
+    def tree_of(self, address):
+        """The tree's element paired with the copy's element at address, or
+        None."""
+        tree_element = self.tree_element
+        if tree_element is None:
+            return None
+        found = tree_element.get(address)
+        if found is not None or not self.by_parent:
+            return found
+        from ._native import accel
+        return accel.etree_pair_up(address, tree_element, self.library_element)
 
     def drop(self):
         self.root = None
@@ -41,10 +83,10 @@ class LibraryCopy:
         """Sets the attribute of element's copy as the tree's is set; False
         where it cannot (a name in a namespace, a value that is not text,
         no copy): the copy is then to be dropped."""
-        document, library_element = self.document, self.library_element
+        document = self.document
         if document is None or type(key) is not str or type(value) is not str or key[:1] == "{":
             return False
-        address = library_element.get(id(element))
+        address = self.library_of(element)
         if address is None:
             return False
         from ._native import lib
@@ -59,10 +101,10 @@ class LibraryCopy:
         """Makes the text (tail: the tail) of element's copy what the
         tree's becomes; False where it cannot (a root's tail, text that is
         not a plain str, no copy): the copy is then to be dropped."""
-        document, library_element = self.document, self.library_element
+        document = self.document
         if document is None or not (value is None or type(value) is str) or (tail and element._parent is None):
             return False
-        address = library_element.get(id(element))
+        address = self.library_of(element)
         if address is None:
             return False
         try:
@@ -110,15 +152,16 @@ def adopt_built(copy, built):
     elements paired with the tree's as they were made, so the first query
     reads no text."""
     import quorvel
-    root, address, registry, tree_element, library_element = built
+    root, address, registry, library_root = built
     copy.root, copy.document = root, quorvel.Document(address, registry)
-    copy.tree_element, copy.library_element = tree_element, library_element
+    copy.tree_element, copy.library_element = {library_root: root}, {id(root): library_root}
+    copy.by_parent = True
     return root
 
 
 def _build(root):
     import quorvel
-    from ._etree_element import Element, _Attrib, root_siblings
+    from ._etree_element import Element, _Attrib, _NoAttributes, root_siblings
     from ._etree_tree import tostring
     from ._native import accel
     # The nodes point to the copy before the text is read from them, so an
@@ -127,7 +170,7 @@ def _build(root):
     # Every node points to the copy (its attribute dict too, when it is one
     # of the tree's: a dict given by the caller leaves the tree unwatched);
     # `ours` are the elements, in document order.
-    ours, watched = accel.etree_claim(root, cache, Element, _Attrib)
+    ours, watched = accel.etree_claim(root, cache, Element, _Attrib, _NoAttributes)
     text = tostring(root, encoding="utf-8", with_tail=False)
     beside = root_siblings(root)
     if beside:
@@ -206,7 +249,7 @@ def copy_serialization(element, encoding):
     if copy is None or copy.root is not element:
         return None
     kind = _COPY_ENCODINGS.get(encoding.lower() if isinstance(encoding, str) else encoding)
-    document, library_element = copy.document, copy.library_element
+    document = copy.document
     if kind is None or document is None:
         return None
     from ._native import accel
@@ -215,7 +258,10 @@ def copy_serialization(element, encoding):
             return None
         data = _body(accel.serialize_doc_opts(document.address, 0, 0, "utf-8"))
         if data is None:
-            data = accel.serialize_elem_opts(library_element[id(element)], 0, 0, "utf-8")
+            address = copy.library_of(element)
+            if address is None:
+                return None
+            data = accel.serialize_elem_opts(address, 0, 0, "utf-8")
     if not isinstance(data, bytes):
         return None
     if kind == _TEXT:
@@ -232,10 +278,10 @@ def copy_select(element, expression):
     copy = element._xcache
     if copy is None:
         return None
-    document, tree_element, library_element = copy.document, copy.tree_element, copy.library_element
+    document = copy.document
     if document is None:
         return None
-    context = library_element.get(id(element))
+    context = copy.library_of(element)
     if context is None:
         return None
     from ._native import accel
@@ -245,5 +291,5 @@ def copy_select(element, expression):
         found = accel.nodeset(document.address, context, expression, document)
     if not isinstance(found, list):
         return None
-    mapped = [tree_element.get(getattr(item, "_raw", None)) for item in found]
+    mapped = [copy.tree_of(item._raw) if type(item) is accel.Element else None for item in found]
     return None if None in mapped else mapped

@@ -7,6 +7,7 @@ encoding name rewritten to match).
 """
 
 import codecs
+import itertools
 import ctypes
 import re
 
@@ -251,7 +252,7 @@ class _Transcoder:
 _NATIVE_KINDS = (Element, _Comment, _ProcessingInstruction, _Attrib, Comment, ProcessingInstruction)
 
 
-def native_tree(data, comments=True, pis=True, blank_text=True, keep_copy=True):
+def native_tree(data, comments=True, pis=True, blank_text=True, keep_copy=True, events=None):
     """The root element of the document in data (bytes or str), built by the
     library in one call, as XMLParser() with its TreeBuilder gives it
     (comments, pis False: a TreeBuilder that does not insert them or a
@@ -261,16 +262,24 @@ def native_tree(data, comments=True, pis=True, blank_text=True, keep_copy=True):
     nesting deeper than the library reads, a prefix bound to nothing and
     input that is not well-formed (the parser then reports the error).
     keep_copy=False: the document read is not kept as the tree's library
-    copy (a tree taken apart as it is read would drop it at once)."""
+    copy (a tree taken apart as it is read would drop it at once).
+    events, (names, a list): the build's "start" and "end" events of
+    elements, those the names ask for, are put in the list, as an iterator
+    of (event, element) pairs."""
     read = _native_input(data)
     if read is None:
         return None
     data, facts = read
     # A tree that holds every node of the document keeps it as its library
     # copy (see _etree_library_copy).
-    copy = built_copy() if keep_copy and comments and pis and blank_text else None
-    root = _native.accel.etree_build(data, _NATIVE_KINDS, comments, pis, blank_text, copy)
-    if type(root) is tuple:
+    copy = built_copy() if keep_copy and comments and pis and blank_text and events is None else None
+    wanted = ("start" in events[0]) | ("end" in events[0]) << 1 if events is not None else 0
+    root = _native.accel.etree_build(data, _NATIVE_KINDS, comments, pis, blank_text, copy, wanted)
+    if wanted and root is not None:
+        root, elements, names = root
+        events[1].append(zip(names if names is not None else itertools.repeat("start" if wanted == 1 else "end"),
+                             elements))
+    elif type(root) is tuple:
         root = adopt_built(copy, root)
     if root is not None:
         root._docinfo = {"encoding": facts.declared_encoding or (None if facts.text_input else "UTF-8"),
@@ -351,11 +360,10 @@ def replay_whole(parser, data):
     else:
         if isinstance(target, TreeBuilder) or _outside_root(data):
             return _DECLINED
-        root = _native.accel.etree_build(data, _NATIVE_KINDS)
-        if root is None:
+        calls = (parser._start, parser._end, parser._data, parser._comment, parser._pi, parser._start_ns,
+                 parser._end_ns)
+        if _native.accel.etree_replay(data, calls, Element, not parser.remove_blank_text) is None:
             return _DECLINED
-        from ._etree_replay import replay
-        replay(parser, root)
     transcoder = parser._transcoder
     transcoder.text_input, transcoder.declared_encoding = facts.text_input, facts.declared_encoding
     transcoder.version, transcoder.standalone = facts.version, facts.standalone
@@ -962,7 +970,7 @@ _TREE_EVENTS = frozenset(("start", "end", "start-ns", "end-ns"))
 # The events the native walk lists (the whole tree is there before the
 # first event, so the list is what a walk would give as it goes).
 _PLAIN_EVENTS = frozenset(("start", "end"))
-_LIST_ITERATOR = type(iter([]))
+_WALKS = (type(iter(())), zip)  # the iterators of a tree read whole
 
 
 def _tree_events(root, events):
@@ -1003,13 +1011,15 @@ class _IterParseIterator:
         if parser is None and _TREE_EVENTS.issuperset(events):
             head = source.read(_WHOLE_INPUT + 1)
             # lxml keeps comments and PIs
-            root = native_tree(head, keep_copy=False) if 0 < len(head) <= _WHOLE_INPUT else None
+            plain = _PLAIN_EVENTS.issuperset(events)
+            found = [] if plain else None
+            root = native_tree(head, keep_copy=False, events=(events, found) if plain else None) \
+                if 0 < len(head) <= _WHOLE_INPUT else None
             if root is not None:
                 self.root = root
                 self._done = True
-                if _PLAIN_EVENTS.issuperset(events):
-                    self._walk = iter(_native.accel.etree_events(root, "start" in events, "end" in events,
-                                                                 (_Comment, _ProcessingInstruction)))
+                if plain:
+                    self._walk = found[0] if found else iter(())
                 else:
                     self._walk = _tree_events(root, events)
                 self._close()
@@ -1024,7 +1034,7 @@ class _IterParseIterator:
     def __iter__(self):
         # A tree read whole: its events' own iterator (next() on this
         # object advances the same one).
-        return self._walk if type(self._walk) is _LIST_ITERATOR else self
+        return self._walk if type(self._walk) in _WALKS else self
 
     def __next__(self):
         if self._walk is not None:

@@ -125,7 +125,12 @@ def scoped_namer(element):
             if prefix is None:
                 prefix = scope.new_prefix(uri, counter)
                 own.append((prefix, uri))
+                kept = scope.for_element.get(uri)
                 scope = _Scope(scope, [(prefix, uri)])
+                if attribute and kept is not None:
+                    # A prefix made for an attribute leaves the elements of
+                    # its namespace (the default one here) written as they were.
+                    scope.for_element[uri] = kept
             return f"{prefix}:{local}" if prefix else local
 
         name = None

@@ -60,14 +60,13 @@ def evaluate(element, expression, namespaces=None, variables=None, smart_strings
     root = _top(element)
     copy = library_copy(root) if isinstance(element.tag, str) else None
     # Local references: an edit from another thread drops the copy, not these.
-    document, tree_element, library_element = (copy.document, copy.tree_element, copy.library_element
-                                               ) if copy is not None else (None, None, None)
-    if document is None:
+    document = copy.document if copy is not None else None
+    context = copy.library_of(element) if document is not None else None
+    if context is None:
         return _evaluate_on_new_copy(root, element, expression, namespaces, variables, smart_strings)
     if not copy.exslt:
         _enable_exslt(document)
         copy.exslt = True
-    context = library_element[id(element)]
     result = None
     if not namespaces and not variables and type(expression) is str:
         # The common call in one step; None (an error) is asked again below
@@ -79,7 +78,17 @@ def evaluate(element, expression, namespaces=None, variables=None, smart_strings
         result = document.xpath(expression, context=accel.create(context, None, document), namespaces=namespaces,
                                 **(variables or {}))
     return _answer(document, expression, context, namespaces, variables, result, smart_strings,
-                   lambda item: tree_element.get(item._raw, item), root)
+                   lambda item: _mapped(copy, item), root)
+
+
+def _mapped(copy, item):
+    """The tree's element for a library element found on the copy, or the
+    item itself."""
+    if type(item) is accel.Element:
+        found = copy.tree_of(item._raw)
+        if found is not None:
+            return found
+    return item
 
 
 def _evaluate_on_new_copy(root, element, expression, namespaces, variables, smart_strings):

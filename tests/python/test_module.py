@@ -55,11 +55,15 @@ FUNCTION_DOCS = {
     "registry_wrappers": "registry_wrappers(document) -> list[Element]",
     "rehome": "rehome(element, address, document) -> None",
     "etree_write": "etree_write(root, kinds, plan, charset, short_empty, empty_end, with_tail) -> bytes | None",
-    "etree_events": "etree_events(root, starts, ends, skipped_classes) -> [(event, element)]",
-    "etree_build": "etree_build(data, kinds, comments=True, pis=True, blank_text=True, copy=None) -> Element | None, "
-                   "or (Element, document, registry, tree_element, library_element) with a copy",
-    "etree_claim": "etree_claim(root, cache, element_class, attrib_class) -> (elements, watched)",
+    "etree_build": "etree_build(data, kinds, comments=True, pis=True, blank_text=True, copy=None, events=0) "
+                   "-> Element | None, "
+                   "or (Element, document, registry, root_address) with a copy, or (Element, elements, names | None) "
+                   "with events",
+    "etree_claim": "etree_claim(root, cache, element_class, attrib_class, shared_attrib_class) -> (elements, watched)",
     "etree_pair": "etree_pair(elements, library_root_address) -> (tree_element, library_element) | None",
+    "etree_replay": "etree_replay(data, calls, element_class, blank_text) -> True | None",
+    "etree_pair_children": "etree_pair_children(parent, address, tree_element, library_element) -> bool",
+    "etree_pair_up": "etree_pair_up(address, tree_element, library_element) -> Element | None",
 }
 
 # The package's method table, in its order.
@@ -69,7 +73,7 @@ METHOD_ORDER = [
     "compiled_eval", "iterparse_next", "stream_open", "stream_next", "iterparse_step", "find_path", "subtree_iter", "children", "serialize_doc", "new_registry",
     "invalidate", "plan_shape_build", "plan_convert", "serialize_doc_opts", "serialize_elem_opts", "nodeset_vars",
     "sax_drain", "xquery_eval", "set_converter", "registry_wrappers", "rehome", "etree_write", "etree_build",
-    "etree_events", "etree_claim", "etree_pair",
+    "etree_claim", "etree_pair", "etree_replay", "etree_pair_children", "etree_pair_up",
 ]
 
 ELEMENT_DOCS = {

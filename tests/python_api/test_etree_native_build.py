@@ -289,11 +289,18 @@ class LibraryCopyPairing(unittest.TestCase):
         ours = [node for node in root.iter() if isinstance(node.tag, str)]
         theirs = [element._raw for element in copy.document.getroot().iter()]
         self.assertEqual(len(ours), len(theirs))
-        self.assertEqual(list(copy.tree_element.items()), list(zip(theirs, ours)))
-        self.assertEqual(list(copy.library_element.items()), [(id(mine), raw) for mine, raw in zip(ours, theirs)])
+        # Paired where first asked for: the last elements from the copy's
+        # side, the others from the tree's, deepest first.
+        half = len(ours) // 2
+        for mine, raw in reversed(list(zip(ours, theirs))[half:]):
+            self.assertIs(copy.tree_of(raw), mine)
+        for mine, raw in reversed(list(zip(ours, theirs))[:half]):
+            self.assertEqual(copy.library_of(mine), raw)
+        self.assertEqual(sorted(copy.tree_element.items()), sorted(zip(theirs, ours)))
+        self.assertEqual(sorted(copy.library_element.items()), sorted((id(mine), raw) for mine, raw in zip(ours, theirs)))
         for node in root.iter():
             self.assertIs(node._xcache, copy)
-            self.assertIs(node._attrib._xcache, copy)
+            self.assertIs(node.attrib._xcache, copy)  # made now for an element without attributes
         return copy
 
     def test_generated_trees(self):
@@ -318,3 +325,41 @@ class LibraryCopyPairing(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class SharedEmptyFields(unittest.TestCase):
+    """Elements read without attributes or children share one frozen empty
+    dict and list: every edit gives the element its own, the shared ones
+    stay empty, and the text is lxml's."""
+
+    EDITS = (
+        lambda e, m: e.append(m.Element("n")),
+        lambda e, m: e.insert(0, m.Element("n")),
+        lambda e, m: e.extend([m.Element("n"), m.Element("o")]),
+        lambda e, m: e.__setitem__(slice(0, 0), [m.Element("n")]),
+        lambda e, m: m.SubElement(e, "n"),
+        lambda e, m: e.__delitem__(slice(None)),
+        lambda e, m: e.set("k", "v"),
+        lambda e, m: e.attrib.update({"k": "v"}),
+        lambda e, m: e.attrib.clear(),
+        lambda e, m: e.clear(),
+        lambda e, m: e.getparent().replace(e, m.Element("n")) if e.getparent() is not None else None,
+    )
+
+    def test_edits_of_leaves_match_lxml(self):
+        from lxml import etree as lxml_etree
+        from quorvel._etree_element import _NO_ATTRIBUTES, _NO_CHILDREN
+        data = b'<r a="1"><s/>t<u><v/><w x="2"/></u><?p d?><!--c--></r>'
+        for number, edit in enumerate(self.EDITS):
+            for position in range(5):  # the elements
+                written = []
+                for module in (etree, lxml_etree):
+                    root = module.fromstring(data)
+                    edit(list(root.iter())[position], module)
+                    written.append(module.tostring(root))
+                self.assertEqual(written[0], written[1], (number, position))
+                self.assertEqual((len(_NO_CHILDREN), len(_NO_ATTRIBUTES)), (0, 0))
+        with self.assertRaises(TypeError):
+            _NO_CHILDREN.append(etree.Element("n"))
+        with self.assertRaises(TypeError):
+            _NO_ATTRIBUTES["k"] = "v"

@@ -234,6 +234,30 @@ class DocumentsWrittenBack(unittest.TestCase):
                 with self.subTest(data=data, options=options):
                     self.assertEqual(etree.tostring(ours, **options), lxml_etree.tostring(theirs, **options))
 
+    def test_attribute_in_the_default_namespace_matches_lxml(self):
+        # The attribute takes a made-up prefix; the elements keep being
+        # written in the default namespace, their own and their
+        # descendants', read or built. Set from the top down, in trees
+        # that declare the namespace at the root (the numbering of a
+        # prefix made at the write is a kept difference, above).
+        built = lambda etree: etree.SubElement(etree.SubElement(
+            etree.Element("{urn:a}r", nsmap={None: "urn:a"}), "{urn:a}b"), "{urn:a}c").getparent().getparent()
+        trees = [lambda etree, data=data: etree.fromstring(data) for data in (
+            b'<r xmlns="urn:a"><b/><c><d/></c></r>', b'<r xmlns="urn:a" xmlns:q="urn:b"><q:b><c/></q:b></r>',
+            b'<r xmlns="urn:a" xmlns:p="urn:a"><b/></r>')]
+        for make in trees + [built]:
+            for steps in ((".",), ("*[1]",), (".", "*[1]"), (".//*",), ("*[1]", "*[1]/*")):
+                written = []
+                for module in (etree, lxml_etree):
+                    root = make(module)
+                    for step in steps:
+                        for element in root.xpath(step):
+                            element.set("{urn:a}k", "v")
+                    module.SubElement(root, "{urn:a}z")  # made after the prefix
+                    written.append(module.tostring(root))
+                with self.subTest(tree=written[1], steps=steps):
+                    self.assertEqual(written[0], written[1])
+
     def test_comments_and_pis_beside_the_root_match_lxml(self):
         documents = [b"<?xml version='1.0'?>\n<!--top--><?p1 d?>\n<r/><!--after-->\n<?x y?>",
                      b"<!DOCTYPE r SYSTEM 'r.dtd'><!--c\xc3\xa9--><r>x<!--in--></r><!--z-->",
