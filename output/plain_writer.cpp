@@ -94,16 +94,18 @@ bool PlainWriter::plain_attributes(QuorvelElement *element) {
 // children see. False when the element cannot be written.
 bool PlainWriter::start_tag(QuorvelElement *element, const QualifiedName &name, uint8_t inherited, uint8_t *state) {
   const ScratchArray<NamespaceBinding> *needed = nullptr;
+  const ScratchArray<AttributeRename> *renames = nullptr;
   if (fixing_) {
     if (!fixup_.enter(element, name)) return false;
     needed = &fixup_.needed();
+    renames = &fixup_.renames();
   }
   // Without prefix, declarations, own namespace, missing declarations or
   // an undeclaration to make, the tag is its name and attributes.
   const ElementExtension *extension = element_extension_link(element);
   const bool plain = name.prefix.empty() &&
                      (!extension || (!extension->namespaces && !extension_own_namespace(extension))) &&
-                     (fixing_ ? needed->size() == 0 : inherited != kDefaultNonEmpty);
+                     (fixing_ ? needed->size() == 0 && renames->size() == 0 : inherited != kDefaultNonEmpty);
   if (plain) {
     if (!cursor_.room(name.local.size() + 1)) return true;
     const size_t tag = cursor_.offset();
@@ -115,7 +117,7 @@ bool PlainWriter::start_tag(QuorvelElement *element, const QualifiedName &name, 
     cursor_.rewind(tag);
   }
   if (!fixing_ && !names_bound_without_fixup(element, name)) return false;
-  *state = write_start_tag(cursor_.commit(), element, name, inherited, needed);
+  *state = write_start_tag(cursor_.commit(), element, name, inherited, needed, renames);
   cursor_.load();
   return true;
 }

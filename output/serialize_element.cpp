@@ -219,7 +219,8 @@ bool ElementWriter::enter(QuorvelElement *element) {
   }
 
   if (!is_top && !inline_context && out_->indent_width > 0) buffer_append_indent(out_);
-  const uint8_t default_namespace = write_start_tag(out_, element, name, inherited, needed, fixing ? &fixup_.renames() : nullptr);
+  const uint8_t default_namespace =
+      write_start_tag(out_, element, name, inherited, needed, fixing ? &fixup_.renames() : nullptr);
   if (!first) {
     write_empty(element, name, is_top, inline_context, meta);
     fixup_.restore(scope);
