@@ -21,7 +21,6 @@ class DocInfo:
 
     def __init__(self, tree):
         self._tree = tree
-        self.URL = getattr(tree, "_url", None) or getattr(tree.getroot(), "_base_url", None)
         root = tree.getroot()
         facts = getattr(root, "_docinfo", None) or {}
         self.encoding = facts.get("encoding") or "UTF-8"
@@ -38,6 +37,17 @@ class DocInfo:
             self.doctype = f'<!DOCTYPE {name} SYSTEM "{system}">'
         else:
             self.doctype = f"<!DOCTYPE {name}>"
+
+    @property
+    def URL(self):
+        return getattr(self._tree, "_url", None) or getattr(self._tree.getroot(), "_base_url", None)
+
+    @URL.setter
+    def URL(self, url):
+        self._tree._url = url
+        root = self._tree.getroot()
+        if root is not None:
+            root._base_url = url
 
     @property
     def root_name(self):
@@ -141,14 +151,20 @@ class ElementTree:
 
     def getpath(self, element):
         """An XPath locating element from the root, as lxml writes it."""
+        self._check_below_root(element)
         steps = []
         node = element
         while node is not None:
             parent = node.getparent()
             tag = node.tag
             if not isinstance(tag, str):
-                name = "comment()" if tag.__name__ == "Comment" else "processing-instruction()"
-                same = [c for c in parent if c.tag is tag] if parent is not None else [node]
+                if tag.__name__ == "Comment":
+                    name = "comment()"
+                    same = [c for c in parent if c.tag is tag] if parent is not None else [node]
+                else:
+                    name = f"processing-instruction('{node.target}')"
+                    same = [c for c in parent if c.tag is tag and c.target == node.target] \
+                        if parent is not None else [node]
             else:
                 name = tag
                 if tag[:1] == "{":
@@ -161,6 +177,38 @@ class ElementTree:
             steps.append(name)
             node = parent
         return "/" + "/".join(reversed(steps))
+
+    def _check_below_root(self, element):
+        node = element
+        while node.getparent() is not None:
+            node = node.getparent()
+        if node is not self._root:
+            raise ValueError("Element is not in this tree.")
+
+    @property
+    def parser(self):
+        return getattr(self, "_parser", None)
+
+    def relaxng(self, relaxng):
+        """Whether the document is valid against the RELAX NG schema given as a tree."""
+        from ._etree_validators import RelaxNG
+        return RelaxNG(relaxng).validate(self)
+
+    def xmlschema(self, xmlschema):
+        """Whether the document is valid against the XML Schema given as a tree."""
+        from ._etree_xslt import XMLSchema
+        return XMLSchema(xmlschema).validate(self)
+
+    def xslt(self, _xslt, extensions=None, access_control=None, **params):
+        """The result of the stylesheet (a tree) run on the document."""
+        from ._etree_xslt import XSLT
+        return XSLT(_xslt)(self, **params)
+
+    def getelementpath(self, element):
+        """A path for find() locating element from the root, as lxml writes it."""
+        from ._etree_paths import element_path
+        self._check_below_root(element)
+        return element_path(self._root, element)
 
     def write(self, file_or_filename, encoding=None, xml_declaration=None, default_namespace=None,
               method=None, *, short_empty_elements=True, pretty_print=False, with_tail=True,
@@ -225,10 +273,17 @@ def _document_type(root):
     return DocInfo(ElementTree(root)).doctype or None
 
 
-def parse(source, parser=None, **options):
+def parse(source, parser=None, *, base_url=None):
     """An ElementTree read from a file name or file object."""
     tree = ElementTree()
     tree.parse(source, parser)
+    if base_url is not None:
+        tree._url = os.fsdecode(base_url) if isinstance(base_url, (bytes, os.PathLike)) else base_url
+    elif tree._url is None and isinstance(getattr(source, "name", None), str):
+        tree._url = source.name
+    root = tree.getroot()
+    if tree._url is not None and isinstance(root, Element) and getattr(root, "_base_url", None) is None:
+        root._base_url = tree._url  # the elements' base
     return tree
 
 

@@ -22,7 +22,8 @@ from ._etree_element import (CDATA, PI, Comment, Element, Entity, ProcessingInst
 from ._etree_parse import ParseError, TreeBuilder, XMLParser, XMLPullParser, XMLSyntaxError, iterparse
 from ._etree_tree import (HTML, XML, XMLID, ElementTree, HTMLParser, dump, fromstring, fromstringlist, parse, tostring,
                           tostringlist)
-from ._etree_write import indent, register_namespace
+from ._etree_write import indent
+from ._etree_names import register_namespace
 from ._etree_xslt import DocumentInvalid, XMLSchema, XMLSchemaParseError, XSLT, XSLTError
 from ._etree_xpath import ETXPath, XPath, XPathElementEvaluator, XPathEvaluator
 from ._etree_include import XIncludeError
