@@ -18,12 +18,13 @@ from ._etree_element import (Comment, Element, ProcessingInstruction, _Attrib, _
 from ._etree_prolog import Prelude, declared_elsewhere
 from ._etree_library_copy import adopt_built, built_copy
 from ._etree_errors import expat_place
+from ._etree_exceptions import LxmlSyntaxError
 
 __all__ = ["ParseError", "XMLSyntaxError", "XMLParser", "TreeBuilder", "XMLPullParser", "iterparse", "native_tree",
            "replay_whole"]
 
 
-class ParseError(SyntaxError):
+class ParseError(LxmlSyntaxError):
     """Input that is not well-formed: .position is (line, column) with a
     0-based column, .code a number for the kind of error, .lineno and .msg
     as SyntaxError has them."""
@@ -37,10 +38,6 @@ class ParseError(SyntaxError):
 
 class XMLSyntaxError(ParseError):
     """The error the parsers raise (lxml's name)."""
-
-    @property
-    def error_log(self):
-        return [self.msg] if self.msg else []
 
 
 # Numbers for kinds of errors, following the values expat callers know.

@@ -2,51 +2,11 @@
 them: XSLT(tree)(doc, name=XSLT.strparam("text")) returning a result tree,
 XMLSchema(tree).validate(doc) / assertValid(doc) with error_log."""
 
+from ._etree_exceptions import (DocumentInvalid, ErrorLog, LogEntry, XMLSchemaParseError, XSLTApplyError, XSLTError,
+                                XSLTParseError)
 from ._etree_parse import XMLSyntaxError
 
 __all__ = ["XSLT", "XSLTError", "XMLSchema", "DocumentInvalid", "XMLSchemaParseError", "ErrorLog"]
-
-
-class XSLTError(Exception):
-    """A stylesheet that does not compile or a transform that fails."""
-
-
-class DocumentInvalid(Exception):
-    """Raised by assertValid() for a document the schema rejects."""
-
-    def __init__(self, message, error_log=None):
-        super().__init__(message)
-        self.error_log = error_log if error_log is not None else ErrorLog([])
-
-
-class XMLSchemaParseError(Exception):
-    """A schema that does not compile."""
-
-
-class LogEntry:
-    def __init__(self, message, line=0, column=0):
-        self.message = message
-        self.line = line
-        self.column = column
-
-    def __str__(self):
-        return f"<string>:{self.line}:{self.column}:ERROR: {self.message}"
-
-    __repr__ = __str__
-
-
-class ErrorLog(list):
-    """The messages of the last run, as LogEntry objects."""
-
-    @property
-    def last_error(self):
-        return self[-1] if self else None
-
-    def filter_from_errors(self):
-        return ErrorLog(self)
-
-    def __str__(self):
-        return "\n".join(str(entry) for entry in self)
 
 
 def _library_document(tree_or_element):
@@ -191,7 +151,7 @@ class XSLT:
         try:
             self._compiled = quorvel.XSLT(_stylesheet_source(xslt_input))
         except quorvel.XSLTError as error:
-            raise XSLTError(str(error)) from None
+            raise XSLTParseError(str(error)) from None
         self.error_log = ErrorLog([])
 
     @staticmethod
@@ -210,7 +170,7 @@ class XSLT:
             text = self._compiled(_library_document(_input), **values)
         except quorvel.XSLTError as error:
             self.error_log = ErrorLog(LogEntry(str(m)) for m in getattr(error, "error_log", []))
-            raise XSLTError(str(error)) from None
+            raise XSLTApplyError(str(error), self.error_log) from None
         self.error_log = ErrorLog(LogEntry(str(m)) for m in self._compiled.error_log)
         return XSLTResultTree(text)
 

@@ -24,9 +24,18 @@ from ._etree_tree import (HTML, XML, XMLID, ElementTree, HTMLParser, dump, froms
                           tostringlist)
 from ._etree_write import indent
 from ._etree_names import register_namespace
-from ._etree_xslt import DocumentInvalid, XMLSchema, XMLSchemaParseError, XSLT, XSLTError
-from ._etree_xpath import ETXPath, XPath, XPathElementEvaluator, XPathEvaluator
-from ._etree_include import XIncludeError
+from ._etree_xslt import XMLSchema, XSLT
+from ._etree_xslt_access import XSLTAccessControl
+from ._etree_xpath import ETXPath, XPath, XPathDocumentEvaluator, XPathElementEvaluator, XPathEvaluator
+from ._etree_exceptions import (C14NError, DocumentInvalid, Error, ErrorDomains, ErrorLevels, ErrorTypes,
+                                LxmlRegistryError, LxmlSyntaxError, NamespaceRegistryError, ParserError,
+                                RelaxNGErrorTypes, SerialisationError, XIncludeError, XMLSchemaError,
+                                XMLSchemaParseError, XMLSchemaValidateError, XPathError, XPathEvalError,
+                                XPathFunctionError, XPathResultError, XPathSyntaxError, XSLTApplyError, XSLTError,
+                                XSLTExtensionError, XSLTParseError, XSLTSaveError, clear_error_log)
+from ._etree_exceptions import ErrorLog as _ListErrorLog, LogEntry as _LogEntry
+from ._etree_ids import XMLDTDID, parseid
+from ._etree_shortcuts import get_default_parser, set_default_parser, tounicode
 from ._etree_validators import (DTD, DTDError, DTDParseError, DTDValidateError, LxmlError, RelaxNG, RelaxNGError,
                                 RelaxNGParseError, RelaxNGValidateError, Schematron, SchematronError,
                                 SchematronParseError, SchematronValidateError)
@@ -43,7 +52,12 @@ __all__ = [
     "cleanup_namespaces", "HTML", "HTMLParser", "XPath", "XPathEvaluator", "ETXPath", "XSLT", "XSLTError", "XMLSchema",
     "XMLSchemaParseError", "DocumentInvalid", "XIncludeError", "RelaxNG", "RelaxNGError", "RelaxNGParseError",
     "RelaxNGValidateError", "Schematron", "SchematronError", "SchematronParseError", "SchematronValidateError", "DTD",
-    "DTDError", "DTDParseError", "DTDValidateError", "LxmlError",
+    "DTDError", "DTDParseError", "DTDValidateError", "LxmlError", "Error", "LxmlSyntaxError", "C14NError",
+    "SerialisationError", "ParserError", "LxmlRegistryError", "NamespaceRegistryError", "XPathError", "XPathEvalError",
+    "XPathFunctionError", "XPathResultError", "XPathSyntaxError", "XSLTParseError", "XSLTApplyError", "XSLTSaveError",
+    "XSLTExtensionError", "XMLSchemaError", "XMLSchemaValidateError", "ErrorDomains", "ErrorLevels", "ErrorTypes",
+    "RelaxNGErrorTypes", "clear_error_log", "XPathDocumentEvaluator", "XSLTAccessControl", "XMLDTDID", "parseid",
+    "tounicode", "get_default_parser", "set_default_parser",
 ]
 
 VERSION = "1.3.0"

@@ -14,7 +14,7 @@ content as text, as a browser running scripts does.
 
 import ctypes
 
-from . import Document, QuorvelError, _html_links, _native
+from . import Document, QuorvelError, _etree_exceptions, _html_links, _native
 from ._native import accel, lib
 
 __all__ = ["ParserError", "fragment_fromstring", "fragments_fromstring", "fromstring", "document_fromstring",
@@ -38,7 +38,7 @@ _BLOCK_TAGS = frozenset(
     "footer form frameset h1 h2 h3 h4 h5 h6 header hgroup hr li main menu nav ol p pre section table ul".split())
 
 
-class ParserError(QuorvelError):
+class ParserError(_etree_exceptions.ParserError, QuorvelError):
     """The text does not have the shape the call asks for (lxml's
     etree.ParserError)."""
 

@@ -28,8 +28,9 @@ _KNOWN_NAMES = {name for name in dir(lxml_etree) if not name.startswith("_")} | 
 
 
 def _exception(error):
-    return ("raises", tuple(cls.__name__ for cls in type(error).__mro__
-                            if cls.__name__ in _KNOWN_NAMES and cls not in (object, BaseException)))
+    names = [cls.__name__ for cls in type(error).__mro__
+             if cls.__name__ in _KNOWN_NAMES and cls not in (object, BaseException)]
+    return ("raises", tuple(dict.fromkeys(names)))
 
 
 def plain(value, etree, depth=0):
