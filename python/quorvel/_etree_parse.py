@@ -550,6 +550,8 @@ class XMLParser:
         # not to (ElementTree and lxml fill them).
         self._fill_defaults = attribute_defaults is not False
         self._encoding = encoding
+        self._schema = schema  # fromstring() and parse() validate what the parser read
+        self._ns_clean = ns_clean
         self._setup()
 
     def _setup(self):
@@ -1058,6 +1060,8 @@ def iterparse(source, events=None, parser=None, tag=None, **options):
     for event in events:
         if event not in ("start", "end", "start-ns", "end-ns", "comment", "pi"):
             raise ValueError(f"unknown event {event!r}")
+    if options.pop("html", False):
+        return _html_walk(source, events, tag)
     close_source = False
     if not hasattr(source, "read"):
         source = open(source, "rb")
@@ -1070,6 +1074,31 @@ def iterparse(source, events=None, parser=None, tag=None, **options):
         match = _tag_matcher(tag)
         return _Filtered(iterator, match)
     return iterator
+
+
+class _WalkedTree:
+    """iterparse(html=True): the page read whole, then walked; .root is its root."""
+
+    def __init__(self, root, events, tag):
+        from ._etree_extras import iterwalk
+        self.root = root
+        self._pairs = iterwalk(root, events=events, tag=tag)
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        return next(self._pairs)
+
+
+def _html_walk(source, events, tag):
+    from ._etree_tree import HTML
+    if hasattr(source, "read"):
+        data = source.read()
+    else:
+        with open(source, "rb") as file:
+            data = file.read()
+    return _WalkedTree(HTML(data), events, tag)
 
 
 class _Filtered:

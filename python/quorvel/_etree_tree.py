@@ -7,7 +7,7 @@ import sys
 import warnings
 
 from ._etree_conventions import LXML, STDLIB
-from ._etree_element import Element, _check_element, root_siblings
+from ._etree_element import Element, _changed, _check_element, root_siblings
 from ._etree_parse import _DECLINED, XMLParser, XMLPullParser, native_tree, refuse_declared_text, replay_whole
 from ._etree_library_copy import copy_serialization
 from . import _etree_write
@@ -282,6 +282,7 @@ def parse(source, parser=None, *, base_url=None):
     elif tree._url is None and isinstance(getattr(source, "name", None), str):
         tree._url = source.name
     root = tree.getroot()
+    _after_parse(root, parser)
     if tree._url is not None and isinstance(root, Element) and getattr(root, "_base_url", None) is None:
         root._base_url = tree._url  # the elements' base
     return tree
@@ -289,6 +290,8 @@ def parse(source, parser=None, *, base_url=None):
 
 def fromstring(text, parser=None, *, base_url=None):
     """The root element of the document in text (str or bytes)."""
+    if text is None:
+        raise ValueError("can only parse strings")
     if isinstance(parser, HTMLParser):
         return HTML(text, parser)
     # The library reads the text and the tree is built, or the target's
@@ -309,7 +312,29 @@ def fromstring(text, parser=None, *, base_url=None):
         # Where relative references of the document resolve from (XSLT's
         # xsl:include and xsl:import), as docinfo.URL tells.
         root._base_url = os.fsdecode(base_url) if isinstance(base_url, (bytes, os.PathLike)) else base_url
+    _after_parse(root, parser)
     return root
+
+
+def _after_parse(root, parser):
+    """What a parser's options ask of the tree it read: ns_clean drops the
+    namespace declarations that repeat one in scope; with schema=, a
+    document the schema rejects raises XMLSyntaxError, as lxml's does."""
+    if getattr(parser, "_ns_clean", False) and isinstance(root, Element):
+        for element in root.iterdescendants():
+            own = element._nsmap
+            if own:
+                above = element._parent.nsmap
+                for prefix in [p for p, uri in own.items() if above.get(p) == uri]:
+                    del own[prefix]
+                    _changed(element)  # the library copy holds the declaration
+    schema = getattr(parser, "_schema", None)
+    if schema is not None and root is not None and not schema.validate(root):
+        from ._etree_parse import XMLSyntaxError
+        last = schema.error_log.last_error
+        error = XMLSyntaxError(last.message if last is not None else "Document is not valid")
+        error.error_log = schema.error_log
+        raise error
 
 
 XML = fromstring
@@ -364,12 +389,27 @@ class _ListWriter:
         self.pieces.append(piece)
 
 
+def _as_tree_element(element):
+    """An element of the package's own model (quorvel.html's) read into a
+    tree element with its tail; anything else as it is."""
+    from ._native import accel
+    if not isinstance(element, accel.Element):
+        if not hasattr(element, "tag") and not hasattr(element, "getroot"):
+            raise TypeError(f"Type '{type(element).__name__}' cannot be serialized.")
+        return element
+    import quorvel
+    copy = fromstring(quorvel.tostring(element))
+    copy.tail = element.tail
+    return copy
+
+
 def tostring(element, encoding=None, method=None, *, xml_declaration=None, default_namespace=None,
              short_empty_elements=True, pretty_print=False, with_tail=True, doctype=None,
              standalone=None, inclusive_ns_prefixes=None, exclusive=False, with_comments=True,
              _conventions=LXML):
     """The serialization of element (or of an ElementTree's root): bytes,
     or str for encoding='unicode' or str."""
+    element = _as_tree_element(element)
     if _conventions is LXML and type(element) is Element and element._parent is None and method in (None, "xml") \
             and not (xml_declaration or pretty_print or doctype or default_namespace or inclusive_ns_prefixes) \
             and standalone is None and short_empty_elements:

@@ -35,6 +35,7 @@ from ._etree_exceptions import (C14NError, DocumentInvalid, Error, ErrorDomains,
                                 XSLTExtensionError, XSLTParseError, XSLTSaveError, clear_error_log)
 from ._etree_exceptions import ErrorLog as _ListErrorLog, LogEntry as _LogEntry
 from ._etree_ids import XMLDTDID, parseid
+from ._etree_xmlfile import htmlfile, xmlfile
 from ._etree_shortcuts import get_default_parser, set_default_parser, tounicode
 from ._etree_validators import (DTD, DTDError, DTDParseError, DTDValidateError, LxmlError, RelaxNG, RelaxNGError,
                                 RelaxNGParseError, RelaxNGValidateError, Schematron, SchematronError,
@@ -57,7 +58,7 @@ __all__ = [
     "XPathFunctionError", "XPathResultError", "XPathSyntaxError", "XSLTParseError", "XSLTApplyError", "XSLTSaveError",
     "XSLTExtensionError", "XMLSchemaError", "XMLSchemaValidateError", "ErrorDomains", "ErrorLevels", "ErrorTypes",
     "RelaxNGErrorTypes", "clear_error_log", "XPathDocumentEvaluator", "XSLTAccessControl", "XMLDTDID", "parseid",
-    "tounicode", "get_default_parser", "set_default_parser",
+    "tounicode", "get_default_parser", "set_default_parser", "xmlfile", "htmlfile",
 ]
 
 VERSION = "1.3.0"

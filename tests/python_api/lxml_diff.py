@@ -58,6 +58,8 @@ def plain(value, etree, depth=0):
     if isinstance(value, dict):
         return ("dict", sorted((repr(plain(k, etree, depth + 1)), plain(v, etree, depth + 1))
                                for k, v in value.items()))
+    if callable(value) and hasattr(value, "__name__"):
+        return ("callable", value.__name__)  # Comment, PI as tags
     return ("obj", type(value).__name__)
 
 
