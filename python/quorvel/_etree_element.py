@@ -1014,14 +1014,31 @@ def SubElement(parent, tag, attrib={}, nsmap=None, **extra):
     return element
 
 
-class _Comment(Element):
+class _Leaf:
+    """What comments, processing instructions and entity references refuse:
+    children, and a new tag."""
+
+    def append(self, element):
+        raise TypeError(f"{type(self).__name__[1:]} nodes do not have children")
+
+    extend = insert = append
+
+    def _set_leaf_tag(self, value):
+        if self._tag is not None:
+            raise AttributeError(f"attribute 'tag' of '{type(self).__name__}' objects is not writable")
+        Element._set_tag(self, value)
+
+    tag = property(Element._get_tag, _set_leaf_tag)
+
+
+class _Comment(_Leaf, Element):
     """A comment node; its tag is the Comment factory."""
 
     def __repr__(self):
         return f"<!--{self.text}-->"
 
 
-class _ProcessingInstruction(Element):
+class _ProcessingInstruction(_Leaf, Element):
     """A processing instruction; its tag is the ProcessingInstruction
     factory. lxml's form keeps the target apart and .text is the data;
     ElementTree's (_target None) has .text "target data"."""
@@ -1082,7 +1099,7 @@ class _ProcessingInstruction(Element):
         self._bare = state.get("_bare", False)
 
 
-class _Entity(Element):
+class _Entity(_Leaf, Element):
     """An entity reference left in the tree."""
 
     @property

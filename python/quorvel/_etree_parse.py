@@ -393,7 +393,7 @@ class TreeBuilder:
     _pi_type = staticmethod(ProcessingInstruction)  # and the processing instructions without a pi_factory
 
     def __init__(self, element_factory=None, *, comment_factory=None, pi_factory=None,
-                 insert_comments=False, insert_pis=False):
+                 insert_comments=True, insert_pis=True):
         self._data = []
         self._elem = []
         self._last = None
@@ -922,6 +922,10 @@ class XMLPullParser:
         if events is None:
             events = ("end",)
         self._parser._setevents(self._events_queue, list(events))
+        self._match = None
+        if tag is not None:
+            from ._etree_element import _tag_matcher
+            self._match = _tag_matcher(tag)
 
     def feed(self, data):
         if self._parser is None:
@@ -945,10 +949,13 @@ class XMLPullParser:
 
     def read_events(self):
         events = self._events_queue
+        match = getattr(self, "_match", None)
         while events:
             event = events.pop(0)
             if isinstance(event, Exception):
                 raise event
+            if match is not None and isinstance(event[1], Element) and not match(event[1]):
+                continue
             yield event
 
 

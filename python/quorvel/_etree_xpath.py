@@ -62,10 +62,18 @@ def evaluate(element, expression, namespaces=None, variables=None, smart_strings
     """The answer of expression at element; an expression that does not
     compile or fails raises XPathEvalError, as lxml's xpath() does."""
     import quorvel
+    _check_prefixes(namespaces)
+    if not isinstance(element.tag, str):
+        raise XPathEvalError("XPath with a comment or processing instruction as context node is not supported")
     try:
         return _evaluate(element, expression, namespaces, variables, smart_strings)
     except quorvel.QuorvelError as error:
         raise XPathEvalError(_message(error)) from None
+
+
+def _check_prefixes(namespaces):
+    if namespaces and (None in namespaces or "" in namespaces):
+        raise TypeError("empty namespace prefix is not supported in XPath")
 
 
 def _message(error):
@@ -256,6 +264,7 @@ class XPath:
     """A compiled expression: XPath(expr, namespaces=...)(element, **variables)."""
 
     def __init__(self, path, *, namespaces=None, extensions=None, regexp=True, smart_strings=True):
+        _check_prefixes(namespaces)
         check_syntax(path, namespaces)
         self.path = path
         self._namespaces = namespaces

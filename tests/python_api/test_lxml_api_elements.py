@@ -254,6 +254,7 @@ STRIP = {
 # lxml's answers deliberately not copied (docs/python.md, "Porting lxml code").
 KEPT = {
     "attrib of comment": "a comment's attrib is an empty dict, not an immutable mapping",
+    "SubElement of a comment": "a comment takes no children (lxml's append refuses them, SubElement does not)",
 }
 
 

@@ -1,0 +1,130 @@
+"""More of lxml's API as programs use it, compared with lxml: targets and
+pull parsing, unicode input and output, result trees, evaluator objects,
+sibling and ancestor edits."""
+
+import unittest
+
+from lxml_diff import Comparison
+
+EVENTS = {
+    "target with pi and close": "class T:\n    def __init__(self): self.seen = []\n"
+                                "    def start(self, tag, attrib, nsmap=None): self.seen.append(('start', tag))\n"
+                                "    def end(self, tag): self.seen.append(('end', tag))\n"
+                                "    def pi(self, target, data): self.seen.append(('pi', target, data))\n"
+                                "    def close(self): return self.seen\n"
+                                "p = etree.XMLParser(target=T()); p.feed('<r><?x y?></r>'); p.close()",
+    "target start-ns": "class T:\n    def __init__(self): self.seen = []\n"
+                       "    def start_ns(self, prefix, uri): self.seen.append((prefix, uri))\n"
+                       "    def start(self, tag, attrib): pass\n    def close(self): return self.seen\n"
+                       "etree.fromstring('<r xmlns:a=\"urn:a\" xmlns=\"urn:d\"/>', etree.XMLParser(target=T()))",
+    "TreeBuilder comment and pi": "b = etree.TreeBuilder(); b.start('r', {}); b.comment('c'); b.pi('t', 'd'); b.end('r')\n"
+                                  "etree.tostring(b.close())",
+    "XMLPullParser tag": "p = etree.XMLPullParser(tag='a'); p.feed('<r><a/><b/><a/></r>'); "
+                         "[(e, el.tag) for e, el in p.read_events()]",
+    "XMLPullParser close": "p = etree.XMLPullParser(); p.feed('<r><a/></r>'); p.close().tag",
+    "XMLPullParser error": "p = etree.XMLPullParser(); p.feed('<r><a></r>'); list(p.read_events())",
+    "iterparse start-ns": "[(e, x) for e, x in etree.iterparse(BytesIO(b'<r xmlns=\"urn:d\"/>'), events=('start-ns',))]",
+    "iterparse clear": "out = []\nfor e, el in etree.iterparse(BytesIO(b'<r><a>1</a><a>2</a></r>'), tag='a'):\n"
+                       "    out.append(el.text); el.clear()\nout",
+    "iterparse file name": "p = os.path.join(folder, 'i.xml')\nopen(p, 'wb').write(b'<r><a/></r>')\n"
+                           "[el.tag for e, el in etree.iterparse(p)]",
+}
+
+UNICODE = {
+    "unicode text": "etree.fromstring('<r>\\u00e9\\u4e2d</r>').text",
+    "ascii output references": "etree.tostring(etree.fromstring('<r a=\"\\u00e9\">\\u4e2d</r>'), encoding='ascii')",
+    "latin-1 output": "etree.tostring(etree.fromstring('<r>\\u00e9\\u4e2d</r>'), encoding='iso-8859-1')",
+    "utf-16 input": "etree.fromstring('<?xml version=\"1.0\" encoding=\"utf-16\"?><r>\\u00e9</r>'.encode('utf-16')).text",
+    "bom input": "etree.fromstring(b'\\xef\\xbb\\xbf<r>x</r>').text",
+    "character references": "etree.fromstring('<r>&#233;&#x4e2d;&amp;&lt;</r>').text",
+    "unicode tag": "etree.tostring(etree.Element('\\u00e9l\\u00e9ment'))",
+    "surrogate text refused": "e = etree.Element('a'); e.text = '\\ud800'",
+    "tostring utf-8 declaration": "etree.tostring(etree.Element('a'), encoding='UTF-8')",
+    "tostring utf8 lower": "etree.tostring(etree.Element('a'), encoding='utf8')",
+    "tostring unknown encoding": "etree.tostring(etree.Element('a'), encoding='no-such')",
+}
+
+RESULTS = {
+    "xslt result bytes": "xsl = etree.XML('<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                         "<xsl:output method=\"text\"/><xsl:template match=\"/\">T<xsl:value-of select=\"r\"/>"
+                         "</xsl:template></xsl:stylesheet>')\nres = etree.XSLT(xsl)(etree.XML('<r>x</r>'))\n(bytes(res), str(res))",
+    "xslt result xpath": "xsl = etree.XML('<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                         "<xsl:template match=\"/\"><o><i>1</i><i>2</i></o></xsl:template></xsl:stylesheet>')\n"
+                         "res = etree.XSLT(xsl)(etree.XML('<r/>'))\nres.xpath('count(//i)')",
+    "xslt result tostring": "xsl = etree.XML('<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                            "<xsl:template match=\"/\"><o/></xsl:template></xsl:stylesheet>')\n"
+                            "etree.tostring(etree.XSLT(xsl)(etree.XML('<r/>')))",
+    "xslt apply": "xsl = etree.XML('<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                  "<xsl:template match=\"/\"><o/></xsl:template></xsl:stylesheet>')\n"
+                  "etree.XSLT(xsl).apply(etree.XML('<r/>')).getroot().tag",
+    "xslt on tree": "xsl = etree.parse(BytesIO(b'<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                    "<xsl:template match=\"/\"><o><xsl:value-of select=\"name(*)\"/></o></xsl:template></xsl:stylesheet>'))\n"
+                    "str(etree.XSLT(xsl)(etree.parse(BytesIO(b'<r/>'))))",
+    "xslt element input": "xsl = etree.XML('<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                          "<xsl:template match=\"/\"><o><xsl:value-of select=\"name(*)\"/></o></xsl:template></xsl:stylesheet>')\n"
+                          "doc = etree.XML('<r><s/></r>')\nstr(etree.XSLT(xsl)(doc[0]))",
+    "xslt params int": "xsl = etree.XML('<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                       "<xsl:param name=\"n\"/><xsl:template match=\"/\"><o><xsl:value-of select=\"$n * 2\"/></o>"
+                       "</xsl:template></xsl:stylesheet>')\nstr(etree.XSLT(xsl)(etree.XML('<r/>'), n='21'))",
+    "xpath string result parent": "r = etree.fromstring('<r>x</r>'); s = r.xpath('string()'); (s, getattr(s, 'getparent', None) is None)",
+    "xpath float": "etree.fromstring('<r/>').xpath('1 div 2')",
+    "xpath nodes mixed": "r = etree.fromstring('<r a=\"1\">t<!--c--><?p d?></r>')\n"
+                         "[getattr(x, 'tag', x) if not isinstance(x, str) else str(x) for x in r.xpath('node() | @*')]",
+    "xpath comment result": "etree.fromstring('<r><!--c--></r>').xpath('//comment()')[0].text",
+    "xpath namespace result": "etree.fromstring('<r xmlns:a=\"urn:a\"/>').xpath('namespace::a')",
+    "xpath tail text": "s = etree.fromstring('<r><a/>tail</r>').xpath('//text()')[0]; (s, s.is_tail, s.getparent().tag)",
+    "xpath on comment": "etree.fromstring('<r><!--c--></r>')[0].xpath('string()')",
+    "XPath repr": "str(etree.XPath('//a'))",
+    "XPath namespaces None key": "etree.XPath('//a', namespaces={None: 'urn:d'})",
+    "XPathEvaluator variables": "e = etree.XPathEvaluator(etree.fromstring('<r/>')); e('$v', v=3)",
+    "ETXPath syntax error": "etree.ETXPath('//{urn:a}a[')",
+    "xpath exslt str": "etree.fromstring('<r/>').xpath('str:concat(\"a\", \"b\")', "
+                       "namespaces={'str': 'http://exslt.org/strings'})",
+}
+
+EDITS = {
+    "itersiblings after remove": "r = etree.fromstring('<r><a/><b/><c/></r>'); r.remove(r[1]); "
+                                 "[e.tag for e in r[0].itersiblings()]",
+    "move between trees": "a = etree.fromstring('<a><x/></a>'); b = etree.fromstring('<b/>'); b.append(a[0]); "
+                          "(etree.tostring(a), etree.tostring(b))",
+    "move keeps namespace": "a = etree.fromstring('<a xmlns:p=\"urn:p\"><p:x/></a>'); b = etree.Element('b'); b.append(a[0]); "
+                            "etree.tostring(b)",
+    "set tail then move": "r = etree.fromstring('<r><a/>t<b/></r>'); r.append(r[0]); etree.tostring(r)",
+    "insert negative": "r = etree.fromstring('<r><a/><b/></r>'); r.insert(-1, etree.Element('n')); [e.tag for e in r]",
+    "extend with generator": "r = etree.Element('r'); r.extend(etree.Element(t) for t in 'abc'); [e.tag for e in r]",
+    "reversed children": "r = etree.fromstring('<r><a/><b/></r>'); [e.tag for e in reversed(r)]",
+    "contains": "r = etree.fromstring('<r><a/></r>'); (r[0] in r, etree.Element('a') in r)",
+    "len of comment": "len(etree.Comment('x'))",
+    "comment append": "etree.Comment('x').append(etree.Element('a'))",
+    "pi text set": "p = etree.PI('t', 'a'); p.text = 'b'; etree.tostring(p)",
+    "tag of comment set": "c = etree.Comment('x'); c.tag = 'a'",
+    "element in two trees by copy": "import copy\nr = etree.fromstring('<r><a/></r>'); c = copy.deepcopy(r); c[0].tag = 'z'; "
+                                    "(etree.tostring(r), etree.tostring(c))",
+    "text with CDATA in tree": "r = etree.fromstring('<r/>'); r.text = etree.CDATA('<x>'); etree.tostring(r, method='c14n')",
+    "sourceline settable": "e = etree.Element('a'); e.sourceline = 5; e.sourceline",
+}
+
+
+class HabitApi(Comparison):
+    KEPT = {
+        "xpath namespace result": "namespace nodes are given as their URI, not (prefix, URI) pairs",
+        "xpath on comment": "XPath with a comment or processing instruction as context node raises XPathEvalError",
+        "XMLPullParser close": "close() answers None, as ElementTree's does (its suite checks it)",
+        "surrogate text refused": "a lone surrogate is accepted as text, as the package always has",
+    }
+
+    def test_events(self):
+        self.check(EVENTS)
+
+    def test_unicode(self):
+        self.check(UNICODE)
+
+    def test_results(self):
+        self.check(RESULTS)
+
+    def test_edits(self):
+        self.check(EDITS)
+
+
+if __name__ == "__main__":
+    unittest.main()
