@@ -33,6 +33,9 @@ def _split(tag):
 # A mark in copy.deepcopy()'s memo while the children of the element it
 # was called for are copied.
 _XML_BASE = "{http://www.w3.org/XML/1998/namespace}base"
+# Filled (_etree_classes) once a custom element class lookup is set: gives
+# a new element the class the lookup names.
+CLASS_HOOK = []
 _COPY_BELOW_TOP = "quorvel.etree: below the top of a deep copy"
 
 
@@ -130,6 +133,8 @@ class Element:
         self._setup(tag, attrib, nsmap, extra)
         if self._conventions.scoped_prefixes:
             self._claim_namespaces()
+        if CLASS_HOOK and type(self) is Element:
+            CLASS_HOOK[0](self)
 
     def _setup(self, tag, attrib, nsmap, extra):
         if attrib is None:

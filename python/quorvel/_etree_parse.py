@@ -554,6 +554,16 @@ class XMLParser:
         self._ns_clean = ns_clean
         self._setup()
 
+    def set_element_class_lookup(self, lookup=None):
+        """The lookup that names the classes of the nodes this parser reads."""
+        from ._etree_classes import set_parser_lookup
+        set_parser_lookup(self, lookup)
+
+    def makeelement(self, _tag, attrib=None, nsmap=None, **_extra):
+        """A new element of the class this parser's lookup names."""
+        from ._etree_classes import parser_makeelement
+        return parser_makeelement(self, _tag, attrib, nsmap, **_extra)
+
     def _setup(self):
         target = self.target
         self._start = getattr(target, "start", None)

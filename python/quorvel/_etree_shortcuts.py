@@ -25,6 +25,14 @@ def get_default_parser():
     return parser
 
 
+def current_default_parser():
+    """The parser set_default_parser() gave this thread, or None."""
+    return getattr(_local, "parser", None)
+
+
 def set_default_parser(parser=None):
     """Sets the thread's default parser (None: a new plain XMLParser)."""
     _local.parser = parser
+    if getattr(parser, "_class_lookup", None) is not None:
+        from ._etree_classes import enable_hook
+        enable_hook()

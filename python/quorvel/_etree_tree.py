@@ -7,7 +7,7 @@ import sys
 import warnings
 
 from ._etree_conventions import LXML, STDLIB
-from ._etree_element import Element, _changed, _check_element, root_siblings
+from ._etree_element import CLASS_HOOK, Element, _changed, _check_element, root_siblings
 from ._etree_parse import _DECLINED, XMLParser, XMLPullParser, native_tree, refuse_declared_text, replay_whole
 from ._etree_library_copy import copy_serialization
 from . import _etree_write
@@ -328,6 +328,11 @@ def _after_parse(root, parser):
                 for prefix in [p for p, uri in own.items() if above.get(p) == uri]:
                     del own[prefix]
                     _changed(element)  # the library copy holds the declaration
+    if CLASS_HOOK and isinstance(root, Element):
+        from ._etree_classes import assign_classes, lookup_for
+        lookup = lookup_for(parser)
+        if lookup is not None:
+            assign_classes(root, lookup)
     schema = getattr(parser, "_schema", None)
     if schema is not None and root is not None and not schema.validate(root):
         from ._etree_parse import XMLSyntaxError
@@ -513,6 +518,16 @@ def dump_tree(tree):
 class HTMLParser:
     """Reads HTML by the HTML5 rules (the library's HTML parser): pass it as
     parser= to fromstring() or parse(), or call HTML()."""
+
+    def set_element_class_lookup(self, lookup=None):
+        """The lookup that names the classes of the nodes this parser reads."""
+        from ._etree_classes import set_parser_lookup
+        set_parser_lookup(self, lookup)
+
+    def makeelement(self, _tag, attrib=None, nsmap=None, **_extra):
+        """A new element of the class this parser's lookup names."""
+        from ._etree_classes import parser_makeelement
+        return parser_makeelement(self, _tag, attrib, nsmap, **_extra)
 
     def __init__(self, *, encoding=None, remove_blank_text=False, remove_comments=False, remove_pis=False,
                  no_network=True, recover=True, **options):

@@ -36,6 +36,10 @@ from ._etree_exceptions import (C14NError, DocumentInvalid, Error, ErrorDomains,
 from ._etree_exceptions import ErrorLog as _ListErrorLog, LogEntry as _LogEntry
 from ._etree_ids import XMLDTDID, parseid
 from ._etree_xmlfile import htmlfile, xmlfile
+from ._etree_classes import (AttributeBasedElementClassLookup, CommentBase, CustomElementClassLookup, ElementBase,
+                             ElementClassLookup, ElementDefaultClassLookup, ElementNamespaceClassLookup, EntityBase,
+                             FallbackElementClassLookup, ParserBasedElementClassLookup, PIBase,
+                             PythonElementClassLookup, set_element_class_lookup)
 from ._etree_shortcuts import get_default_parser, set_default_parser, tounicode
 from ._etree_validators import (DTD, DTDError, DTDParseError, DTDValidateError, LxmlError, RelaxNG, RelaxNGError,
                                 RelaxNGParseError, RelaxNGValidateError, Schematron, SchematronError,
@@ -59,6 +63,9 @@ __all__ = [
     "XSLTExtensionError", "XMLSchemaError", "XMLSchemaValidateError", "ErrorDomains", "ErrorLevels", "ErrorTypes",
     "RelaxNGErrorTypes", "clear_error_log", "XPathDocumentEvaluator", "XSLTAccessControl", "XMLDTDID", "parseid",
     "tounicode", "get_default_parser", "set_default_parser", "xmlfile", "htmlfile",
+    "ElementBase", "CommentBase", "PIBase", "EntityBase", "ElementClassLookup", "FallbackElementClassLookup",
+    "ElementDefaultClassLookup", "ElementNamespaceClassLookup", "AttributeBasedElementClassLookup",
+    "ParserBasedElementClassLookup", "CustomElementClassLookup", "PythonElementClassLookup", "set_element_class_lookup",
 ]
 
 VERSION = "1.3.0"

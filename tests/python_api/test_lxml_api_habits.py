@@ -104,12 +104,55 @@ EDITS = {
     "sourceline settable": "e = etree.Element('a'); e.sourceline = 5; e.sourceline",
 }
 
+CLASSES_SETUP = ("class A(etree.ElementBase):\n    pass\n"
+                 "class B(etree.ElementBase):\n    TAG = 'bee'\n    def _init(self):\n        self.set('init', '1')\n"
+                 "def name(node):\n    return type(node).__name__ if type(node).__name__ in ('A', 'B') else 'base'\n")
+
+CLASSES = {
+    "ElementBase made": CLASSES_SETUP + "(etree.tostring(A('x', etree.Element('c'), 'y', id='1')), etree.tostring(B()))",
+    "ElementBase isinstance": CLASSES_SETUP + "a = A(); (isinstance(a, etree.ElementBase), etree.iselement(a), a.tag)",
+    "namespace lookup on parser": CLASSES_SETUP + "lookup = etree.ElementNamespaceClassLookup()\n"
+                                  "ns = lookup.get_namespace('urn:n'); ns['a'] = A; ns[None] = B\n"
+                                  "p = etree.XMLParser(); p.set_element_class_lookup(lookup)\n"
+                                  "r = etree.fromstring('<r xmlns=\"urn:n\"><a/><z/><q xmlns=\"\"/></r>', p)\n"
+                                  "([name(e) for e in r.iter()], etree.tostring(r), name(p.makeelement('{urn:n}a')))",
+    "namespace decorator": CLASSES_SETUP + "lookup = etree.ElementNamespaceClassLookup()\nns = lookup.get_namespace(None)\n"
+                           "@ns('x')\nclass X(etree.ElementBase):\n    pass\n"
+                           "p = etree.XMLParser(); p.set_element_class_lookup(lookup)\n"
+                           "type(etree.fromstring('<r><x/></r>', p)[0]).__name__",
+    "namespace registry refuses": "lookup = etree.ElementNamespaceClassLookup()\n"
+                                  "lookup.get_namespace('urn:n')['a'] = dict",
+    "default parser lookup": CLASSES_SETUP + "lookup = etree.ElementDefaultClassLookup(element=A)\n"
+                             "p = etree.XMLParser(); p.set_element_class_lookup(lookup)\netree.set_default_parser(p)\n"
+                             "try:\n    result = (name(etree.Element('q')), name(etree.fromstring('<q/>')), "
+                             "name(etree.SubElement(etree.Element('r'), 's')))\nfinally:\n    etree.set_default_parser()",
+    "module lookup": CLASSES_SETUP + "etree.set_element_class_lookup(etree.ElementDefaultClassLookup(element=B))\n"
+                     "try:\n    result = (name(etree.Element('q')), etree.tostring(etree.fromstring('<q><r/></q>')))\n"
+                     "finally:\n    etree.set_element_class_lookup()",
+    "attribute lookup": CLASSES_SETUP + "lookup = etree.AttributeBasedElementClassLookup('k', {'a': A, 'b': B})\n"
+                        "p = etree.XMLParser(); p.set_element_class_lookup(lookup)\n"
+                        "[name(e) for e in etree.fromstring('<r><x k=\"a\"/><x k=\"b\"/><x/></r>', p)]",
+    "custom lookup": CLASSES_SETUP + "class L(etree.CustomElementClassLookup):\n"
+                     "    def lookup(self, kind, doc, namespace, name):\n        return A if name == 'a' else None\n"
+                     "p = etree.XMLParser(); p.set_element_class_lookup(L())\n"
+                     "[name(e) for e in etree.fromstring('<r><a/><b/><!--c--></r>', p)]",
+    "python lookup": CLASSES_SETUP + "class L(etree.PythonElementClassLookup):\n"
+                     "    def lookup(self, doc, element):\n        return B if element.get('x') else None\n"
+                     "p = etree.XMLParser(); p.set_element_class_lookup(L())\n"
+                     "[name(e) for e in etree.fromstring('<r><a x=\"1\"/><b/></r>', p)]",
+    "comment class": "class C(etree.CommentBase):\n    pass\n"
+                     "lookup = etree.ElementDefaultClassLookup(comment=C)\n"
+                     "p = etree.XMLParser(); p.set_element_class_lookup(lookup)\n"
+                     "[type(n).__name__ == 'C' for n in etree.fromstring('<r><!--c--><a/></r>', p)]",
+}
+
 
 class HabitApi(Comparison):
     KEPT = {
         "xpath namespace result": "namespace nodes are given as their URI, not (prefix, URI) pairs",
         "xpath on comment": "XPath with a comment or processing instruction as context node raises XPathEvalError",
         "XMLPullParser close": "close() answers None, as ElementTree's does (its suite checks it)",
+        "module lookup": "_init() runs for each node as it is read, not when Python first reaches it",
         "surrogate text refused": "a lone surrogate is accepted as text, as the package always has",
     }
 
@@ -124,6 +167,9 @@ class HabitApi(Comparison):
 
     def test_edits(self):
         self.check(EDITS)
+
+    def test_element_classes(self):
+        self.check(CLASSES)
 
 
 if __name__ == "__main__":
