@@ -1,8 +1,8 @@
 """Runs one snippet of Python under lxml and under quorvel and compares the
 answers: values, their types, and the exception classes raised.
 
-A snippet is source text run with `etree` and `html` bound to one side's
-modules (and `io`); its answer is its last expression, or the variable
+A snippet is source text run with `etree`, `html` and `sax` bound to one
+side's modules (and `io`); its answer is its last expression, or the variable
 `result`. Answers are turned into plain data before comparing: elements
 into (tag, text, tail, attributes, children), trees into their root,
 strings of any str subclass into str, exceptions into the names of their
@@ -19,10 +19,12 @@ import unittest
 import support  # noqa: F401
 from lxml import etree as lxml_etree
 from lxml import html as lxml_html
+from lxml import sax as lxml_sax
 from quorvel import etree as quorvel_etree
 from quorvel import html as quorvel_html
+from quorvel import sax as quorvel_sax
 
-SIDES = {"lxml": (lxml_etree, lxml_html), "quorvel": (quorvel_etree, quorvel_html)}
+SIDES = {"lxml": (lxml_etree, lxml_html, lxml_sax), "quorvel": (quorvel_etree, quorvel_html, quorvel_sax)}
 _KNOWN_NAMES = {name for name in dir(lxml_etree) if not name.startswith("_")} | {
     name for name in dir(builtins) if isinstance(getattr(builtins, name), type)}
 
@@ -65,9 +67,9 @@ def plain(value, etree, depth=0):
 
 def run(code, side, folder):
     """The plain answer of code run on side ('lxml' or 'quorvel')."""
-    etree, html = SIDES[side]
+    etree, html, sax = SIDES[side]
     os.makedirs(folder, exist_ok=True)
-    names = {"etree": etree, "html": html, "io": io, "BytesIO": io.BytesIO, "StringIO": io.StringIO,
+    names = {"etree": etree, "html": html, "sax": sax, "io": io, "BytesIO": io.BytesIO, "StringIO": io.StringIO,
              "folder": folder, "os": os}
     module = ast.parse(code)
     last = module.body.pop() if module.body and isinstance(module.body[-1], ast.Expr) else None

@@ -146,6 +146,39 @@ CLASSES = {
                      "[type(n).__name__ == 'C' for n in etree.fromstring('<r><!--c--><a/></r>', p)]",
 }
 
+SAX_LOG = ("from xml.sax.handler import ContentHandler\n"
+           "class Log(ContentHandler):\n    def __init__(self):\n        super().__init__(); self.seen = []\n"
+           "    def startElementNS(self, name, qname, attrs):\n"
+           "        self.seen.append(('start', name, qname, sorted(attrs.items()), sorted(attrs.getQNames())))\n"
+           "    def endElementNS(self, name, qname):\n        self.seen.append(('end', name, qname))\n"
+           "    def characters(self, data):\n        self.seen.append(('text', data))\n"
+           "    def startPrefixMapping(self, prefix, uri):\n        self.seen.append(('map', prefix, uri))\n"
+           "    def endPrefixMapping(self, prefix):\n        self.seen.append(('unmap', prefix))\n"
+           "    def processingInstruction(self, target, data):\n        self.seen.append(('pi', target, data))\n")
+
+SAX = {
+    "saxify": SAX_LOG + "log = Log(); sax.saxify(etree.fromstring('<r xmlns:a=\"urn:a\" a:k=\"v\" k=\"w\">t<a:b/>u"
+                        "<?p d?><!--c--></r>'), log); log.seen",
+    "saxify default namespace": SAX_LOG + "log = Log(); sax.saxify(etree.fromstring('<r xmlns=\"urn:d\"><b/></r>'), log); "
+                                          "log.seen",
+    "saxify subtree": SAX_LOG + "log = Log(); sax.saxify(etree.fromstring('<r><a>x</a>tail</r>')[0], log); log.seen",
+    "content handler": "h = sax.ElementTreeContentHandler(); h.startDocument()\n"
+                       "h.startElementNS(('urn:a', 'r'), 'r', {}); h.characters('x')\n"
+                       "h.startElementNS((None, 'b'), 'b', {(None, 'k'): 'v'}); h.endElementNS((None, 'b'), 'b')\n"
+                       "h.characters('y'); h.endElementNS(('urn:a', 'r'), 'r'); h.endDocument()\n"
+                       "etree.tostring(h.etree)",
+    "content handler prefixes": "h = sax.ElementTreeContentHandler(); h.startPrefixMapping('p', 'urn:p')\n"
+                                "h.startElementNS(('urn:p', 'r'), 'p:r', {}); h.endElementNS(('urn:p', 'r'), 'p:r')\n"
+                                "etree.tostring(h.etree)",
+    "content handler mismatch": "h = sax.ElementTreeContentHandler(); h.startElementNS((None, 'r'), 'r', {})\n"
+                                "h.endElementNS((None, 'x'), 'x')",
+    "content handler plain names": "h = sax.ElementTreeContentHandler(); h.startElement('r', {}); h.characters('t')\n"
+                                   "h.endElement('r'); etree.tostring(h.etree)",
+    "xml.sax into a tree": "import xml.sax\nh = sax.ElementTreeContentHandler(); p = xml.sax.make_parser()\n"
+                           "p.setFeature(xml.sax.handler.feature_namespaces, True); p.setContentHandler(h)\n"
+                           "p.feed('<r xmlns=\"urn:d\" a=\"1\"><b>x</b></r>'); p.close(); etree.tostring(h.etree)",
+}
+
 
 class HabitApi(Comparison):
     KEPT = {
@@ -170,6 +203,9 @@ class HabitApi(Comparison):
 
     def test_element_classes(self):
         self.check(CLASSES)
+
+    def test_sax(self):
+        self.check(SAX)
 
 
 if __name__ == "__main__":
