@@ -83,8 +83,7 @@ class ElementTree:
     def parse(self, source, parser=None):
         close_source = False
         if not hasattr(source, "read"):
-            self._url = str(source)
-            source = open(source, "rb")
+            source, self._url = _open_source(source)
             close_source = True
         try:
             if isinstance(parser, HTMLParser):
@@ -213,6 +212,13 @@ class ElementTree:
     def write(self, file_or_filename, encoding=None, xml_declaration=None, default_namespace=None,
               method=None, *, short_empty_elements=True, pretty_print=False, with_tail=True,
               doctype=None, standalone=None, compression=0, **c14n_options):
+        if compression:
+            buffer = io.BytesIO()
+            self.write(buffer, encoding, xml_declaration, default_namespace, method,
+                       short_empty_elements=short_empty_elements, pretty_print=pretty_print, with_tail=with_tail,
+                       doctype=doctype, standalone=standalone, **c14n_options)
+            _write_gzip(file_or_filename, buffer.getvalue(), compression)
+            return
         root = self._root
         if method == "c14n" or method == "c14n2":
             text = canonicalize_element(root, **c14n_options)
@@ -247,6 +253,32 @@ class ElementTree:
     def xinclude(self):
         from . import _etree_include
         _etree_include.include_tree(self)
+
+
+def _write_gzip(file_or_filename, data, level):
+    import gzip
+    data = gzip.compress(data, compresslevel=max(1, min(int(level), 9)))
+    if isinstance(file_or_filename, (str, bytes)) or hasattr(file_or_filename, "__fspath__"):
+        with open(file_or_filename, "wb") as file:
+            file.write(data)
+    else:
+        file_or_filename.write(data)
+
+
+def _open_source(source):
+    """(file object, URL) for a file name, bytes name, path or file: URL; a
+    gzip-compressed file is read uncompressed."""
+    name = os.fsdecode(source) if isinstance(source, (bytes, os.PathLike)) else str(source)
+    path = name
+    if name.startswith("file:"):
+        from urllib.parse import unquote, urlparse
+        path = unquote(urlparse(name).path)
+    file = open(path, "rb")
+    if file.peek(2)[:2] == b"\x1f\x8b":
+        import gzip
+        file.close()
+        file = gzip.open(path, "rb")
+    return file, name
 
 
 def _pretty_copy(element, conventions):

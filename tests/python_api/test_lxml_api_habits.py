@@ -179,12 +179,41 @@ SAX = {
                            "p.feed('<r xmlns=\"urn:d\" a=\"1\"><b>x</b></r>'); p.close(); etree.tostring(h.etree)",
 }
 
+FILES = {
+    "write to file name": "p = os.path.join(folder, 'w.xml')\netree.ElementTree(etree.fromstring('<r>\u00e9</r>')).write(p)\n"
+                          "open(p, 'rb').read()",
+    "write encoding and declaration": "p = os.path.join(folder, 'w.xml')\n"
+                                      "etree.ElementTree(etree.Element('r')).write(p, encoding='utf-8', xml_declaration=True)\n"
+                                      "open(p, 'rb').read()",
+    "write pretty": "f = BytesIO(); etree.ElementTree(etree.fromstring('<r><a/></r>')).write(f, pretty_print=True); f.getvalue()",
+    "write compression": "import gzip\np = os.path.join(folder, 'w.xml.gz')\n"
+                         "etree.ElementTree(etree.Element('r')).write(p, compression=9)\ngzip.open(p).read()",
+    "parse gzip": "import gzip\np = os.path.join(folder, 'g.xml.gz')\nwith gzip.open(p, 'wb') as f:\n    f.write(b'<r>z</r>')\n"
+                  "etree.parse(p).getroot().text",
+    "parse file url": "p = os.path.join(folder, 'u.xml')\nopen(p, 'wb').write(b'<r/>')\netree.parse('file://' + p).getroot().tag",
+    "parse StringIO": "etree.parse(StringIO('<r>s</r>')).getroot().text",
+    "parse bytes name": "p = os.path.join(folder, 'b.xml')\nopen(p, 'wb').write(b'<r/>')\netree.parse(p.encode()).getroot().tag",
+    "parse pathlib": "import pathlib\np = pathlib.Path(folder) / 'pl.xml'\np.write_bytes(b'<r/>')\netree.parse(p).getroot().tag",
+    "write method html": "f = BytesIO(); etree.ElementTree(etree.fromstring('<p><br/></p>')).write(f, method='html'); f.getvalue()",
+    "docinfo of parsed file": "p = os.path.join(folder, 'd.xml')\nopen(p, 'wb').write(b'<?xml version=\"1.0\" encoding=\"UTF-8\"?><r/>')\n"
+                              "d = etree.parse(p).docinfo; (d.encoding, d.URL == p, d.xml_version)",
+    "DTD from file": "p = os.path.join(folder, 'x.dtd')\nopen(p, 'w').write('<!ELEMENT r EMPTY>')\n"
+                     "d = etree.DTD(p); (d.validate(etree.XML('<r/>')), d.validate(etree.XML('<r>x</r>')))",
+    "DTD error_log": "d = etree.DTD(StringIO('<!ELEMENT r EMPTY>')); d.validate(etree.XML('<r>x</r>')); len(d.error_log) > 0",
+    "dtd_validation parser": "p = etree.XMLParser(dtd_validation=True)\n"
+                             "etree.fromstring('<!DOCTYPE r [<!ELEMENT r EMPTY>]><r>x</r>', p)",
+    "internal subset entity": "etree.fromstring('<!DOCTYPE r [<!ENTITY e \"<b>x</b>\">]><r>&e;</r>')[0].text",
+    "undefined entity": "etree.fromstring('<r>&nope;</r>')",
+    "parser error_log after recover": "p = etree.XMLParser(recover=True); etree.fromstring('<r><a></r>', p); len(p.error_log) > 0",
+}
+
 
 class HabitApi(Comparison):
     KEPT = {
         "xpath namespace result": "namespace nodes are given as their URI, not (prefix, URI) pairs",
         "xpath on comment": "XPath with a comment or processing instruction as context node raises XPathEvalError",
         "XMLPullParser close": "close() answers None, as ElementTree's does (its suite checks it)",
+        "dtd_validation parser": "XMLParser(dtd_validation=True) does not validate while reading; DTD() objects do",
         "module lookup": "_init() runs for each node as it is read, not when Python first reaches it",
         "surrogate text refused": "a lone surrogate is accepted as text, as the package always has",
     }
@@ -206,6 +235,9 @@ class HabitApi(Comparison):
 
     def test_sax(self):
         self.check(SAX)
+
+    def test_files(self):
+        self.check(FILES)
 
 
 if __name__ == "__main__":
