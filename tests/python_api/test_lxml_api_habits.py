@@ -207,6 +207,45 @@ FILES = {
     "parser error_log after recover": "p = etree.XMLParser(recover=True); etree.fromstring('<r><a></r>', p); len(p.error_log) > 0",
 }
 
+STYLE = ("def style(body, output=''):\n"
+         "    return etree.XML('<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">'\n"
+         "                     + output + '<xsl:template match=\"/\">' + body + '</xsl:template></xsl:stylesheet>')\n")
+
+TRANSFORMS = {
+    "message in error_log": STYLE + "t = etree.XSLT(style('<xsl:message>note</xsl:message><o/>'))\nt(etree.XML('<r/>'))\n"
+                            "[e.message for e in t.error_log]",
+    "terminate message": STYLE + "t = etree.XSLT(style('<xsl:message terminate=\"yes\">stop</xsl:message>'))\n"
+                         "try:\n    t(etree.XML('<r/>'))\nexcept etree.XSLTApplyError as e:\n"
+                         "    result = ('stop' in str(e), [x.message for x in t.error_log])",
+    "output encoding": STYLE + "res = etree.XSLT(style('<o>\u00e9</o>', '<xsl:output encoding=\"iso-8859-1\"/>'))(etree.XML('<r/>'))\n"
+                       "bytes(res)",
+    "output indent": STYLE + "str(etree.XSLT(style('<o><i/></o>', '<xsl:output indent=\"yes\"/>'))(etree.XML('<r/>')))",
+    "output omit declaration": STYLE + "str(etree.XSLT(style('<o/>', '<xsl:output omit-xml-declaration=\"yes\"/>'))(etree.XML('<r/>')))",
+    "output html": STYLE + "str(etree.XSLT(style('<html><br/></html>', '<xsl:output method=\"html\"/>'))(etree.XML('<r/>')))",
+    "result getroot None for text": STYLE + "etree.XSLT(style('text', '<xsl:output method=\"text\"/>'))(etree.XML('<r/>')).getroot()",
+    "result tree methods": STYLE + "res = etree.XSLT(style('<o><i>1</i></o>'))(etree.XML('<r/>'))\n"
+                           "(res.getroot()[0].text, res.find('i').text, len(res.xpath('//i')))",
+    "result docinfo": STYLE + "etree.XSLT(style('<o/>'))(etree.XML('<r/>')).docinfo.root_name",
+    "strparam quotes": STYLE + "t = etree.XSLT(etree.XML('<xsl:stylesheet version=\"1.0\" "
+                       "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:param name=\"p\"/>"
+                       "<xsl:template match=\"/\"><o><xsl:value-of select=\"$p\"/></o></xsl:template></xsl:stylesheet>'))\n"
+                       "str(t(etree.XML('<r/>'), p=etree.XSLT.strparam('a \"b\" \\'c\\'')))",
+    "bad parameter": STYLE + "etree.XSLT(style('<o/>'))(etree.XML('<r/>'), p='1 +')",
+    "xslt from parsed file with include": "p = os.path.join(folder, 'inc.xsl')\n"
+                                          "open(p, 'w').write('<xsl:stylesheet version=\"1.0\" "
+                                          "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template name=\"t\">"
+                                          "<i/></xsl:template></xsl:stylesheet>')\n"
+                                          "m = os.path.join(folder, 'main.xsl')\n"
+                                          "open(m, 'w').write('<xsl:stylesheet version=\"1.0\" "
+                                          "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:include href=\"inc.xsl\"/>"
+                                          "<xsl:template match=\"/\"><o><xsl:call-template name=\"t\"/></o></xsl:template>"
+                                          "</xsl:stylesheet>')\n"
+                                          "str(etree.XSLT(etree.parse(m))(etree.XML('<r/>')))",
+    "set_global_max_depth": "etree.XSLT.set_global_max_depth(5000)",
+    "profile_run": STYLE + "res = etree.XSLT(style('<o/>'))(etree.XML('<r/>'), profile_run=True)\n"
+                   "res.xslt_profile.getroot().tag",
+}
+
 
 class HabitApi(Comparison):
     KEPT = {
@@ -214,6 +253,7 @@ class HabitApi(Comparison):
         "xpath on comment": "XPath with a comment or processing instruction as context node raises XPathEvalError",
         "XMLPullParser close": "close() answers None, as ElementTree's does (its suite checks it)",
         "dtd_validation parser": "XMLParser(dtd_validation=True) does not validate while reading; DTD() objects do",
+        "profile_run": "profile_run gives no xslt_profile",
         "module lookup": "_init() runs for each node as it is read, not when Python first reaches it",
         "surrogate text refused": "a lone surrogate is accepted as text, as the package always has",
     }
@@ -238,6 +278,9 @@ class HabitApi(Comparison):
 
     def test_files(self):
         self.check(FILES)
+
+    def test_transforms(self):
+        self.check(TRANSFORMS)
 
 
 if __name__ == "__main__":
