@@ -274,6 +274,8 @@ class XPath:
         element = _etree_or_element
         if hasattr(element, "getroot"):
             element = element.getroot()
+        if not hasattr(element, "tag"):
+            raise TypeError(f"expected an element or tree, not {type(element).__name__}")
         return evaluate(element, self.path, self._namespaces, variables, getattr(self, "_smart_strings", True))
 
     def __repr__(self):

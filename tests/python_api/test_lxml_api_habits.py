@@ -246,6 +246,43 @@ TRANSFORMS = {
                    "res.xslt_profile.getroot().tag",
 }
 
+PATH_DOC = "r = etree.fromstring('<r xmlns:p=\"urn:p\" a=\"1\"><p:x>1</p:x><y k=\"v\">2<z/>t</y><!--c--></r>')\n"
+
+EVALUATION = {
+    "root parent": PATH_DOC + "r.xpath('..')",
+    "document node": PATH_DOC + "[getattr(x, 'tag', x) for x in r.xpath('/')]",
+    "absolute from child": PATH_DOC + "[e.tag for e in r[1].xpath('/r/y')]",
+    "sum and number": PATH_DOC + "(r.xpath('sum(//text()[number(.) = number(.)])'), r.xpath('number(\"x\")') != "
+                                 "r.xpath('number(\"x\")'))",
+    "boolean of nodes": PATH_DOC + "(r.xpath('boolean(//z)'), r.xpath('boolean(//q)'))",
+    "string of nodeset": PATH_DOC + "r.xpath('string(//y)')",
+    "string of several": PATH_DOC + "r.xpath('string(*)')",
+    "count type": PATH_DOC + "type(r.xpath('count(*)')).__name__",
+    "local-name and name": PATH_DOC + "(r.xpath('local-name(*[1])'), r.xpath('name(*[1])'), r.xpath('namespace-uri(*[1])'))",
+    "attribute strings": PATH_DOC + "[(str(a), a.attrname, a.is_attribute) for a in r.xpath('//@*')]",
+    "text strings": PATH_DOC + "[(str(t), t.is_text, t.is_tail, t.getparent().tag) for t in r.xpath('//y//text()')]",
+    "union order": PATH_DOC + "[getattr(e.tag, '__name__', e.tag) for e in r.xpath('//z | //p:x | //comment()', "
+                              "namespaces={'p': 'urn:p'})]",
+    "position predicates": PATH_DOC + "[e.tag for e in r.xpath('*[last()]')], [e.tag for e in r.xpath('*[position() < 2]')]",
+    "variables of each type": PATH_DOC + "(r.xpath('$s', s='x'), r.xpath('$n + 1', n=1.5), r.xpath('$b', b=True), "
+                                         "[e.tag for e in r.xpath('$e', e=r[1])])",
+    "variable node list": PATH_DOC + "r.xpath('count($l)', l=[r[0], r[1]])",
+    "evaluator evaluate": PATH_DOC + "e = etree.XPathEvaluator(r); e.register_namespaces({'q': 'urn:p'}); "
+                                     "[x.text for x in e('//q:x')]",
+    "XPath on ElementTree": PATH_DOC + "etree.XPath('count(/r/*)')(r.getroottree())",
+    "XPath smart_strings off": PATH_DOC + "[type(x).__name__ for x in etree.XPath('//text()', smart_strings=False)(r)]",
+    "XPath with non-element": "etree.XPath('1')('x')",
+    "translate and concat": PATH_DOC + "r.xpath('concat(translate(\"abc\", \"ab\", \"AB\"), \"-\", substring(\"hello\", 2, 3))')",
+    "exslt math": PATH_DOC + "r.xpath('math:max(//text()[number(.) = number(.)])', "
+                             "namespaces={'math': 'http://exslt.org/math'})",
+    "exslt set": PATH_DOC + "len(r.xpath('set:distinct(//*)', namespaces={'set': 'http://exslt.org/sets'}))",
+    "regexp replace": PATH_DOC + "r.xpath('re:replace(\"abcabc\", \"b\", \"g\", \"X\")', "
+                                 "namespaces={'re': 'http://exslt.org/regular-expressions'})",
+    "id function": "r = etree.fromstring('<!DOCTYPE r [<!ATTLIST a i ID #IMPLIED>]><r><a i=\"k\">v</a></r>'); "
+                   "[e.text for e in r.xpath('id(\"k\")')]",
+    "lang function": "r = etree.fromstring('<r xml:lang=\"en-GB\"><a/></r>'); r[0].xpath('lang(\"en\")')",
+}
+
 
 class HabitApi(Comparison):
     KEPT = {
@@ -254,6 +291,9 @@ class HabitApi(Comparison):
         "XMLPullParser close": "close() answers None, as ElementTree's does (its suite checks it)",
         "dtd_validation parser": "XMLParser(dtd_validation=True) does not validate while reading; DTD() objects do",
         "profile_run": "profile_run gives no xslt_profile",
+        "variables of each type": "XPath variables take strings, numbers and booleans, not elements",
+        "variable node list": "XPath variables take strings, numbers and booleans, not elements",
+        "id function": "id() finds no IDs a DTD declares: the tree's XPath copy has no DTD",
         "module lookup": "_init() runs for each node as it is read, not when Python first reaches it",
         "surrogate text refused": "a lone surrogate is accepted as text, as the package always has",
     }
@@ -281,6 +321,9 @@ class HabitApi(Comparison):
 
     def test_transforms(self):
         self.check(TRANSFORMS)
+
+    def test_evaluation(self):
+        self.check(EVALUATION)
 
 
 if __name__ == "__main__":
