@@ -562,7 +562,8 @@ class HTMLParser:
         return parser_makeelement(self, _tag, attrib, nsmap, **_extra)
 
     def __init__(self, *, encoding=None, remove_blank_text=False, remove_comments=False, remove_pis=False,
-                 no_network=True, recover=True, **options):
+                 no_network=True, recover=True, target=None, **options):
+        self.target = target
         self.encoding = encoding
         self.remove_comments = remove_comments
         self.remove_blank_text = remove_blank_text
@@ -574,6 +575,8 @@ def HTML(text, parser=None, *, base_url=None):
     import quorvel
     if isinstance(text, bytes) and parser is not None and parser.encoding:
         text = text.decode(parser.encoding)
+    if not (text.strip() if isinstance(text, (str, bytes)) else text):
+        return None  # lxml's answer for an empty page
     document = quorvel.HTML(text)
     try:
         xml = quorvel.tostring(document.getroot())
@@ -586,4 +589,7 @@ def HTML(text, parser=None, *, base_url=None):
     # Lines counted in the rewritten text are not the page's.
     for element in root.iter():
         element.sourceline = None
+    if getattr(parser, "target", None) is not None:
+        from ._etree_html_events import replay_to_target
+        return replay_to_target(root, parser.target)
     return root

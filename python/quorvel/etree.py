@@ -36,6 +36,7 @@ from ._etree_exceptions import (C14NError, DocumentInvalid, Error, ErrorDomains,
 from ._etree_exceptions import ErrorLog as _ListErrorLog, LogEntry as _LogEntry
 from ._etree_ids import XMLDTDID, parseid
 from ._etree_xmlfile import htmlfile, xmlfile
+from ._etree_html_events import HTMLPullParser
 from ._etree_classes import (AttributeBasedElementClassLookup, CommentBase, CustomElementClassLookup, ElementBase,
                              ElementClassLookup, ElementDefaultClassLookup, ElementNamespaceClassLookup, EntityBase,
                              FallbackElementClassLookup, ParserBasedElementClassLookup, PIBase,
@@ -65,7 +66,7 @@ __all__ = [
     "tounicode", "get_default_parser", "set_default_parser", "xmlfile", "htmlfile",
     "ElementBase", "CommentBase", "PIBase", "EntityBase", "ElementClassLookup", "FallbackElementClassLookup",
     "ElementDefaultClassLookup", "ElementNamespaceClassLookup", "AttributeBasedElementClassLookup",
-    "ParserBasedElementClassLookup", "CustomElementClassLookup", "PythonElementClassLookup", "set_element_class_lookup",
+    "ParserBasedElementClassLookup", "CustomElementClassLookup", "PythonElementClassLookup", "set_element_class_lookup", "HTMLPullParser",
 ]
 
 VERSION = "1.3.0"

@@ -283,6 +283,26 @@ EVALUATION = {
     "lang function": "r = etree.fromstring('<r xml:lang=\"en-GB\"><a/></r>'); r[0].xpath('lang(\"en\")')",
 }
 
+PAGES = {
+    "HTML body content": "[e.tag for e in etree.HTML('<title>t</title><p>a<b>b</b>')[-1].iter()]",
+    "HTML entities": "etree.HTML('<p>&eacute;&amp;&nbsp;</p>').find('.//p').text",
+    "HTML attributes": "etree.HTML('<p id=x class=\"a b\" hidden>t</p>').find('.//p').items()",
+    "HTML method output": "etree.tostring(etree.HTML('<p>a<br>b</p>'), method='html')",
+    "HTML unclosed": "[e.tag for e in etree.HTML('<ul><li>a<li>b</ul>').iter('li')]",
+    "HTML script text": "etree.HTML('<script>if (a < b) {}</script>').find('.//script').text",
+    "parse with HTMLParser": "etree.parse(BytesIO(b'<p>x</p>'), etree.HTMLParser()).getroot().find('.//p').text",
+    "HTMLParser target": "class T:\n    def __init__(self): self.seen = []\n"
+                         "    def start(self, tag, attrib): self.seen.append(tag)\n"
+                         "    def end(self, tag): pass\n    def close(self): return self.seen\n"
+                         "etree.fromstring('<p>a<b>b</b></p>', etree.HTMLParser(target=T()))",
+    "HTMLPullParser": "p = etree.HTMLPullParser(events=('end',)); p.feed('<p>a<b>b</b>'); p.feed('</p>')\n"
+                      "[e.tag for ev, e in p.read_events()]",
+    "HTML empty": "etree.HTML('')",
+    "HTML comment kept": "etree.tostring(etree.HTML('<p>x<!--c--></p>').find('.//p'))",
+    "HTML doctype": "etree.HTML('<!DOCTYPE html><p>x</p>').getroottree().docinfo.doctype",
+    "HTML encoding bytes": "etree.HTML('<meta charset=\"iso-8859-1\"><p>\xe9</p>'.encode('latin-1')).find('.//p').text",
+}
+
 
 class HabitApi(Comparison):
     KEPT = {
@@ -294,6 +314,10 @@ class HabitApi(Comparison):
         "variables of each type": "XPath variables take strings, numbers and booleans, not elements",
         "variable node list": "XPath variables take strings, numbers and booleans, not elements",
         "id function": "id() finds no IDs a DTD declares: the tree's XPath copy has no DTD",
+        "HTML method output": "HTML5's tree construction makes a head for every page",
+        "HTML doctype": "docinfo does not keep a page's DOCTYPE",
+        "HTMLParser target": "HTML5's tree construction makes a head for every page",
+        "HTMLPullParser": "events are those of the page read so far, its open elements closed, head included",
         "module lookup": "_init() runs for each node as it is read, not when Python first reaches it",
         "surrogate text refused": "a lone surrogate is accepted as text, as the package always has",
     }
@@ -324,6 +348,9 @@ class HabitApi(Comparison):
 
     def test_evaluation(self):
         self.check(EVALUATION)
+
+    def test_pages(self):
+        self.check(PAGES)
 
 
 if __name__ == "__main__":
