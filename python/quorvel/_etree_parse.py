@@ -554,6 +554,15 @@ class XMLParser:
         self._ns_clean = ns_clean
         self._setup()
 
+    @property
+    def resolvers(self):
+        """The parser's resolvers (kept for lxml's programs)."""
+        registry = self.__dict__.get("_resolvers")
+        if registry is None:
+            from ._etree_compat import ResolverRegistry
+            registry = self._resolvers = ResolverRegistry()
+        return registry
+
     def set_element_class_lookup(self, lookup=None):
         """The lookup that names the classes of the nodes this parser reads."""
         from ._etree_classes import set_parser_lookup

@@ -37,6 +37,14 @@ from ._etree_exceptions import ErrorLog as _ListErrorLog, LogEntry as _LogEntry
 from ._etree_ids import XMLDTDID, parseid
 from ._etree_xmlfile import htmlfile, xmlfile
 from ._etree_html_events import HTMLPullParser
+from ._etree_compat import (DEBUG, LIBXML_COMPILED_VERSION, LIBXML_VERSION, LIBXSLT_COMPILED_VERSION, LIBXSLT_VERSION,
+                            AncestorsIterator, ElementChildIterator, ElementDepthFirstIterator, ElementTextIterator,
+                            ETCompatXMLParser, Extension, FunctionNamespace, PyErrorLog, Resolver, SiblingsIterator,
+                            XInclude, XMLSyntaxAssertionError, XMLTreeBuilder, XSLTExtension, use_global_python_log)
+from ._etree_tree import DocInfo
+from ._etree_xslt import XSLTResultTree as _XSLTResultTree
+from ._etree_xpath import _ElementUnicodeResult
+from ._etree_element import _Attrib
 from ._etree_classes import (AttributeBasedElementClassLookup, CommentBase, CustomElementClassLookup, ElementBase,
                              ElementClassLookup, ElementDefaultClassLookup, ElementNamespaceClassLookup, EntityBase,
                              FallbackElementClassLookup, ParserBasedElementClassLookup, PIBase,
@@ -67,9 +75,15 @@ __all__ = [
     "ElementBase", "CommentBase", "PIBase", "EntityBase", "ElementClassLookup", "FallbackElementClassLookup",
     "ElementDefaultClassLookup", "ElementNamespaceClassLookup", "AttributeBasedElementClassLookup",
     "ParserBasedElementClassLookup", "CustomElementClassLookup", "PythonElementClassLookup", "set_element_class_lookup", "HTMLPullParser",
+    "AncestorsIterator", "ElementChildIterator", "ElementDepthFirstIterator", "ElementTextIterator", "SiblingsIterator",
+    "ETCompatXMLParser", "XMLTreeBuilder", "Extension", "FunctionNamespace", "PyErrorLog", "Resolver", "XInclude",
+    "XMLSyntaxAssertionError", "XSLTExtension", "use_global_python_log", "DocInfo", "LIBXML_VERSION",
+    "LIBXML_COMPILED_VERSION", "LIBXSLT_VERSION", "LIBXSLT_COMPILED_VERSION", "DEBUG",
 ]
 
 VERSION = "1.3.0"
 LXML_VERSION = (5, 0, 0, 0)
 _Element = Element
 _ElementTree = ElementTree
+_ElementStringResult = _ElementUnicodeResult
+_ErrorLog = _ListErrorLog

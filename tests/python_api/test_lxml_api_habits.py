@@ -303,6 +303,29 @@ PAGES = {
     "HTML encoding bytes": "etree.HTML('<meta charset=\"iso-8859-1\"><p>\xe9</p>'.encode('latin-1')).find('.//p').text",
 }
 
+COMPAT_DOC = "r = etree.fromstring('<r><a>x<b/>y</a><!--c--><b>z</b></r>')\n"
+
+COMPAT = {
+    "ElementChildIterator": COMPAT_DOC + "[getattr(e.tag, '__name__', e.tag) for e in etree.ElementChildIterator(r)]",
+    "ElementChildIterator reversed tag": COMPAT_DOC + "[e.tag for e in etree.ElementChildIterator(r, 'b', reversed=True)]",
+    "SiblingsIterator": COMPAT_DOC + "[getattr(e.tag, '__name__', e.tag) for e in etree.SiblingsIterator(r[0])]",
+    "AncestorsIterator": COMPAT_DOC + "[e.tag for e in etree.AncestorsIterator(r[0][0])]",
+    "ElementDepthFirstIterator": COMPAT_DOC + "[getattr(e.tag, '__name__', e.tag) for e in etree.ElementDepthFirstIterator(r)]",
+    "ElementDepthFirstIterator tag": COMPAT_DOC + "[e.text for e in etree.ElementDepthFirstIterator(r, 'b', inclusive=False)]",
+    "ElementTextIterator": COMPAT_DOC + "(list(etree.ElementTextIterator(r)), list(etree.ElementTextIterator(r, 'b')))",
+    "ETCompatXMLParser": "etree.tostring(etree.fromstring('<r><!--c--><?p?><a/></r>', etree.ETCompatXMLParser()))",
+    "resolvers add": "p = etree.XMLParser()\nclass R(etree.Resolver):\n    pass\np.resolvers.add(R())\n"
+                     "etree.fromstring('<r/>', p).tag",
+    "FunctionNamespace registration": "ns = etree.FunctionNamespace('urn:fn-test')\ndef f(context):\n    return 1\n"
+                                      "ns['g'] = f; ns['g'] is f",
+    "Extension mapping": "import string\nsorted(k for k in etree.Extension(string, ['capwords'], ns='urn:s'))",
+    "XInclude object": "p = os.path.join(folder, 'inc.xml')\nopen(p, 'w').write('<i/>')\n"
+                       "t = etree.ElementTree(etree.fromstring('<r xmlns:xi=\"http://www.w3.org/2001/XInclude\">"
+                       "<xi:include href=\"' + p + '\"/></r>'))\netree.XInclude()(t.getroot())\n"
+                       "etree.tostring(t).replace(folder.encode(), b'F')",
+    "version tuples": "(len(etree.LIBXML_VERSION), len(etree.LXML_VERSION) >= 3)",
+}
+
 
 class HabitApi(Comparison):
     KEPT = {
@@ -351,6 +374,9 @@ class HabitApi(Comparison):
 
     def test_pages(self):
         self.check(PAGES)
+
+    def test_compat_names(self):
+        self.check(COMPAT)
 
 
 if __name__ == "__main__":
