@@ -555,6 +555,12 @@ class XMLParser:
         self._setup()
 
     @property
+    def feed_error_log(self):
+        """The messages of the input read so far, as an error log."""
+        from ._etree_exceptions import ErrorLog, LogEntry
+        return ErrorLog(LogEntry(str(message)) for message in self.error_log)
+
+    @property
     def resolvers(self):
         """The parser's resolvers (kept for lxml's programs)."""
         registry = self.__dict__.get("_resolvers")

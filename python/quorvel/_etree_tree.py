@@ -49,6 +49,9 @@ class DocInfo:
         if root is not None:
             root._base_url = url
 
+    # The document type's declarations are not kept with the tree.
+    internalDTD = externalDTD = None
+
     @property
     def root_name(self):
         root = self._tree.getroot()

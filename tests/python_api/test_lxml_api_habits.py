@@ -326,6 +326,34 @@ COMPAT = {
     "version tuples": "(len(etree.LIBXML_VERSION), len(etree.LXML_VERSION) >= 3)",
 }
 
+MISC = {
+    "copy tree": "import copy\nt = etree.ElementTree(etree.fromstring('<r><a/></r>'))\n"
+                 "(etree.tostring(copy.deepcopy(t)), etree.tostring(copy.copy(t)))",
+    "write doctype": "f = BytesIO(); etree.ElementTree(etree.Element('r')).write(f, doctype='<!DOCTYPE r>'); f.getvalue()",
+    "tostring c14n2": "etree.tostring(etree.fromstring('<r b=\"2\" a=\"1\"><!--c--></r>'), method='c14n2')",
+    "syntax error attributes": "try:\n    etree.fromstring('<r>\\n</x>')\nexcept etree.XMLSyntaxError as e:\n"
+                               "    result = (e.lineno, type(e.msg).__name__, type(e.position).__name__, e.filename is None "
+                               "or isinstance(e.filename, str))",
+    "parser feed_error_log": "p = etree.XMLParser(recover=True); etree.fromstring('<r><a></r>', p); "
+                             "hasattr(p, 'feed_error_log')",
+    "docinfo internalDTD": "t = etree.parse(BytesIO(b'<!DOCTYPE r [<!ELEMENT r EMPTY>]><r/>')); "
+                           "(t.docinfo.internalDTD is not None, t.docinfo.externalDTD is None)",
+    "element repr of comment": "repr(etree.Comment('x'))",
+    "element repr of pi": "repr(etree.PI('t', 'd'))",
+    "entity repr": "repr(etree.Entity('amp'))",
+    "getroottree docinfo of new": "d = etree.Element('r').getroottree().docinfo; (d.encoding, d.xml_version, d.URL)",
+    "iter comments and pis": "r = etree.fromstring('<r><!--c--><?p d?><a/></r>'); "
+                             "[getattr(e.tag, '__name__', e.tag) for e in r.iter()]",
+    "text of comment set": "c = etree.Comment('a'); c.text = 'b'; etree.tostring(c)",
+    "iselement of tree": "etree.iselement(etree.ElementTree(etree.Element('a')))",
+    "attrib on tail element set text None": "r = etree.fromstring('<r>t<a/></r>'); r.text = None; etree.tostring(r)",
+    "index with negative start": "r = etree.fromstring('<r><a/><b/><c/></r>'); r.index(r[2], -2)",
+    "fromstring bytes with encoding declaration": "etree.fromstring(b'<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>').tag",
+    "tostring element in deep tree keeps ns": "r = etree.fromstring('<r xmlns:p=\"urn:p\"><a><p:b/></a></r>'); "
+                                              "etree.tostring(r[0])",
+    "nsmap of child with default": "r = etree.fromstring('<r xmlns=\"urn:d\"><a/></r>'); etree.tostring(r[0])",
+}
+
 
 class HabitApi(Comparison):
     KEPT = {
@@ -341,6 +369,7 @@ class HabitApi(Comparison):
         "HTML doctype": "docinfo does not keep a page's DOCTYPE",
         "HTMLParser target": "HTML5's tree construction makes a head for every page",
         "HTMLPullParser": "events are those of the page read so far, its open elements closed, head included",
+        "docinfo internalDTD": "docinfo.internalDTD and externalDTD are None: the declarations are not kept",
         "module lookup": "_init() runs for each node as it is read, not when Python first reaches it",
         "surrogate text refused": "a lone surrogate is accepted as text, as the package always has",
     }
@@ -377,6 +406,9 @@ class HabitApi(Comparison):
 
     def test_compat_names(self):
         self.check(COMPAT)
+
+    def test_misc(self):
+        self.check(MISC)
 
 
 if __name__ == "__main__":
