@@ -319,6 +319,22 @@ class DTD(_Validator):
     def __reduce__(self):
         return _dtd_from, (self._text,)
 
+    def elements(self):
+        """The element declarations, with their attributes()."""
+        from ._etree_dtd_decls import element_decls
+        return element_decls(self._text)
+
+    def iterelements(self):
+        return iter(self.elements())
+
+    def entities(self):
+        """The entity declarations (parameter entities too)."""
+        from ._etree_dtd_decls import entity_decls
+        return entity_decls(self._text)
+
+    def iterentities(self):
+        return iter(self.entities())
+
 
 def _dtd_from(text):
     return DTD(io.BytesIO(text))

@@ -259,7 +259,6 @@ KEPT = {
     "Schematron error_log": "lxml's build here has no Schematron: it raises where quorvel validates",
     "xpath extension": "XPath extension functions written in Python are not supported",
     "XSLT parse error": "a template without match or name is accepted by the library's XSLT",
-    "DTD elements": "DTD objects do not list their declarations",
 }
 
 

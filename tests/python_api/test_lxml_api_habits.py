@@ -354,6 +354,18 @@ MISC = {
     "nsmap of child with default": "r = etree.fromstring('<r xmlns=\"urn:d\"><a/></r>'); etree.tostring(r[0])",
 }
 
+DTD_TEXT = ("d = etree.DTD(StringIO('<!ELEMENT r (a|b)*><!ELEMENT a (#PCDATA|b)*><!ELEMENT b EMPTY><!ELEMENT c ANY>"
+            "<!ATTLIST a k CDATA #REQUIRED e (x|y) \"x\" f CDATA #FIXED \"z\" i ID #IMPLIED>"
+            "<!ENTITY ent \"val\"><!ENTITY ext SYSTEM \"file.xml\"><!ENTITY % pe \"p\">'))\n")
+
+DECLARATIONS = {
+    "DTD elements": DTD_TEXT + "[(e.name, e.type, e.prefix) for e in d.elements()]",
+    "DTD attributes": DTD_TEXT + "sorted((a.name, a.elemname, a.type, a.default, a.default_value, a.values()) "
+                                 "for a in d.elements()[1].attributes())",
+    "DTD entities": DTD_TEXT + "[(e.name, e.orig, e.content, e.system_url) for e in d.entities()]",
+    "DTD iterators": DTD_TEXT + "(len(list(d.iterelements())), len(list(d.iterentities())))",
+}
+
 
 class HabitApi(Comparison):
     KEPT = {
@@ -409,6 +421,9 @@ class HabitApi(Comparison):
 
     def test_misc(self):
         self.check(MISC)
+
+    def test_declarations(self):
+        self.check(DECLARATIONS)
 
 
 if __name__ == "__main__":
