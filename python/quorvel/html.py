@@ -19,12 +19,16 @@ from ._html_documents import (XHTML_NAMESPACE, Element, HTMLParser, XHTMLParser,
                               parse, xhtml_parser, xhtml_to_html)
 from ._html_element import Classes, find_class
 from ._html_pretty import add_line_breaks
+from ._etree_element import Element as _TreeElement
 from ._native import accel, lib
 
 __all__ = ["ParserError", "fragment_fromstring", "fragments_fromstring", "fromstring", "document_fromstring",
            "tostring", "text_content", "iterlinks", "rewrite_links", "make_links_absolute", "resolve_base_href",
            "parse", "Element", "HTMLParser", "XHTMLParser", "XHTML_NAMESPACE", "html_to_xhtml", "xhtml_to_html",
-           "find_class", "Classes", "html_parser", "xhtml_parser"]
+           "find_class", "Classes", "html_parser", "xhtml_parser", "HtmlElement"]
+
+# The type of the elements this module gives (for isinstance tests).
+HtmlElement = accel.Element
 
 _html_element.install()
 
@@ -198,6 +202,10 @@ def tostring(node, encoding=None, with_tail=True, method="html", pretty_print=Fa
     from . import tostring as _tostring
     if method not in ("html", "xml", "text"):
         raise ValueError(f"unknown method {method!r}")
+    if hasattr(node, "getroot") and not isinstance(node, Document):
+        node = node.getroot()  # a quorvel.etree tree
+    if isinstance(node, _TreeElement):
+        node = _library_copy(node)
     tail = None if isinstance(node, Document) else node.tail
     if method == "text":
         text = text_content(node.getroot() if isinstance(node, Document) else node)
@@ -225,6 +233,16 @@ def tostring(node, encoding=None, with_tail=True, method="html", pretty_print=Fa
         return text
     # Text has no character references: a character the encoding lacks is an error.
     return text.encode(encoding or "us-ascii", "strict" if method == "text" else "xmlcharrefreplace")
+
+
+def _library_copy(element):
+    """A quorvel.etree element (etree.HTML's, say) copied into the
+    library, its tail along."""
+    from . import fromstring as _fromstring
+    from ._etree_tree import tostring as _tree_tostring
+    copy = _fromstring(_tree_tostring(element, with_tail=False)).getroot()
+    copy.tail = element.tail
+    return copy
 
 
 def text_content(node):

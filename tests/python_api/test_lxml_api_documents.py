@@ -239,6 +239,10 @@ HTMLS = {
     "html.tostring bytes type": "type(html.tostring(html.fromstring('<p>x</p>')))",
     "HTMLParser class": "html.fromstring('<p>x</p>', parser=html.HTMLParser()).tag",
     "XHTML_NAMESPACE": "html.XHTML_NAMESPACE",
+    "tostring of etree.HTML element": "html.tostring(etree.HTML('<p>x<br>y</p>t').find('.//p'))",
+    "tostring of etree element with tail": "html.tostring(etree.fromstring('<r><p>a<br/></p>t</r>')[0])",
+    "HtmlElement isinstance": "isinstance(html.fromstring('<p>x</p>'), html.HtmlElement)",
+    "etree.tostring of html element": "etree.tostring(html.fromstring('<div><p>x</p>t</div>')[0])",
     "html_to_xhtml": "d = html.fromstring('<p>x</p>'); html.html_to_xhtml(d); d.tag",
 }
 
