@@ -28,6 +28,8 @@ class ErrorTypes:
     ERR_DOCUMENT_EMPTY = 4
     ERR_DOCUMENT_END = 5
     ERR_UNDECLARED_ENTITY = 26
+    ERR_ATTRIBUTE_REDEFINED = 42
+    ERR_NAME_REQUIRED = 68
     ERR_TAG_NAME_MISMATCH = 76
     ERR_TAG_NOT_FINISHED = 77
     XPATH_EXPRESSION_OK = 1200
@@ -133,6 +135,13 @@ class LxmlError(Error):
         self.error_log = error_log if error_log is not None else ErrorLog([LogEntry(str(message))] if message else [])
 
 
+# The kinds of parse errors (the parser's codes, as expat numbers them)
+# and the error types lxml's log names for them.
+_PARSE_ERROR_TYPES = {3: ErrorTypes.ERR_TAG_NOT_FINISHED, 4: ErrorTypes.ERR_NAME_REQUIRED,
+                      7: ErrorTypes.ERR_TAG_NAME_MISMATCH, 8: ErrorTypes.ERR_ATTRIBUTE_REDEFINED,
+                      9: ErrorTypes.ERR_DOCUMENT_END, 11: ErrorTypes.ERR_UNDECLARED_ENTITY}
+
+
 class LxmlSyntaxError(LxmlError, SyntaxError):
     """Base of the errors in reading a text: parsing, XPath syntax. Its
     error_log holds the message at its line and column."""
@@ -149,8 +158,11 @@ class LxmlSyntaxError(LxmlError, SyntaxError):
         if log is None:
             message = self.msg
             line, column = getattr(self, "position", None) or (self.lineno or 0, self.offset or 0)
+            kind = _PARSE_ERROR_TYPES.get(getattr(self, "code", None), 0)
+            if kind == ErrorTypes.ERR_TAG_NOT_FINISHED and line in (0, 1) and (column or 0) <= 1:
+                kind = ErrorTypes.ERR_DOCUMENT_EMPTY
             log = ErrorLog([LogEntry(str(message), line or 0, column or 0, level=ErrorLevels.FATAL,
-                                     domain=self._domain)] if message else [])
+                                     domain=self._domain, type=kind)] if message else [])
         return log
 
     @error_log.setter

@@ -72,6 +72,11 @@ ERRORS = {
     "LxmlError hierarchy": "(issubclass(etree.XMLSyntaxError, etree.LxmlError), issubclass(etree.LxmlError, etree.Error), "
                            "issubclass(etree.XPathEvalError, etree.XPathError), issubclass(etree.XSLTParseError, etree.XSLTError), "
                            "issubclass(etree.DocumentInvalid, etree.LxmlError), issubclass(etree.ParseError, etree.LxmlSyntaxError))",
+    "error types": "out = []\nfor text in ['', '<r>', '<r>&nope;</r>', '<r a=\"1\" a=\"2\"/>', '<r/><x/>', '<r><1/></r>']:\n"
+                   "    try:\n        etree.fromstring(text)\n    except etree.XMLSyntaxError as e:\n"
+                   "        entry = e.error_log.last_error\n"
+                   "        out.append((entry.type_name, entry.domain_name, entry.level_name, entry.type == getattr("
+                   "etree.ErrorTypes, entry.type_name)))\nout",
     "ErrorDomains": "(etree.ErrorDomains.PARSER, etree.ErrorLevels.ERROR, etree.ErrorTypes.ERR_OK)",
     "clear_error_log": "etree.clear_error_log()",
 }
