@@ -366,6 +366,35 @@ DECLARATIONS = {
     "DTD iterators": DTD_TEXT + "(len(list(d.iterelements())), len(list(d.iterentities())))",
 }
 
+def _xmlfile(body, options=""):
+    return ("f = BytesIO()\nwith etree.xmlfile(f" + options + ") as xf:\n" + body + "\nf.getvalue()")
+
+
+INCREMENTAL = {
+    "default namespace": _xmlfile("    with xf.element('{urn:d}r', nsmap={None: 'urn:d'}):\n"
+                                  "        with xf.element('{urn:d}a'):\n            xf.write('x')"),
+    "prefixed namespace": _xmlfile("    with xf.element('{urn:p}r', nsmap={'p': 'urn:p'}):\n"
+                                   "        xf.write(etree.Element('{urn:p}a'))"),
+    "undeclared namespace": _xmlfile("    with xf.element('{urn:x}r'):\n        with xf.element('{urn:x}a'):\n"
+                                     "            pass"),
+    "attributes escaped": _xmlfile("    with xf.element('r', {'a': '<&\"'}):\n        pass"),
+    "text escaped": _xmlfile("    with xf.element('r'):\n        xf.write('<&>')"),
+    "encoding utf-8": _xmlfile("    with xf.element('r'):\n        xf.write('\u00e9')", ", encoding='utf-8'"),
+    "ascii default": _xmlfile("    with xf.element('r'):\n        xf.write('\u00e9')"),
+    "element with tail written": _xmlfile("    with xf.element('r'):\n        e = etree.Element('a'); e.tail = 't'\n"
+                                          "        xf.write(e)\n        xf.write(e, with_tail=False)"),
+    "pretty element": _xmlfile("    with xf.element('r'):\n        xf.write(etree.fromstring('<a><b/></a>'), pretty_print=True)"),
+    "declaration standalone": _xmlfile("    xf.write_declaration(standalone=True)\n    with xf.element('r'):\n        pass",
+                                       ", encoding='utf-8'"),
+    "doctype": _xmlfile("    xf.write_doctype('<!DOCTYPE r>')\n    with xf.element('r'):\n        pass"),
+    "comment and pi": _xmlfile("    with xf.element('r'):\n        xf.write(etree.Comment('c'), etree.PI('p', 'd'))"),
+    "file name": "p = os.path.join(folder, 'x.xml')\nwith etree.xmlfile(p) as xf:\n    with xf.element('r'):\n"
+                 "        xf.write('t')\nopen(p, 'rb').read()",
+    "write bad type": _xmlfile("    with xf.element('r'):\n        xf.write(5)"),
+    "html method element": "f = BytesIO()\nwith etree.htmlfile(f) as xf:\n    with xf.element('div'):\n"
+                           "        xf.write(etree.Element('br'), etree.Element('p'))\nf.getvalue()",
+}
+
 
 class HabitApi(Comparison):
     KEPT = {
@@ -424,6 +453,9 @@ class HabitApi(Comparison):
 
     def test_declarations(self):
         self.check(DECLARATIONS)
+
+    def test_incremental(self):
+        self.check(INCREMENTAL)
 
 
 if __name__ == "__main__":
