@@ -547,9 +547,6 @@ class Element:
         return self.attrib.get(key, default)
 
     def set(self, key, value):
-        if isinstance(value, QName) and value.namespace is not None and self._conventions.scoped_prefixes:
-            prefix = self._prefix_for(value.namespace, False)  # written as the tree spells the name
-            value = f"{prefix}:{value.localname}" if prefix else value.localname
         attrib = self._attrib
         if type(attrib) is _Attrib and attrib._xcache is self._xcache:
             attrib._store(key, value, self)  # the tree's library copy follows where it can

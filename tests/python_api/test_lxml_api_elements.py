@@ -48,10 +48,6 @@ FACTORIES = {
     "QName compare": "(etree.QName('{u}a') == etree.QName('u', 'a'), etree.QName('a') == 'a', "
                      "etree.QName('{u}a') < etree.QName('{u}b'), hash(etree.QName('a')) == hash('a'))",
     "QName as tag": "etree.Element(etree.QName('urn:x', 'y')).tag",
-    "QName attribute value in a namespace": "e = etree.Element('a', nsmap={'p': 'urn:p'}); "
-                                             "e.set(etree.QName('urn:p', 'k'), etree.QName('urn:p', 'v')); "
-                                             "(etree.tostring(e), e.items())",
-    "QName attribute value made prefix": "e = etree.Element('a'); e.set('k', etree.QName('urn:q', 'v')); etree.tostring(e)",
     "QName as attribute": "e = etree.Element('a'); e.set(etree.QName('urn:x', 'y'), etree.QName('v')); e.items()",
     "QName bad": "etree.QName('a b')",
     "QName empty": "etree.QName('')",
