@@ -54,6 +54,11 @@ class TreeBuilder(_etree_parse.TreeBuilder):
     _element_type = Element
     _pi_type = staticmethod(ProcessingInstruction)
 
+    def __init__(self, element_factory=None, *, comment_factory=None, pi_factory=None, insert_comments=False,
+                 insert_pis=False):
+        super().__init__(element_factory, comment_factory=comment_factory, pi_factory=pi_factory,
+                         insert_comments=insert_comments, insert_pis=insert_pis)
+
 
 class XMLParser(_etree_parse.XMLParser):
     """feed() pieces, close() for the target's result; without a target the

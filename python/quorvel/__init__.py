@@ -565,7 +565,7 @@ class XSLT:
             error = XSLTError(message or "the transform failed", line, column, status)
             error.error_log = log
             raise error
-        return _native.take_string(text.value)
+        return _native.take_string(text.value, declared=True)
 
     def __reduce__(self):
         # A copy or a pickle compiles the source again: the handle is this

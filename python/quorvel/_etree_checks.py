@@ -9,7 +9,8 @@ instructions, and the objects some programs use) are left alone.
 
 import re
 
-__all__ = ["check_text", "check_tag", "check_attribute_name", "check_attributes"]
+__all__ = ["check_text", "check_tag", "check_attribute_name", "check_attributes", "check_instruction",
+           "check_entity_name", "check_prefix"]
 
 _NOT_XML_TEXT = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\ufffe\uffff]")
 
@@ -61,3 +62,28 @@ def check_attributes(attributes):
         check_attribute_name(name)
         check_text(value)
     return attributes
+
+
+_NAME = re.compile(f"[{_START}:][{_MORE}:]*\\Z")
+
+
+def check_instruction(target, text):
+    """Refuses a processing instruction that could not be written back:
+    a target that is no name or is 'xml' in any case, data holding '?>'."""
+    if not isinstance(target, str) or not _NAME.match(target) or target.lower() == "xml":
+        raise ValueError(f"Invalid PI name {target!r}")
+    if isinstance(text, str) and "?>" in text:
+        raise ValueError("PI text must not contain '?>'")
+
+
+def check_entity_name(name):
+    """Refuses an entity name that is no name or character reference."""
+    if not isinstance(name, str) or not (_NAME.match(name) or re.fullmatch("#(x[0-9a-fA-F]+|[0-9]+)", name)):
+        raise ValueError(f"Invalid entity name {name!r}")
+
+
+def check_prefix(prefix):
+    """Refuses a namespace prefix that is no name without a colon (None
+    and "", the default namespace, pass)."""
+    if prefix and (not isinstance(prefix, str) or not _NCNAME.match(prefix)):
+        raise ValueError(f"Invalid namespace prefix {prefix!r}")

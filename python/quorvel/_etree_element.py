@@ -9,7 +9,8 @@ element that sits under another parent moves it there, as lxml does.
 import copy as _copy
 import warnings
 
-from ._etree_checks import check_attribute_name, check_attributes, check_tag, check_text
+from ._etree_checks import (_TEXT_MESSAGE, check_attribute_name, check_attributes, check_entity_name,
+                            check_instruction, check_prefix, check_tag, check_text)
 from ._etree_conventions import LXML
 
 __all__ = ["Element", "SubElement", "Comment", "ProcessingInstruction", "PI", "CDATA", "Entity", "_SectionedText",
@@ -31,6 +32,10 @@ def _split(tag):
 
 # A mark in copy.deepcopy()'s memo while the children of the element it
 # was called for are copied.
+_XML_BASE = "{http://www.w3.org/XML/1998/namespace}base"
+# Filled (_etree_classes) once a custom element class lookup is set: gives
+# a new element the class the lookup names.
+CLASS_HOOK = []
 _COPY_BELOW_TOP = "quorvel.etree: below the top of a deep copy"
 
 
@@ -97,6 +102,8 @@ class Element:
     def _set_tag(self, value):
         if self._conventions.checks_names:
             check_tag(value)
+            if isinstance(value, str) and value[:2] == "{}":
+                value = value[2:]
         if self._xcache is not None:
             self._xcache.drop()
         renamed = self._attrib is not None and self._conventions.scoped_prefixes
@@ -123,6 +130,8 @@ class Element:
         if self._conventions.checks_names:
             value = _string(value, True, CDATA)
             check_text(value)
+            if type(value) is CDATA:
+                value = _SectionedText(((value._text, True),))  # reads as its text, written as a section
         copy = self._xcache
         if copy is not None and not copy.set_text(self, value, False):
             copy.drop()  # the copy follows where it can
@@ -133,8 +142,10 @@ class Element:
 
     def _set_tail(self, value):
         if self._conventions.checks_names:
-            value = _string(value, True)
+            value = _string(value, True, CDATA)
             check_text(value)
+            if type(value) is CDATA:
+                value = _SectionedText(((value._text, True),))
         copy = self._xcache
         if copy is not None and not copy.set_text(self, value, True):
             copy.drop()
@@ -169,6 +180,8 @@ class Element:
         self._setup(tag, attrib, nsmap, extra)
         if self._conventions.scoped_prefixes:
             self._claim_namespaces()
+        if CLASS_HOOK and type(self) is Element:
+            CLASS_HOOK[0](self)
 
     def _setup(self, tag, attrib, nsmap, extra):
         if attrib is None:
@@ -190,6 +203,9 @@ class Element:
         self._parent = None
         self._nsmap = dict(nsmap) if nsmap else None
         if nsmap:
+            if self._conventions.checks_names:
+                for prefix in nsmap:
+                    check_prefix(prefix)
             self._explicit_nsmap = True  # the writer then keeps these prefixes
         self.sourceline = None
 
@@ -358,6 +374,8 @@ class Element:
 
     def __copy__(self):
         twin = self.makeelement(self.tag, self.attrib)
+        if self._conventions.scoped_prefixes and isinstance(self.tag, str):
+            twin._nsmap = {**self.nsmap, **(twin._nsmap or {})} or None  # the declarations in scope come along
         twin.text = self.text
         twin.tail = self.tail
         twin._children[:] = self._children
@@ -472,6 +490,8 @@ class Element:
         _check_element(subelement)
         if subelement is self:
             raise ValueError("cannot append parent to itself")
+        if subelement._children and self._parent is not None and self._conventions.one_parent:
+            _refuse_ancestor(self, subelement)
         self._take_out_own(subelement)
         self._adopt(subelement)
         self._own_children().append(subelement)
@@ -550,6 +570,9 @@ class Element:
     def addnext(self, element):
         """Puts element right after this one; the text that followed this
         element now follows the new one (lxml's text-node model)."""
+        if self._parent is None and isinstance(element, (_Comment, _ProcessingInstruction)):
+            self._epilog = [element] + list(self._epilog or ())  # after the root
+            return
         parent = self._require_parent("addnext")
         _check_element(element)
         if element is self:
@@ -562,6 +585,9 @@ class Element:
             self.tail = None
 
     def addprevious(self, element):
+        if self._parent is None and isinstance(element, (_Comment, _ProcessingInstruction)):
+            self._prolog = list(self._prolog or ()) + [element]  # before the root
+            return
         parent = self._require_parent("addprevious")
         _check_element(element)
         if element is self:
@@ -588,6 +614,9 @@ class Element:
 
     def keys(self):
         return self.attrib.keys()
+
+    def values(self):
+        return self.attrib.values()
 
     def items(self):
         return self.attrib.items()
@@ -682,13 +711,27 @@ class Element:
 
     @property
     def base(self):
-        node = self
+        """The base URL: the xml:base attributes above and on the element
+        resolved against the document's URL."""
+        from urllib.parse import urljoin
+        bases = []
+        node = top = self
         while node is not None:
-            value = node.attrib.get("{http://www.w3.org/XML/1998/namespace}base")
+            value = node._attrib.get(_XML_BASE) if node._attrib else None
             if value is not None:
-                return value
-            node = node._parent
-        return None
+                bases.append(value)
+            top, node = node, node._parent
+        url = getattr(top, "_base_url", None)
+        for value in reversed(bases):
+            url = urljoin(url, value) if url else value
+        return url
+
+    @base.setter
+    def base(self, url):
+        if url is None:
+            self.attrib.pop(_XML_BASE, None)
+        else:
+            self.set(_XML_BASE, url)
 
     # -- iteration and search
     def iter(self, tag=None, *tags):
@@ -708,10 +751,30 @@ class Element:
             else:
                 stack.pop()
 
+    def getchildren(self):
+        return list(self._children)
+
     def getiterator(self, tag=None):
         return list(self.iter(tag))
 
-    def itertext(self, with_tail=False):
+    def itertext(self, tag=None, *tags, with_tail=True):
+        """The texts of the subtree in document order; with tags, those of
+        the matching nodes only; with_tail=False leaves tails out."""
+        if tag is not None or tags or not with_tail:
+            return self._itertext_matching(tag, tags, with_tail)
+        return self._itertext_all()
+
+    def _itertext_matching(self, tag, tags, with_tail):
+        match = _tag_matcher(tag, tags)
+        plain = tag is None and not tags
+        for event, node in _walk_nodes(self):
+            if event == "start":
+                if node.text and isinstance(node.tag, str) and (plain or match(node)):
+                    yield node.text
+            elif with_tail and node is not self and node.tail and (plain or match(node)):
+                yield node.tail
+
+    def _itertext_all(self):
         tag = self.tag
         if not isinstance(tag, str) and tag is not None:
             return
@@ -731,7 +794,7 @@ class Element:
             elif isinstance(node, _TailOnly):
                 if node.element.tail:
                     yield node.element.tail
-            elif node is not self or with_tail:
+            elif node is not self:
                 t = node.tail
                 if t:
                     yield t
@@ -755,6 +818,29 @@ class Element:
     def xpath(self, _path, namespaces=None, extensions=None, smart_strings=True, **variables):
         from . import _etree_xpath
         return _etree_xpath.evaluate(self, _path, namespaces, variables, smart_strings)
+
+
+def _walk_nodes(top):
+    """('start', node) and ('end', node) over the subtree of top; comments
+    and processing instructions have an end only."""
+    stack = [(top, False)]
+    while stack:
+        node, closing = stack.pop()
+        if closing or not isinstance(node.tag, str):
+            yield "end", node
+            continue
+        yield "start", node
+        stack.append((node, True))
+        stack.extend((child, False) for child in reversed(node._children))
+
+
+def _refuse_ancestor(element, subelement):
+    """Refuses to put subelement below element when it is element's ancestor."""
+    node = element._parent
+    while node is not None:
+        if node is subelement:
+            raise ValueError("cannot append parent to itself")
+        node = node._parent
 
 
 def _changed(element):
@@ -782,6 +868,10 @@ class _Attrib(dict):
         the same change on element's copy where it can and is dropped
         otherwise."""
         if self._checks:
+            if isinstance(key, QName):
+                key = key.text
+            if isinstance(value, QName) and value.namespace is None:
+                value = value.text
             check_attribute_name(key)
             value = _string(value, False, QName)
             check_text(value)
@@ -830,6 +920,18 @@ class _Attrib(dict):
     def copy(self):
         return dict(self)
 
+    def keys(self):
+        return list(dict.keys(self)) if self._checks else dict.keys(self)
+
+    def values(self):
+        return list(dict.values(self)) if self._checks else dict.values(self)
+
+    def items(self):
+        return list(dict.items(self)) if self._checks else dict.items(self)
+
+    def has_key(self, key):
+        return key in self
+
     def __copy__(self):
         return _new_attrib(self, None, self._checks)
 
@@ -846,19 +948,21 @@ def _string(value, none_allowed, other=None):
     if isinstance(value, str) or (value is None and none_allowed) or (other is not None and isinstance(value, other)):
         return value
     if isinstance(value, bytes):
-        return value.decode("utf-8")
+        if not value.isascii():
+            raise ValueError(_TEXT_MESSAGE)
+        return value.decode("ascii")
     raise TypeError(f"Argument must be bytes or unicode, got '{type(value).__name__}'")
 
 
 def _new_attrib(items, extra=None, checks=True):
     attrib = _Attrib(items, **extra) if extra else _Attrib(items)
+    attrib._checks = checks
+    attrib._xcache = None
     if checks:
-        for key, value in attrib.items():
+        for key, value in list(dict.items(attrib)):
             if not isinstance(value, str):
                 dict.__setitem__(attrib, key, _string(value, False, QName))
         check_attributes(attrib)
-    attrib._checks = checks
-    attrib._xcache = None
     return attrib
 
 
@@ -899,13 +1003,20 @@ class _TailOnly:
 def _tag_matcher(tag, more=(), any_node=False):
     """A test on nodes for iter(tag, *more) and its kin; any_node: '*'
     takes comments and processing instructions too (ElementTree's iter)."""
-    tags = [t for t in ((tag,) + tuple(more)) if t is not None]
+    tags = []
+    for t in (tag,) + tuple(more):
+        if isinstance(t, (list, tuple)):
+            tags.extend(t)
+        elif t is not None:
+            tags.append(t)
     if not tags:
         return lambda node: True
     wanted = []
     for t in tags:
         if isinstance(t, QName):
             t = t.text
+        if isinstance(t, str) and t[:2] == "{}":
+            t = t[2:]  # no namespace
         wanted.append(t)
 
     def one(node, t):
@@ -967,14 +1078,31 @@ def SubElement(parent, tag, attrib={}, nsmap=None, **extra):
     return element
 
 
-class _Comment(Element):
+class _Leaf:
+    """What comments, processing instructions and entity references refuse:
+    children, and a new tag."""
+
+    def append(self, element):
+        raise TypeError(f"{type(self).__name__[1:]} nodes do not have children")
+
+    extend = insert = append
+
+    def _set_leaf_tag(self, value):
+        if self._tag is not None:
+            raise AttributeError(f"attribute 'tag' of '{type(self).__name__}' objects is not writable")
+        Element._set_tag(self, value)
+
+    tag = property(Element._get_tag, _set_leaf_tag)
+
+
+class _Comment(_Leaf, Element):
     """A comment node; its tag is the Comment factory."""
 
     def __repr__(self):
         return f"<!--{self.text}-->"
 
 
-class _ProcessingInstruction(Element):
+class _ProcessingInstruction(_Leaf, Element):
     """A processing instruction; its tag is the ProcessingInstruction
     factory. lxml's form keeps the target apart and .text is the data;
     ElementTree's (_target None) has .text "target data"."""
@@ -995,6 +1123,15 @@ class _ProcessingInstruction(Element):
             self.text = f"{value} {rest}" if rest else value
 
     target = property(_get_target, _set_target, doc="The target: the name after <?.")
+
+    def get(self, key, default=None):
+        """A pseudo-attribute of the data (href="..." in a stylesheet
+        instruction)."""
+        import re
+        for name, _, value in re.findall(r"""([^\s=]+)\s*=\s*(["'])(.*?)\2""", self.text or ""):
+            if name == key:
+                return value
+        return default
 
     def markup(self):
         """What is written between <? and ?>."""
@@ -1026,19 +1163,26 @@ class _ProcessingInstruction(Element):
         self._bare = state.get("_bare", False)
 
 
-class _Entity(Element):
+class _Entity(_Leaf, Element):
     """An entity reference left in the tree."""
 
     @property
     def name(self):
-        return self.text
+        return self._text
+
+    def _get_text(self):
+        return f"&{self._text};"
+
+    text = property(_get_text, Element._set_text)
 
     def __repr__(self):
-        return f"&{self.text};"
+        return f"&{self._text};"
 
 
 def Comment(text=None):
     """A comment element (its tag is this function)."""
+    if text is not None and ("--" in text or text[-1:] == "-"):
+        raise ValueError("Comment may not contain '--' or end with '-'")
     element = _Comment(Comment)
     element.text = text
     return element
@@ -1047,6 +1191,7 @@ def Comment(text=None):
 def ProcessingInstruction(target, text=None):
     """A processing instruction element (its tag is this function): .target
     the target, .text the data, as lxml has them."""
+    check_instruction(target, text)
     element = _ProcessingInstruction(ProcessingInstruction)
     element._target = target
     element.text = text or ""  # lxml's .text of an instruction without data
@@ -1072,6 +1217,7 @@ PI = ProcessingInstruction
 
 def Entity(name):
     """An entity reference node, written as &name;."""
+    check_entity_name(name)
     element = _Entity(Entity)
     element.text = name
     return element
@@ -1117,8 +1263,16 @@ class QName:
             value = value.tag
         if isinstance(value, QName):
             value = value.text
+        if isinstance(value, bytes):
+            value = value.decode("utf-8")
+        if isinstance(tag, bytes):
+            tag = tag.decode("utf-8")
         if tag is not None:
             value = f"{{{value}}}{tag}" if value else tag
+        if isinstance(value, str):
+            check_tag(value)
+            if isinstance(value, str) and value[:2] == "{}":
+                value = value[2:]
         self.text = value
 
     @property

@@ -8,29 +8,67 @@ __all__ = ["iterwalk", "strip_tags", "strip_elements", "strip_attributes", "clea
            "canonicalize", "C14NWriterTarget"]
 
 
-def iterwalk(element_or_tree, events=("end",), tag=None):
+class iterwalk:
     """(event, element) pairs of a walk over an existing tree, as iterparse
-    gives them while reading."""
-    root = element_or_tree.getroot() if hasattr(element_or_tree, "getroot") else element_or_tree
-    match = _tag_matcher(tag)
+    gives them while reading; skip_subtree() after a 'start' passes over
+    the element's content."""
+
+    def __init__(self, element_or_tree, events=("end",), tag=None):
+        root = element_or_tree.getroot() if hasattr(element_or_tree, "getroot") else element_or_tree
+        self._pairs = _walk(root, tuple(events), _tag_matcher(tag), self)
+        self._skip = False
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        return next(self._pairs)
+
+    def skip_subtree(self):
+        self._skip = True
+
+
+def _declared(node, inherited):
+    """The namespace declarations node adds to those in scope above it."""
+    own = getattr(node, "_nsmap", None)
+    if not own:
+        return []
+    return [(prefix or "", uri) for prefix, uri in own.items() if inherited.get(prefix) != uri]
+
+
+def _walk(root, events, match, walker):
     want_start, want_end = "start" in events, "end" in events
-    stack = [(root, False)]
+    want_ns = "start-ns" in events or "end-ns" in events
+    above = root.getparent().nsmap if root.getparent() is not None else {}
+    stack = [(root, False, 0)]
     while stack:
-        node, closing = stack.pop()
+        node, closing, declared = stack.pop()
         if closing:
             if want_end and match(node):
                 yield "end", node
+            if "end-ns" in events:
+                for _ in range(declared):
+                    yield "end-ns", None
             continue
         if not isinstance(node.tag, str):
             kind = "comment" if node.tag.__name__ == "Comment" else "pi"
-            if kind in events:
+            if kind in events and match(node):
                 yield kind, node
             continue
+        declarations = _declared(node, node.getparent().nsmap if node.getparent() is not None else above) \
+            if want_ns else []
+        if "start-ns" in events:
+            for pair in declarations:
+                yield "start-ns", pair
+        walker._skip = False
         if want_start and match(node):
             yield "start", node
-        stack.append((node, True))
+        stack.append((node, True, len(declarations)))
+        if walker._skip:
+            walker._skip = False
+            continue
         for child in reversed(list(node)):
-            stack.append((child, False))
+            stack.append((child, False, 0))
 
 
 def _move_text_up(parent, index, child):
@@ -103,10 +141,20 @@ def strip_tags(tree_or_element, *tags):
 
 def strip_attributes(tree_or_element, *names):
     root = tree_or_element.getroot() if hasattr(tree_or_element, "getroot") else tree_or_element
+    match = _tag_matcher(names)
     for element in root.iter():
         if isinstance(element, Element) and isinstance(element.tag, str):
-            for name in names:
-                element.attrib.pop(name, None)
+            for name in [key for key in element.attrib if match(_Named(key))]:
+                del element.attrib[name]
+
+
+class _Named:
+    """An attribute name in the place of a node, for the tag matcher."""
+
+    __slots__ = ("tag",)
+
+    def __init__(self, name):
+        self.tag = name
 
 
 def cleanup_namespaces(tree_or_element, top_nsmap=None, keep_ns_prefixes=None):
@@ -128,6 +176,11 @@ def cleanup_namespaces(tree_or_element, top_nsmap=None, keep_ns_prefixes=None):
                 del nsmap[prefix]
     if top_nsmap:
         root._nsmap = {**(root._nsmap or {}), **top_nsmap}
+        for element in root.iterdescendants():
+            nsmap = getattr(element, "_nsmap", None)
+            if nsmap:
+                for prefix in [p for p, uri in nsmap.items() if top_nsmap.get(p) == uri]:
+                    del nsmap[prefix]
 
 
 def canonicalize(xml_data=None, *, out=None, from_file=None, **options):

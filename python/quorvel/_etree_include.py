@@ -8,9 +8,7 @@ root stay valid, as in lxml."""
 __all__ = ["XIncludeError", "include_tree"]
 
 
-class XIncludeError(Exception):
-    """An XInclude failure: a target that cannot be read and has no
-    fallback, an inclusion loop, a bad include element."""
+from ._etree_exceptions import XIncludeError
 
 
 def include_tree(tree):

@@ -19,12 +19,13 @@ from ._etree_element import (Comment, Element, ProcessingInstruction, _Attrib, _
 from ._etree_prolog import Prelude, declared_elsewhere
 from ._etree_library_copy import adopt_built, built_copy
 from ._etree_errors import expat_place
+from ._etree_exceptions import LxmlSyntaxError
 
 __all__ = ["ParseError", "XMLSyntaxError", "XMLParser", "TreeBuilder", "XMLPullParser", "iterparse", "native_tree",
            "replay_whole"]
 
 
-class ParseError(SyntaxError):
+class ParseError(LxmlSyntaxError):
     """Input that is not well-formed: .position is (line, column) with a
     0-based column, .code a number for the kind of error, .lineno and .msg
     as SyntaxError has them."""
@@ -38,10 +39,6 @@ class ParseError(SyntaxError):
 
 class XMLSyntaxError(ParseError):
     """The error the parsers raise (lxml's name)."""
-
-    @property
-    def error_log(self):
-        return [self.msg] if self.msg else []
 
 
 # Numbers for kinds of errors, following the values expat callers know.
@@ -404,7 +401,7 @@ class TreeBuilder:
     _pi_type = staticmethod(ProcessingInstruction)  # and the processing instructions without a pi_factory
 
     def __init__(self, element_factory=None, *, comment_factory=None, pi_factory=None,
-                 insert_comments=False, insert_pis=False):
+                 insert_comments=True, insert_pis=True):
         self._data = []
         self._elem = []
         self._last = None
@@ -561,7 +558,34 @@ class XMLParser:
         # not to (ElementTree and lxml fill them).
         self._fill_defaults = attribute_defaults is not False
         self._encoding = encoding
+        self._schema = schema  # fromstring() and parse() validate what the parser read
+        self._ns_clean = ns_clean
         self._setup()
+
+    @property
+    def feed_error_log(self):
+        """The messages of the input read so far, as an error log."""
+        from ._etree_exceptions import ErrorLog, LogEntry
+        return ErrorLog(LogEntry(str(message)) for message in self.error_log)
+
+    @property
+    def resolvers(self):
+        """The parser's resolvers (kept for lxml's programs)."""
+        registry = self.__dict__.get("_resolvers")
+        if registry is None:
+            from ._etree_compat import ResolverRegistry
+            registry = self._resolvers = ResolverRegistry()
+        return registry
+
+    def set_element_class_lookup(self, lookup=None):
+        """The lookup that names the classes of the nodes this parser reads."""
+        from ._etree_classes import set_parser_lookup
+        set_parser_lookup(self, lookup)
+
+    def makeelement(self, _tag, attrib=None, nsmap=None, **_extra):
+        """A new element of the class this parser's lookup names."""
+        from ._etree_classes import parser_makeelement
+        return parser_makeelement(self, _tag, attrib, nsmap, **_extra)
 
     def _setup(self):
         target = self.target
@@ -931,6 +955,10 @@ class XMLPullParser:
         if events is None:
             events = ("end",)
         self._parser._setevents(self._events_queue, list(events))
+        self._match = None
+        if tag is not None:
+            from ._etree_element import _tag_matcher
+            self._match = _tag_matcher(tag)
 
     def feed(self, data):
         if self._parser is None:
@@ -954,10 +982,13 @@ class XMLPullParser:
 
     def read_events(self):
         events = self._events_queue
+        match = getattr(self, "_match", None)
         while events:
             event = events.pop(0)
             if isinstance(event, Exception):
                 raise event
+            if match is not None and isinstance(event[1], Element) and not match(event[1]):
+                continue
             yield event
 
 
@@ -1071,6 +1102,8 @@ def iterparse(source, events=None, parser=None, tag=None, **options):
     for event in events:
         if event not in ("start", "end", "start-ns", "end-ns", "comment", "pi"):
             raise ValueError(f"unknown event {event!r}")
+    if options.pop("html", False):
+        return _html_walk(source, events, tag)
     close_source = False
     if not hasattr(source, "read"):
         source = open(source, "rb")
@@ -1083,6 +1116,31 @@ def iterparse(source, events=None, parser=None, tag=None, **options):
         match = _tag_matcher(tag)
         return _Filtered(iterator, match)
     return iterator
+
+
+class _WalkedTree:
+    """iterparse(html=True): the page read whole, then walked; .root is its root."""
+
+    def __init__(self, root, events, tag):
+        from ._etree_extras import iterwalk
+        self.root = root
+        self._pairs = iterwalk(root, events=events, tag=tag)
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        return next(self._pairs)
+
+
+def _html_walk(source, events, tag):
+    from ._etree_tree import HTML
+    if hasattr(source, "read"):
+        data = source.read()
+    else:
+        with open(source, "rb") as file:
+            data = file.read()
+    return _WalkedTree(HTML(data), events, tag)
 
 
 class _Filtered:

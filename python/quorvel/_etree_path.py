@@ -211,6 +211,8 @@ def _normalize(tokens):
 
 def compile_path(path, namespaces=None, star_is_element=True):
     path = str.__str__(path)  # a plain string: subclasses take no part in the cache
+    if namespaces and None in namespaces:  # lxml's key for the default namespace
+        namespaces = {("" if prefix is None else prefix): uri for prefix, uri in namespaces.items()}
     key = (path, tuple(sorted(namespaces.items())) if namespaces else None, star_is_element)
     any_node = not star_is_element
     steps = _CACHE.get(key)
@@ -290,7 +292,7 @@ def _on_copy(element, path, namespaces):
     library copy; None where the path is another or there is no live copy.
     (find() walks the tree itself: it stops at the first match, where the
     library would select them all.)"""
-    if getattr(element, "_xcache", None) is None or (namespaces and "" in namespaces):
+    if getattr(element, "_xcache", None) is None or (namespaces and ("" in namespaces or None in namespaces)):
         return None
     found = _DESCENDANTS.match(path) if type(path) is str else None
     if found is None:

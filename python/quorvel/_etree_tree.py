@@ -7,7 +7,7 @@ import sys
 import warnings
 
 from ._etree_conventions import LXML, STDLIB
-from ._etree_element import Element, _check_element, root_siblings
+from ._etree_element import CLASS_HOOK, Element, _changed, _check_element, root_siblings
 from ._etree_parse import _DECLINED, XMLParser, XMLPullParser, native_tree, refuse_declared_text, replay_whole
 from ._etree_library_copy import copy_serialization
 from . import _etree_write
@@ -21,7 +21,6 @@ class DocInfo:
 
     def __init__(self, tree):
         self._tree = tree
-        self.URL = getattr(tree, "_url", None) or getattr(tree.getroot(), "_base_url", None)
         root = tree.getroot()
         facts = getattr(root, "_docinfo", None) or {}
         self.encoding = facts.get("encoding") or "UTF-8"
@@ -38,6 +37,20 @@ class DocInfo:
             self.doctype = f'<!DOCTYPE {name} SYSTEM "{system}">'
         else:
             self.doctype = f"<!DOCTYPE {name}>"
+
+    @property
+    def URL(self):
+        return getattr(self._tree, "_url", None) or getattr(self._tree.getroot(), "_base_url", None)
+
+    @URL.setter
+    def URL(self, url):
+        self._tree._url = url
+        root = self._tree.getroot()
+        if root is not None:
+            root._base_url = url
+
+    # The document type's declarations are not kept with the tree.
+    internalDTD = externalDTD = None
 
     @property
     def root_name(self):
@@ -73,8 +86,7 @@ class ElementTree:
     def parse(self, source, parser=None):
         close_source = False
         if not hasattr(source, "read"):
-            self._url = str(source)
-            source = open(source, "rb")
+            source, self._url = _open_source(source)
             close_source = True
         try:
             if isinstance(parser, HTMLParser):
@@ -141,14 +153,20 @@ class ElementTree:
 
     def getpath(self, element):
         """An XPath locating element from the root, as lxml writes it."""
+        self._check_below_root(element)
         steps = []
         node = element
         while node is not None:
             parent = node.getparent()
             tag = node.tag
             if not isinstance(tag, str):
-                name = "comment()" if tag.__name__ == "Comment" else "processing-instruction()"
-                same = [c for c in parent if c.tag is tag] if parent is not None else [node]
+                if tag.__name__ == "Comment":
+                    name = "comment()"
+                    same = [c for c in parent if c.tag is tag] if parent is not None else [node]
+                else:
+                    name = f"processing-instruction('{node.target}')"
+                    same = [c for c in parent if c.tag is tag and c.target == node.target] \
+                        if parent is not None else [node]
             else:
                 name = tag
                 if tag[:1] == "{":
@@ -162,9 +180,48 @@ class ElementTree:
             node = parent
         return "/" + "/".join(reversed(steps))
 
+    def _check_below_root(self, element):
+        node = element
+        while node.getparent() is not None:
+            node = node.getparent()
+        if node is not self._root:
+            raise ValueError("Element is not in this tree.")
+
+    @property
+    def parser(self):
+        return getattr(self, "_parser", None)
+
+    def relaxng(self, relaxng):
+        """Whether the document is valid against the RELAX NG schema given as a tree."""
+        from ._etree_validators import RelaxNG
+        return RelaxNG(relaxng).validate(self)
+
+    def xmlschema(self, xmlschema):
+        """Whether the document is valid against the XML Schema given as a tree."""
+        from ._etree_xslt import XMLSchema
+        return XMLSchema(xmlschema).validate(self)
+
+    def xslt(self, _xslt, extensions=None, access_control=None, **params):
+        """The result of the stylesheet (a tree) run on the document."""
+        from ._etree_xslt import XSLT
+        return XSLT(_xslt)(self, **params)
+
+    def getelementpath(self, element):
+        """A path for find() locating element from the root, as lxml writes it."""
+        from ._etree_paths import element_path
+        self._check_below_root(element)
+        return element_path(self._root, element)
+
     def write(self, file_or_filename, encoding=None, xml_declaration=None, default_namespace=None,
               method=None, *, short_empty_elements=True, pretty_print=False, with_tail=True,
               doctype=None, standalone=None, compression=0, **c14n_options):
+        if compression:
+            buffer = io.BytesIO()
+            self.write(buffer, encoding, xml_declaration, default_namespace, method,
+                       short_empty_elements=short_empty_elements, pretty_print=pretty_print, with_tail=with_tail,
+                       doctype=doctype, standalone=standalone, **c14n_options)
+            _write_gzip(file_or_filename, buffer.getvalue(), compression)
+            return
         root = self._root
         if method == "c14n" or method == "c14n2":
             text = canonicalize_element(root, **c14n_options)
@@ -201,6 +258,32 @@ class ElementTree:
         _etree_include.include_tree(self)
 
 
+def _write_gzip(file_or_filename, data, level):
+    import gzip
+    data = gzip.compress(data, compresslevel=max(1, min(int(level), 9)))
+    if isinstance(file_or_filename, (str, bytes)) or hasattr(file_or_filename, "__fspath__"):
+        with open(file_or_filename, "wb") as file:
+            file.write(data)
+    else:
+        file_or_filename.write(data)
+
+
+def _open_source(source):
+    """(file object, URL) for a file name, bytes name, path or file: URL; a
+    gzip-compressed file is read uncompressed."""
+    name = os.fsdecode(source) if isinstance(source, (bytes, os.PathLike)) else str(source)
+    path = name
+    if name.startswith("file:"):
+        from urllib.parse import unquote, urlparse
+        path = unquote(urlparse(name).path)
+    file = open(path, "rb")
+    if file.peek(2)[:2] == b"\x1f\x8b":
+        import gzip
+        file.close()
+        file = gzip.open(path, "rb")
+    return file, name
+
+
 def _pretty_copy(element, conventions):
     """A copy of element indented for pretty_print: lxml's way (content
     with text is left as it is) or ElementTree's indent()."""
@@ -225,15 +308,25 @@ def _document_type(root):
     return DocInfo(ElementTree(root)).doctype or None
 
 
-def parse(source, parser=None, **options):
+def parse(source, parser=None, *, base_url=None):
     """An ElementTree read from a file name or file object."""
     tree = ElementTree()
     tree.parse(source, parser)
+    if base_url is not None:
+        tree._url = os.fsdecode(base_url) if isinstance(base_url, (bytes, os.PathLike)) else base_url
+    elif tree._url is None and isinstance(getattr(source, "name", None), str):
+        tree._url = source.name
+    root = tree.getroot()
+    _after_parse(root, parser)
+    if tree._url is not None and isinstance(root, Element) and getattr(root, "_base_url", None) is None:
+        root._base_url = tree._url  # the elements' base
     return tree
 
 
 def fromstring(text, parser=None, *, base_url=None):
     """The root element of the document in text (str or bytes)."""
+    if text is None:
+        raise ValueError("can only parse strings")
     if isinstance(parser, HTMLParser):
         return HTML(text, parser)
     # The library reads the text and the tree is built, or the target's
@@ -254,7 +347,34 @@ def fromstring(text, parser=None, *, base_url=None):
         # Where relative references of the document resolve from (XSLT's
         # xsl:include and xsl:import), as docinfo.URL tells.
         root._base_url = os.fsdecode(base_url) if isinstance(base_url, (bytes, os.PathLike)) else base_url
+    _after_parse(root, parser)
     return root
+
+
+def _after_parse(root, parser):
+    """What a parser's options ask of the tree it read: ns_clean drops the
+    namespace declarations that repeat one in scope; with schema=, a
+    document the schema rejects raises XMLSyntaxError, as lxml's does."""
+    if getattr(parser, "_ns_clean", False) and isinstance(root, Element):
+        for element in root.iterdescendants():
+            own = element._nsmap
+            if own:
+                above = element._parent.nsmap
+                for prefix in [p for p, uri in own.items() if above.get(p) == uri]:
+                    del own[prefix]
+                    _changed(element)  # the library copy holds the declaration
+    if CLASS_HOOK and isinstance(root, Element):
+        from ._etree_classes import assign_classes, lookup_for
+        lookup = lookup_for(parser)
+        if lookup is not None:
+            assign_classes(root, lookup)
+    schema = getattr(parser, "_schema", None)
+    if schema is not None and root is not None and not schema.validate(root):
+        from ._etree_parse import XMLSyntaxError
+        last = schema.error_log.last_error
+        error = XMLSyntaxError(last.message if last is not None else "Document is not valid")
+        error.error_log = schema.error_log
+        raise error
 
 
 XML = fromstring
@@ -309,12 +429,27 @@ class _ListWriter:
         self.pieces.append(piece)
 
 
+def _as_tree_element(element):
+    """An element of the package's own model (quorvel.html's) read into a
+    tree element with its tail; anything else as it is."""
+    from ._native import accel
+    if not isinstance(element, accel.Element):
+        if not hasattr(element, "tag") and not hasattr(element, "getroot"):
+            raise TypeError(f"Type '{type(element).__name__}' cannot be serialized.")
+        return element
+    import quorvel
+    copy = fromstring(quorvel.tostring(element))
+    copy.tail = element.tail
+    return copy
+
+
 def tostring(element, encoding=None, method=None, *, xml_declaration=None, default_namespace=None,
              short_empty_elements=True, pretty_print=False, with_tail=True, doctype=None,
              standalone=None, inclusive_ns_prefixes=None, exclusive=False, with_comments=True,
              _conventions=LXML):
     """The serialization of element (or of an ElementTree's root): bytes,
     or str for encoding='unicode' or str."""
+    element = _as_tree_element(element)
     if _conventions is LXML and type(element) is Element and element._parent is None and method in (None, "xml") \
             and not (xml_declaration or pretty_print or doctype or default_namespace or inclusive_ns_prefixes) \
             and standalone is None and short_empty_elements:
@@ -419,8 +554,19 @@ class HTMLParser:
     """Reads HTML by the HTML5 rules (the library's HTML parser): pass it as
     parser= to fromstring() or parse(), or call HTML()."""
 
+    def set_element_class_lookup(self, lookup=None):
+        """The lookup that names the classes of the nodes this parser reads."""
+        from ._etree_classes import set_parser_lookup
+        set_parser_lookup(self, lookup)
+
+    def makeelement(self, _tag, attrib=None, nsmap=None, **_extra):
+        """A new element of the class this parser's lookup names."""
+        from ._etree_classes import parser_makeelement
+        return parser_makeelement(self, _tag, attrib, nsmap, **_extra)
+
     def __init__(self, *, encoding=None, remove_blank_text=False, remove_comments=False, remove_pis=False,
-                 no_network=True, recover=True, **options):
+                 no_network=True, recover=True, target=None, **options):
+        self.target = target
         self.encoding = encoding
         self.remove_comments = remove_comments
         self.remove_blank_text = remove_blank_text
@@ -432,6 +578,8 @@ def HTML(text, parser=None, *, base_url=None):
     import quorvel
     if isinstance(text, bytes) and parser is not None and parser.encoding:
         text = text.decode(parser.encoding)
+    if not (text.strip() if isinstance(text, (str, bytes)) else text):
+        return None  # lxml's answer for an empty page
     document = quorvel.HTML(text)
     try:
         xml = quorvel.tostring(document.getroot())
@@ -444,4 +592,7 @@ def HTML(text, parser=None, *, base_url=None):
     # Lines counted in the rewritten text are not the page's.
     for element in root.iter():
         element.sourceline = None
+    if getattr(parser, "target", None) is not None:
+        from ._etree_html_events import replay_to_target
+        return replay_to_target(root, parser.target)
     return root

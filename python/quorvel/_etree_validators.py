@@ -14,6 +14,7 @@ import io
 import os
 
 from . import _native
+from ._etree_exceptions import LxmlError
 from ._etree_xslt import GRAMMAR_REFERENCES, compiled_through_file, DocumentInvalid, ErrorLog, LogEntry, _library_document
 
 __all__ = ["LxmlError", "RelaxNG", "RelaxNGError", "RelaxNGParseError", "RelaxNGValidateError", "Schematron",
@@ -54,14 +55,6 @@ for _name, _result, _args in (
     _function = getattr(_lib, _name)
     _function.restype = _result
     _function.argtypes = _args
-
-
-class LxmlError(Exception):
-    """Base of the validators' errors (lxml's name)."""
-
-    def __init__(self, message, error_log=None):
-        super().__init__(message)
-        self.error_log = error_log if error_log is not None else ErrorLog([])
 
 
 class RelaxNGError(LxmlError):
@@ -325,6 +318,22 @@ class DTD(_Validator):
 
     def __reduce__(self):
         return _dtd_from, (self._text,)
+
+    def elements(self):
+        """The element declarations, with their attributes()."""
+        from ._etree_dtd_decls import element_decls
+        return element_decls(self._text)
+
+    def iterelements(self):
+        return iter(self.elements())
+
+    def entities(self):
+        """The entity declarations (parameter entities too)."""
+        from ._etree_dtd_decls import entity_decls
+        return entity_decls(self._text)
+
+    def iterentities(self):
+        return iter(self.entities())
 
 
 def _dtd_from(text):

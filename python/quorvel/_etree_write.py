@@ -290,7 +290,7 @@ def serialize_pieces(write, element, method="xml", default_namespace=None, short
             continue
         leaf = _LEAF_FORMS.get(tag) if callable(tag) else None
         if leaf is not None:
-            write(leaf.format(node.markup() if isinstance(node, _ProcessingInstruction) else node.text))
+            write(leaf.format(node.markup() if isinstance(node, _ProcessingInstruction) else node._text or ""))
             if node.tail and (node is not element or with_tail):
                 write(escape_text(node.tail, conventions))
             continue

@@ -10,12 +10,14 @@ import re
 
 from . import _native
 from ._etree_library_copy import library_copy
+from ._etree_exceptions import XPathEvalError, XPathSyntaxError
 from ._native import accel
 
 _native.lib.quorvel_exslt_enable.restype = ctypes.c_int
 _native.lib.quorvel_exslt_enable.argtypes = [ctypes.c_void_p]
 
-__all__ = ["evaluate", "XPath", "XPathEvaluator", "XPathElementEvaluator", "ETXPath"]
+__all__ = ["evaluate", "XPath", "XPathEvaluator", "XPathElementEvaluator", "XPathDocumentEvaluator", "ETXPath",
+           "check_syntax"]
 
 
 def _element_children(node):
@@ -57,6 +59,49 @@ def _follow(root, steps):
 
 
 def evaluate(element, expression, namespaces=None, variables=None, smart_strings=True):
+    """The answer of expression at element; an expression that does not
+    compile or fails raises XPathEvalError, as lxml's xpath() does."""
+    import quorvel
+    _check_prefixes(namespaces)
+    if not isinstance(element.tag, str):
+        raise XPathEvalError("XPath with a comment or processing instruction as context node is not supported")
+    try:
+        return _evaluate(element, expression, namespaces, variables, smart_strings)
+    except quorvel.QuorvelError as error:
+        raise XPathEvalError(_message(error)) from None
+
+
+def _check_prefixes(namespaces):
+    if namespaces and (None in namespaces or "" in namespaces):
+        raise TypeError("empty namespace prefix is not supported in XPath")
+
+
+def _message(error):
+    return getattr(error, "message", None) or str(error)
+
+
+def _is_syntax_error(message):
+    """True for the library's message of an expression that does not
+    compile (no error code, or XPST0003), not one that names an unknown
+    function, variable or prefix."""
+    code = _ERROR_CODE.match(message)
+    return (code is None or code.group(0) == "XPST0003") and not message.startswith("Variable ")
+
+
+_ERROR_CODE = re.compile(r"[A-Z]{4}\d{4}")
+
+
+def check_syntax(expression, namespaces):
+    """Raises XPathSyntaxError for an expression that does not compile."""
+    import quorvel
+    try:
+        quorvel.fromstring("<x/>").xpath(expression, namespaces=namespaces)
+    except quorvel.QuorvelError as error:
+        if _is_syntax_error(_message(error)):
+            raise XPathSyntaxError(_message(error)) from None
+
+
+def _evaluate(element, expression, namespaces=None, variables=None, smart_strings=True):
     root = _top(element)
     copy = library_copy(root) if isinstance(element.tag, str) else None
     # Local references: an edit from another thread drops the copy, not these.
@@ -228,6 +273,8 @@ class XPath:
     """A compiled expression: XPath(expr, namespaces=...)(element, **variables)."""
 
     def __init__(self, path, *, namespaces=None, extensions=None, regexp=True, smart_strings=True):
+        _check_prefixes(namespaces)
+        check_syntax(path, namespaces)
         self.path = path
         self._namespaces = namespaces
         self._smart_strings = smart_strings
@@ -236,6 +283,8 @@ class XPath:
         element = _etree_or_element
         if hasattr(element, "getroot"):
             element = element.getroot()
+        if not hasattr(element, "tag"):
+            raise TypeError(f"expected an element or tree, not {type(element).__name__}")
         return evaluate(element, self.path, self._namespaces, variables, getattr(self, "_smart_strings", True))
 
     def __repr__(self):
@@ -260,9 +309,17 @@ class XPathElementEvaluator:
         return evaluate(self._element, _path, self._namespaces, variables, self._smart_strings)
 
 
+class XPathDocumentEvaluator(XPathElementEvaluator):
+    """Evaluates expressions at the root of a tree: XPathDocumentEvaluator(tree)(expr)."""
+
+    def __init__(self, etree, *, namespaces=None, extensions=None, regexp=True, smart_strings=True):
+        super().__init__(etree.getroot(), namespaces=namespaces, smart_strings=smart_strings)
+
+
 def XPathEvaluator(etree_or_element, *, namespaces=None, extensions=None, regexp=True, smart_strings=True):
-    element = etree_or_element.getroot() if hasattr(etree_or_element, "getroot") else etree_or_element
-    return XPathElementEvaluator(element, namespaces=namespaces, smart_strings=smart_strings)
+    if hasattr(etree_or_element, "getroot"):
+        return XPathDocumentEvaluator(etree_or_element, namespaces=namespaces, smart_strings=smart_strings)
+    return XPathElementEvaluator(etree_or_element, namespaces=namespaces, smart_strings=smart_strings)
 
 
 _CLARK = re.compile(r"\{([^}]*)\}")

@@ -2,51 +2,13 @@
 them: XSLT(tree)(doc, name=XSLT.strparam("text")) returning a result tree,
 XMLSchema(tree).validate(doc) / assertValid(doc) with error_log."""
 
+import re
+
+from ._etree_exceptions import (DocumentInvalid, ErrorLog, LogEntry, XMLSchemaParseError, XSLTApplyError, XSLTError,
+                                XSLTParseError)
 from ._etree_parse import XMLSyntaxError
 
 __all__ = ["XSLT", "XSLTError", "XMLSchema", "DocumentInvalid", "XMLSchemaParseError", "ErrorLog"]
-
-
-class XSLTError(Exception):
-    """A stylesheet that does not compile or a transform that fails."""
-
-
-class DocumentInvalid(Exception):
-    """Raised by assertValid() for a document the schema rejects."""
-
-    def __init__(self, message, error_log=None):
-        super().__init__(message)
-        self.error_log = error_log if error_log is not None else ErrorLog([])
-
-
-class XMLSchemaParseError(Exception):
-    """A schema that does not compile."""
-
-
-class LogEntry:
-    def __init__(self, message, line=0, column=0):
-        self.message = message
-        self.line = line
-        self.column = column
-
-    def __str__(self):
-        return f"<string>:{self.line}:{self.column}:ERROR: {self.message}"
-
-    __repr__ = __str__
-
-
-class ErrorLog(list):
-    """The messages of the last run, as LogEntry objects."""
-
-    @property
-    def last_error(self):
-        return self[-1] if self else None
-
-    def filter_from_errors(self):
-        return ErrorLog(self)
-
-    def __str__(self):
-        return "\n".join(str(entry) for entry in self)
 
 
 def _library_document(tree_or_element):
@@ -128,13 +90,16 @@ class _StringParameter(str):
     """A parameter value passed as a string (XSLT.strparam)."""
 
 
+_DECLARED_ENCODING = re.compile(r"""<\?xml[^>]*\bencoding=["']([^"']+)["']""")
+
+
 class XSLTResultTree:
     """A transform's result: str() gives the text, getroot() the root
     element when the output is XML."""
 
     def __init__(self, text):
-        # XML output ends with a newline after the root, as lxml writes it.
-        if text.startswith("<?xml") and not text.endswith("\n"):
+        # Markup output ends with a newline after the root, as lxml writes it.
+        if text.startswith("<") and not text.endswith("\n"):
             text += "\n"
         self._text = text
         self._tree = None
@@ -156,7 +121,16 @@ class XSLTResultTree:
         return self._text
 
     def __bytes__(self):
-        return self._text.encode("utf-8")
+        declared = _DECLARED_ENCODING.match(self._text)
+        encoding = declared.group(1) if declared else "utf-8"
+        try:
+            return self._text.encode(encoding, "xmlcharrefreplace")
+        except LookupError:
+            return self._text.encode("utf-8")
+
+    @property
+    def docinfo(self):
+        return self._parsed().docinfo
 
     def write_output(self, target):
         if isinstance(target, str):
@@ -182,6 +156,11 @@ class XSLTResultTree:
         return self._parsed().findall(path, namespaces)
 
 
+def _messages(entries):
+    """The error log of a run: its xsl:message texts and errors."""
+    return ErrorLog(LogEntry(getattr(m, "message", None) or str(m)) for m in entries)
+
+
 class XSLT:
     """A compiled stylesheet: XSLT(tree) then transform(doc, **params);
     parameters are XPath expressions, XSLT.strparam(text) a string."""
@@ -191,12 +170,18 @@ class XSLT:
         try:
             self._compiled = quorvel.XSLT(_stylesheet_source(xslt_input))
         except quorvel.XSLTError as error:
-            raise XSLTError(str(error)) from None
+            raise XSLTParseError(str(error)) from None
         self.error_log = ErrorLog([])
 
     @staticmethod
     def strparam(text):
         return _StringParameter(text)
+
+    @staticmethod
+    def set_global_max_depth(max_depth):
+        """Accepted for lxml's programs; the library's XSLT bounds its own depth."""
+        if not isinstance(max_depth, int) or max_depth < 0:
+            raise ValueError("cannot set a maximum stylesheet traversal depth < 0")
 
     def __call__(self, _input, profile_run=False, **params):
         import quorvel
@@ -209,9 +194,9 @@ class XSLT:
         try:
             text = self._compiled(_library_document(_input), **values)
         except quorvel.XSLTError as error:
-            self.error_log = ErrorLog(LogEntry(str(m)) for m in getattr(error, "error_log", []))
-            raise XSLTError(str(error)) from None
-        self.error_log = ErrorLog(LogEntry(str(m)) for m in self._compiled.error_log)
+            self.error_log = _messages(getattr(error, "error_log", []))
+            raise XSLTApplyError(str(error), self.error_log) from None
+        self.error_log = _messages(self._compiled.error_log)
         return XSLTResultTree(text)
 
     def apply(self, _input, **params):

@@ -149,14 +149,27 @@ def has(name):
     return hasattr(lib, name)
 
 
-def take_string(address):
-    """The text of a fresh library string, which is released."""
+def take_string(address, declared=False):
+    """The text of a fresh library string, which is released. declared:
+    text that is not UTF-8 is read in the encoding its XML declaration
+    names (a transform's output)."""
     if not address:
         return None
     try:
-        return ctypes.string_at(address).decode("utf-8", "replace")
+        raw = ctypes.string_at(address)
     finally:
         lib.quorvel_free_string(address)
+    if declared:
+        try:
+            return raw.decode("utf-8")
+        except UnicodeDecodeError:  # written in the declared encoding
+            import re
+            named = re.match(rb"""<\?xml[^>]*\bencoding=["']([A-Za-z0-9._-]+)["']""", raw)
+            try:
+                return raw.decode(named.group(1).decode("ascii") if named else "utf-8", "replace")
+            except LookupError:
+                pass
+    return raw.decode("utf-8", "replace")
 
 
 def last_error():

@@ -22,10 +22,34 @@ from ._etree_element import (CDATA, PI, Comment, Element, Entity, ProcessingInst
 from ._etree_parse import ParseError, TreeBuilder, XMLParser, XMLPullParser, XMLSyntaxError, iterparse
 from ._etree_tree import (HTML, XML, XMLID, ElementTree, HTMLParser, dump, fromstring, fromstringlist, parse, tostring,
                           tostringlist)
-from ._etree_write import indent, register_namespace
-from ._etree_xslt import DocumentInvalid, XMLSchema, XMLSchemaParseError, XSLT, XSLTError
-from ._etree_xpath import ETXPath, XPath, XPathElementEvaluator, XPathEvaluator
-from ._etree_include import XIncludeError
+from ._etree_write import indent
+from ._etree_names import register_namespace
+from ._etree_xslt import XMLSchema, XSLT
+from ._etree_xslt_access import XSLTAccessControl
+from ._etree_xpath import ETXPath, XPath, XPathDocumentEvaluator, XPathElementEvaluator, XPathEvaluator
+from ._etree_exceptions import (C14NError, DocumentInvalid, Error, ErrorDomains, ErrorLevels, ErrorTypes,
+                                LxmlRegistryError, LxmlSyntaxError, NamespaceRegistryError, ParserError,
+                                RelaxNGErrorTypes, SerialisationError, XIncludeError, XMLSchemaError,
+                                XMLSchemaParseError, XMLSchemaValidateError, XPathError, XPathEvalError,
+                                XPathFunctionError, XPathResultError, XPathSyntaxError, XSLTApplyError, XSLTError,
+                                XSLTExtensionError, XSLTParseError, XSLTSaveError, clear_error_log)
+from ._etree_exceptions import ErrorLog as _ListErrorLog, LogEntry as _LogEntry
+from ._etree_ids import XMLDTDID, parseid
+from ._etree_xmlfile import htmlfile, xmlfile
+from ._etree_html_events import HTMLPullParser
+from ._etree_compat import (DEBUG, LIBXML_COMPILED_VERSION, LIBXML_VERSION, LIBXSLT_COMPILED_VERSION, LIBXSLT_VERSION,
+                            AncestorsIterator, ElementChildIterator, ElementDepthFirstIterator, ElementTextIterator,
+                            ETCompatXMLParser, Extension, FunctionNamespace, PyErrorLog, Resolver, SiblingsIterator,
+                            XInclude, XMLSyntaxAssertionError, XMLTreeBuilder, XSLTExtension, use_global_python_log)
+from ._etree_tree import DocInfo
+from ._etree_xslt import XSLTResultTree as _XSLTResultTree
+from ._etree_xpath import _ElementUnicodeResult
+from ._etree_element import _Attrib
+from ._etree_classes import (AttributeBasedElementClassLookup, CommentBase, CustomElementClassLookup, ElementBase,
+                             ElementClassLookup, ElementDefaultClassLookup, ElementNamespaceClassLookup, EntityBase,
+                             FallbackElementClassLookup, ParserBasedElementClassLookup, PIBase,
+                             PythonElementClassLookup, set_element_class_lookup)
+from ._etree_shortcuts import get_default_parser, set_default_parser, tounicode
 from ._etree_validators import (DTD, DTDError, DTDParseError, DTDValidateError, LxmlError, RelaxNG, RelaxNGError,
                                 RelaxNGParseError, RelaxNGValidateError, Schematron, SchematronError,
                                 SchematronParseError, SchematronValidateError)
@@ -42,10 +66,24 @@ __all__ = [
     "cleanup_namespaces", "HTML", "HTMLParser", "XPath", "XPathEvaluator", "ETXPath", "XSLT", "XSLTError", "XMLSchema",
     "XMLSchemaParseError", "DocumentInvalid", "XIncludeError", "RelaxNG", "RelaxNGError", "RelaxNGParseError",
     "RelaxNGValidateError", "Schematron", "SchematronError", "SchematronParseError", "SchematronValidateError", "DTD",
-    "DTDError", "DTDParseError", "DTDValidateError", "LxmlError",
+    "DTDError", "DTDParseError", "DTDValidateError", "LxmlError", "Error", "LxmlSyntaxError", "C14NError",
+    "SerialisationError", "ParserError", "LxmlRegistryError", "NamespaceRegistryError", "XPathError", "XPathEvalError",
+    "XPathFunctionError", "XPathResultError", "XPathSyntaxError", "XSLTParseError", "XSLTApplyError", "XSLTSaveError",
+    "XSLTExtensionError", "XMLSchemaError", "XMLSchemaValidateError", "ErrorDomains", "ErrorLevels", "ErrorTypes",
+    "RelaxNGErrorTypes", "clear_error_log", "XPathDocumentEvaluator", "XSLTAccessControl", "XMLDTDID", "parseid",
+    "tounicode", "get_default_parser", "set_default_parser", "xmlfile", "htmlfile",
+    "ElementBase", "CommentBase", "PIBase", "EntityBase", "ElementClassLookup", "FallbackElementClassLookup",
+    "ElementDefaultClassLookup", "ElementNamespaceClassLookup", "AttributeBasedElementClassLookup",
+    "ParserBasedElementClassLookup", "CustomElementClassLookup", "PythonElementClassLookup", "set_element_class_lookup", "HTMLPullParser",
+    "AncestorsIterator", "ElementChildIterator", "ElementDepthFirstIterator", "ElementTextIterator", "SiblingsIterator",
+    "ETCompatXMLParser", "XMLTreeBuilder", "Extension", "FunctionNamespace", "PyErrorLog", "Resolver", "XInclude",
+    "XMLSyntaxAssertionError", "XSLTExtension", "use_global_python_log", "DocInfo", "LIBXML_VERSION",
+    "LIBXML_COMPILED_VERSION", "LIBXSLT_VERSION", "LIBXSLT_COMPILED_VERSION", "DEBUG",
 ]
 
 VERSION = "1.3.0"
 LXML_VERSION = (5, 0, 0, 0)
 _Element = Element
 _ElementTree = ElementTree
+_ElementStringResult = _ElementUnicodeResult
+_ErrorLog = _ListErrorLog

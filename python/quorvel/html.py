@@ -14,11 +14,23 @@ content as text, as a browser running scripts does.
 
 import ctypes
 
-from . import Document, QuorvelError, _html_links, _native
+from . import Document, QuorvelError, _etree_exceptions, _html_element, _html_links, _native
+from ._html_documents import (XHTML_NAMESPACE, Element, HTMLParser, XHTMLParser, html_parser, html_to_xhtml,
+                              parse, xhtml_parser, xhtml_to_html)
+from ._html_element import Classes, find_class
+from ._html_pretty import add_line_breaks
+from ._etree_element import Element as _TreeElement
 from ._native import accel, lib
 
 __all__ = ["ParserError", "fragment_fromstring", "fragments_fromstring", "fromstring", "document_fromstring",
-           "tostring", "text_content", "iterlinks", "rewrite_links", "make_links_absolute", "resolve_base_href"]
+           "tostring", "text_content", "iterlinks", "rewrite_links", "make_links_absolute", "resolve_base_href",
+           "parse", "Element", "HTMLParser", "XHTMLParser", "XHTML_NAMESPACE", "html_to_xhtml", "xhtml_to_html",
+           "find_class", "Classes", "html_parser", "xhtml_parser", "HtmlElement"]
+
+# The type of the elements this module gives (for isinstance tests).
+HtmlElement = accel.Element
+
+_html_element.install()
 
 _P, _S = ctypes.c_void_p, ctypes.c_char_p
 for _handle in (lib, _native.unlocked):
@@ -38,7 +50,7 @@ _BLOCK_TAGS = frozenset(
     "footer form frameset h1 h2 h3 h4 h5 h6 header hgroup hr li main menu nav ol p pre section table ul".split())
 
 
-class ParserError(QuorvelError):
+class ParserError(_etree_exceptions.ParserError, QuorvelError):
     """The text does not have the shape the call asks for (lxml's
     etree.ParserError)."""
 
@@ -76,7 +88,7 @@ def _top_level(document):
     return items
 
 
-def fragments_fromstring(html, no_leading_text=False, context="body", scripting=False):
+def fragments_fromstring(html, no_leading_text=False, context="body", scripting=False, *, base_url=None, parser=None):
     """The elements of an HTML fragment, in order; text in front of the first
     one (when it is not only whitespace) comes first, as a str. The text
     between and after elements is their tail. no_leading_text=True raises
@@ -94,7 +106,7 @@ def fragments_fromstring(html, no_leading_text=False, context="body", scripting=
     return elements
 
 
-def fragment_fromstring(html, create_parent=False, context="body", scripting=False):
+def fragment_fromstring(html, create_parent=False, context="body", scripting=False, *, base_url=None, parser=None):
     """The one element of an HTML fragment. ParserError when there is text
     in front of it or after it, or not exactly one element. With
     create_parent (True for a div, or a tag name), the fragment's nodes are
@@ -124,7 +136,7 @@ def fragment_fromstring(html, create_parent=False, context="body", scripting=Fal
     return element
 
 
-def document_fromstring(html, scripting=False):
+def document_fromstring(html, scripting=False, *, base_url=None, parser=None, ensure_head_body=False):
     """The html element of a whole HTML page."""
     document = _parse(html, None, scripting)
     root = document.getroot()
@@ -138,7 +150,7 @@ def _looks_like_full_html(text):
     return start.startswith("<html") or start.startswith("<!doctype")
 
 
-def fromstring(html, scripting=False):
+def fromstring(html, scripting=False, *, base_url=None, parser=None):
     """A whole page (the html element) when the text starts with <html> or a
     DOCTYPE; otherwise the single element of the body, or the body itself,
     renamed div (block content) or span, when it holds more."""
@@ -164,12 +176,14 @@ def _escape_text(text):
     return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
 
 
-def _element_html(node):
+def _element_html(node, pretty_print=False):
     """An element (without its tail) under the HTML output method."""
     from . import fromstring as _fromstring, tostring as _tostring
     xml = _tostring(node)
     # The tail is text after the element's last '>' (a '>' in text is written &gt;).
     document = _fromstring(xml[:xml.rindex(b">") + 1])
+    if pretty_print:
+        add_line_breaks(document.getroot())
     try:
         with document._lock:
             return _native.take_string(lib.quorvel_document_serialize_html(document.address, None)) or ""
@@ -188,6 +202,10 @@ def tostring(node, encoding=None, with_tail=True, method="html", pretty_print=Fa
     from . import tostring as _tostring
     if method not in ("html", "xml", "text"):
         raise ValueError(f"unknown method {method!r}")
+    if hasattr(node, "getroot") and not isinstance(node, Document):
+        node = node.getroot()  # a quorvel.etree tree
+    if isinstance(node, _TreeElement):
+        node = _library_copy(node)
     tail = None if isinstance(node, Document) else node.tail
     if method == "text":
         text = text_content(node.getroot() if isinstance(node, Document) else node)
@@ -204,7 +222,9 @@ def tostring(node, encoding=None, with_tail=True, method="html", pretty_print=Fa
         if not with_tail and tail:
             text = text[:text.rindex(">") + 1]
     else:
-        text = _element_html(node)
+        text = _element_html(node, pretty_print)
+        if pretty_print:
+            text += "\n"
         if with_tail and tail:
             text += _escape_text(tail)
     if doctype:
@@ -213,6 +233,16 @@ def tostring(node, encoding=None, with_tail=True, method="html", pretty_print=Fa
         return text
     # Text has no character references: a character the encoding lacks is an error.
     return text.encode(encoding or "us-ascii", "strict" if method == "text" else "xmlcharrefreplace")
+
+
+def _library_copy(element):
+    """A quorvel.etree element (etree.HTML's, say) copied into the
+    library, its tail along."""
+    from . import fromstring as _fromstring
+    from ._etree_tree import tostring as _tree_tostring
+    copy = _fromstring(_tree_tostring(element, with_tail=False)).getroot()
+    copy.tail = element.tail
+    return copy
 
 
 def text_content(node):
