@@ -52,8 +52,28 @@ TEST(XsltOutputEncoding, LabelsChooseTheConversion) {
   EXPECT_EQ(take(xslt_encode_output("US-ASCII", "\xC3\xA9")), "&#233;");
   EXPECT_EQ(take(xslt_encode_output("iso8859-1", "\xC3\xA9")), "\xE9");
   EXPECT_EQ(xslt_encode_output("UTF8", "\xC3\xA9"), nullptr);
-  EXPECT_EQ(xslt_encode_output("koi8-r", "\xC3\xA9"), nullptr);
   EXPECT_EQ(xslt_encode_output(nullptr, "\xC3\xA9"), nullptr);
+  EXPECT_EQ(xslt_encode_output("UTF-16", "\xC3\xA9"), nullptr);
+  EXPECT_EQ(xslt_encode_output("IBM037", "\xC3\xA9"), nullptr);
+}
+
+// The text "€ é ž Ж 日" written as xsltproc writes it in each encoding,
+// except that encodings of more than one byte a character (Shift_JIS)
+// are written as US-ASCII with references, which reads back the same.
+TEST(XsltOutputEncoding, SingleByteEncodingsWriteTheirBytes) {
+  const char *text = "\xE2\x82\xAC \xC3\xA9 \xC5\xBE \xD0\x96 \xE6\x97\xA5";
+  const struct {
+    const char *label;
+    const char *out;
+  } cases[] = {
+      {"windows-1252", "\x80 \xE9 \x9E &#1046; &#26085;"},
+      {"ISO-8859-15", "\xA4 \xE9 \xB8 &#1046; &#26085;"},
+      {"iso-8859-2", "&#8364; \xE9 \xBE &#1046; &#26085;"},
+      {"KOI8-R", "&#8364; &#233; &#382; \xF6 &#26085;"},
+      {"windows-1251", "\x88 &#233; &#382; \xC6 &#26085;"},
+      {"Shift_JIS", "&#8364; &#233; &#382; &#1046; &#26085;"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(take(xslt_encode_output(c.label, text)), c.out) << c.label;
 }
 
 }  // namespace

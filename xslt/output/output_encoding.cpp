@@ -1,5 +1,8 @@
-// The output encodings other than UTF-8: us-ascii and ISO-8859-1, both
-// writing what they cannot hold as decimal character references.
+// The output encodings other than UTF-8: US-ASCII, ISO-8859-1 and the
+// other single-byte encodings of output/single_byte_encodings.h, each
+// writing what it cannot hold as decimal character references. Another
+// encoding that keeps ASCII as it is (Shift_JIS, EUC-JP, GB2312, Big5...)
+// is written as US-ASCII with references, which reads back the same.
 #include <strings.h>
 
 #include <charconv>
@@ -7,6 +10,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
+#include "output/single_byte_encodings.h"
 #include "xslt/output/result_serialize.h"
 
 namespace {
@@ -104,9 +108,12 @@ char *converted_buffer(const char *text) {
 
 }  // namespace
 
-char *latin1_from_utf8(const char *label, const char *text, size_t *out_length) {
-  if (out_length) *out_length = 0;
-  if (!label || !text || !label_is(label, {"ISO-8859-1", "ISO8859-1", "LATIN1", "LATIN-1"})) return nullptr;
+namespace {
+
+// The text with each character the encoding holds as its byte (`high`:
+// the upper half's code points, NULL for ISO-8859-1) and every other as a
+// character reference; *out_length its length.
+char *single_byte_from_utf8(const uint16_t *high, const char *text, size_t *out_length) {
   char *out = converted_buffer(text);
   if (!out) return nullptr;
   auto *p = reinterpret_cast<const unsigned char *>(text);
@@ -117,14 +124,32 @@ char *latin1_from_utf8(const char *label, const char *text, size_t *out_length) 
     if (!*p) break;
     unsigned code_point = 0;
     p += decode(p, &code_point);
-    if (code_point < 256)
-      out[w++] = static_cast<char>(code_point);
+    const int byte = high != nullptr ? qv::single_byte_encoding_byte(high, code_point)
+                                     : code_point < 256 ? static_cast<int>(code_point) : -1;
+    if (byte >= 0)
+      out[w++] = static_cast<char>(byte);
     else
       cdata.reference(out, &w, code_point);
   }
   out[w] = '\0';
   if (out_length) *out_length = w;
   return out;
+}
+
+// Labels of encodings that do not keep ASCII bytes as they are: the text
+// cannot be written in them as US-ASCII with references.
+bool ascii_incompatible(const char *label) {
+  return strncasecmp(label, "UTF", 3) == 0 || strncasecmp(label, "UCS", 3) == 0 ||
+         strncasecmp(label, "EBCDIC", 6) == 0 ||
+         label_is(label, {"IBM037", "CP037", "IBM500", "CP500", "IBM1047", "CP1047", "IBM1140", "CP1140"});
+}
+
+}  // namespace
+
+char *latin1_from_utf8(const char *label, const char *text, size_t *out_length) {
+  if (out_length) *out_length = 0;
+  if (!label || !text || !label_is(label, {"ISO-8859-1", "ISO8859-1", "LATIN1", "LATIN-1"})) return nullptr;
+  return single_byte_from_utf8(nullptr, text, out_length);
 }
 
 char *ascii_from_utf8(const char *text) {
@@ -160,6 +185,12 @@ char *xslt_encode_output(const char *encoding, const char *text) {
   if (label_is(encoding, {"utf-8", "utf8"})) return nullptr;
   size_t length = 0;
   char *latin1 = latin1_from_utf8(encoding, text, &length);
+  if (!latin1 && length == 0) {
+    if (const uint16_t *high = qv::single_byte_encoding_high(encoding))
+      latin1 = single_byte_from_utf8(high, text, &length);
+    else if (!ascii_incompatible(encoding))
+      return ascii_from_utf8(text);
+  }
   if (latin1 && length == 0) {
     qv::rt_free(latin1);
     return nullptr;
