@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
+#include "parser/single_byte_encodings.h"
 #include "parser/byte_decoders.h"
 
 namespace qv {
@@ -103,13 +104,18 @@ void step(Scanner &s, const char *p, const char *end) {
 
 }  // namespace
 
-bool is_single_byte_output(const char *label, EncodingKind *kind) {
+bool is_single_byte_output(const char *label, EncodingKind *kind, const uint16_t **high) {
+  *high = nullptr;
   if (!label) return false;
   *kind = encoding_by_name(label);
-  return *kind == EncodingKind::kLatin1 || *kind == EncodingKind::kWindows1252 || *kind == EncodingKind::kAscii;
+  if (*kind == EncodingKind::kLatin1 || *kind == EncodingKind::kWindows1252 || *kind == EncodingKind::kAscii)
+    return true;
+  *high = single_byte_encoding_high(label);
+  return *high != nullptr;
 }
 
-char *encode_single_byte_output(const char *text, size_t length, EncodingKind kind, size_t *out_length) {
+char *encode_single_byte_output(const char *text, size_t length, EncodingKind kind, const uint16_t *high,
+                                size_t *out_length) {
   // A reference takes at most 3.5 times the bytes of its character ("&#x7FF;").
   auto *out = static_cast<char *>(rt_alloc(length * 4 + 1));
   if (!out) return nullptr;
@@ -125,7 +131,7 @@ char *encode_single_byte_output(const char *text, size_t length, EncodingKind ki
     }
     uint32_t cp = 0;
     const int n = next_code_point(s, length, i, &cp);
-    const int byte = n ? byte_for(cp, kind) : -1;
+    const int byte = !n ? -1 : high ? single_byte_encoding_byte(high, cp) : byte_for(cp, kind);
     if (n && byte >= 0)
       out[o++] = static_cast<char>(byte);
     else if (n && (scanner.place == Place::kContent || scanner.place == Place::kValue))

@@ -126,6 +126,32 @@ TEST(SerializeXml, DeclarationKeptForcedOrNeverForElements) {
   EXPECT_EQ(serialized(latin_doc.get()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>caf\xC3\xA9</a>");
 }
 
+// A single-byte output encoding writes each character it holds as its
+// byte and any other as a reference; where no reference can stand (a
+// comment), the whole text falls back to UTF-8 and says so.
+TEST(SerializeXml, SingleByteOutputEncodings) {
+  DocPtr doc = parse_text("<a t=\"\xE2\x82\xAC\">\xE2\x82\xAC \xD0\x96 \xC3\xA9</a>");
+  const struct {
+    const char *label;
+    const char *body;
+  } cases[] = {
+      {"ISO-8859-15", "<a t=\"\xA4\">\xA4 &#x416; \xE9</a>"},
+      {"windows-1251", "<a t=\"\x88\">\x88 \xC6 &#xE9;</a>"},
+      {"koi8-r", "<a t=\"&#x20AC;\">&#x20AC; \xF6 &#xE9;</a>"},
+      {"windows-1252", "<a t=\"\x80\">\x80 &#x416; \xE9</a>"},
+  };
+  for (const auto &c : cases) {
+    const QuorvelSerializeOptions options = {0, 1, c.label};
+    EXPECT_EQ(serialized(doc.get(), &options),
+              std::string("<?xml version=\"1.0\" encoding=\"") + c.label + "\"?>" + c.body)
+        << c.label;
+  }
+  DocPtr commented = parse_text("<a><!--\xD0\x96--></a>");
+  const QuorvelSerializeOptions latin2 = {0, 1, "ISO-8859-2"};
+  EXPECT_EQ(serialized(commented.get(), &latin2),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a><!--\xD0\x96--></a>");
+}
+
 TEST(SerializeXml, DocumentsWithoutRoot) {
   DocPtr empty(quorvel_document_create());
   EXPECT_EQ(quorvel_document_serialize(empty.get(), nullptr), nullptr);

@@ -1,5 +1,5 @@
 // The output encodings other than UTF-8: US-ASCII, ISO-8859-1 and the
-// other single-byte encodings of output/single_byte_encodings.h, each
+// other single-byte encodings of parser/single_byte_encodings.h, each
 // writing what it cannot hold as decimal character references. Another
 // encoding that keeps ASCII as it is (Shift_JIS, EUC-JP, GB2312, Big5...)
 // is written as US-ASCII with references, which reads back the same.
@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
-#include "output/single_byte_encodings.h"
+#include "parser/single_byte_encodings.h"
 #include "xslt/output/result_serialize.h"
 
 namespace {

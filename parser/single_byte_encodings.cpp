@@ -1,7 +1,7 @@
 // The upper halves (bytes 0x80 to 0xFF) of the single-byte encodings an
 // output may be written in, as code points (0: the byte stands for no
 // character). Tables from the encodings' published mappings.
-#include "output/single_byte_encodings.h"
+#include "parser/single_byte_encodings.h"
 
 #include <strings.h>
 
