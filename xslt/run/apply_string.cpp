@@ -184,6 +184,9 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
   const int xhtml = html ? 0 : effective_xhtml_method(sheet, root);
   if ((html || xhtml) && html5_output(sheet, xhtml) && !xslt_normalize_html5_prefixes(root)) return nullptr;
   const bool layout = wide_indent_layout(sheet, root);
+  if (layout)
+    xml_indent_drop_replaced_whitespace(root, IndentSuppression{sheet->suppress_indentation,
+                                                                sheet->suppress_indentation_count});
   QuorvelSerializeOptions options{layout ? 0 : indent_for(sheet, html), wants_declaration(sheet, html) ? 1 : 0,
                                   declared_encoding(sheet)};
   SerializerSettings settings{};
