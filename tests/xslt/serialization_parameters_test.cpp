@@ -55,7 +55,7 @@ const std::vector<OutputCase> &cases() {
       {"xhtml for HTML 5 names the root in its document type", "3.0",
        "<xsl:output method=\"xhtml\" html-version=\" 5.0 \" include-content-type=\"false\"/>",
        "<HTML xmlns=\"http://www.w3.org/1999/xhtml\"><p/></HTML>",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE HTML>\n<HTML xmlns=\"http://www.w3.org/1999/xhtml\">"
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE HTML><HTML xmlns=\"http://www.w3.org/1999/xhtml\">"
        "<p></p></HTML>"},
       {"xhtml ignores a public identifier alone", "2.0", "<xsl:output method=\"xhtml\" doctype-public=\"-//X//Y\"/>",
        "<html xmlns=\"http://www.w3.org/1999/xhtml\"/>",
@@ -66,7 +66,7 @@ const std::vector<OutputCase> &cases() {
       {"xhtml for HTML 5 writes no document type for another root", "3.0",
        "<xsl:output method=\"xhtml\" html-version=\"5.0\"/>",
        "<body xmlns=\"http://www.w3.org/1999/xhtml\"><embed/><wbr/><p/></body>",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><body xmlns=\"http://www.w3.org/1999/xhtml\"><embed /><wbr />"
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><body xmlns=\"http://www.w3.org/1999/xhtml\"><embed/><wbr/>"
        "<p></p></body>"},
       {"xhtml for HTML 5 writes no document type for html of another namespace", "3.0",
        "<xsl:output method=\"xhtml\" html-version=\"5.0\"/>", "<html xmlns=\"urn:x\"><head/></html>",

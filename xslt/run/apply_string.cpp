@@ -201,6 +201,9 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
   // method writes the tree as it is (Serialization 3.1).
   const bool xhtml_by_doctype = sheet->version < 2 && xhtml_doctype(sheet->doctype_public, sheet->doctype_system);
   settings.xhtml = html ? 0 : xhtml ? 2 : xhtml_by_doctype;
+  // XHTML written for HTML5 closes empty elements without the space that
+  // HTML 4 user agents needed, as Saxon-HE writes it.
+  settings.xhtml_tight_empty = xhtml && html5_output(sheet, xhtml);
   settings.size_hint = size_hint;
   // The html method escapes URI attributes in normalization form C.
   settings.keep_uri_attributes = sheet->keep_uri_attributes;
@@ -214,7 +217,9 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
   unsigned long failures = qv::failed_allocations();
   // The xhtml method puts the meta element into an XHTML head only.
   const char *root_uri = quorvel_element_get_namespace_uri(root);
-  const bool xhtml_root = root_uri && std::strcmp(root_uri, "http://www.w3.org/1999/xhtml") == 0;
+  // Under HTML5 an html element of no namespace counts as XHTML too.
+  const bool xhtml_root = (root_uri && std::strcmp(root_uri, "http://www.w3.org/1999/xhtml") == 0) ||
+                          (xhtml && html5_output(sheet, xhtml) && (!root_uri || !*root_uri));
   if ((html || (xhtml && xhtml_root)) && !sheet->exclude_content_type)
     inject_html_meta(doc, sheet->encoding ? sheet->encoding : "UTF-8", html_meta_media_type(sheet),
                      sheet->version >= 2);
