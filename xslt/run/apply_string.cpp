@@ -305,7 +305,8 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
 char *converted(const XsltCompiledStylesheet *sheet, char *text) {
   if (!text) return nullptr;
   unsigned long failures = qv::failed_allocations();
-  char *encoded = xslt_encode_output(sheet->encoding, text);
+  char *encoded = xslt_encode_output(sheet->encoding, text,
+                                     sheet->version >= 2 ? ReferenceForm::kHexadecimal : ReferenceForm::kDecimal);
   if (encoded) {
     quorvel_free_string(text);
     text = encoded;
