@@ -8,7 +8,8 @@
 // adaptive output methods; XHTML for HTML5 (the document type line running on
 // into the root's start tag, empty tags closed by "/>", the Content-Type meta
 // element beside one naming the character set); characters the output
-// encoding cannot hold as hexadecimal references. Each case is NAME.xsl,
+// encoding cannot hold as hexadecimal references; the html method's no-break
+// space as "&nbsp;". Each case is NAME.xsl,
 // NAME.xml and Saxon-HE's output NAME.out in tests/data/xslt/saxon_written;
 // where Saxon-HE is installed it runs the same files and must still write
 // NAME.out.
@@ -56,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaxonWritten,
                                            "adaptive_values", "schematron_text_runs", "csv_report",
                                            "xhtml5_empty_tags", "ascii_references", "latin1_references",
                                            "doctype_standalone", "character_maps", "tunnel_next_match",
-                                           "namespace_copies"),
+                                           "namespace_copies", "html5_publishing", "number_formats",
+                                           "regex_groups"),
                          [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 // The json method writes one item; a sequence of more has no JSON form.

@@ -48,10 +48,12 @@ char *xslt_doctype_line(const XsltCompiledStylesheet *stylesheet, QuorvelElement
 char *xslt_text_method_output(QuorvelDocument *result, const XsltNodeCell *pre_root,
                               const OutputCharacterMap *character_map, TextNormalizer normalize);
 // The character map the output declarations use, for the serializer:
-// empty when they use none. failed() when memory ran out.
+// empty when they use none. failed() when memory ran out. For the html
+// method (`html`) of a 2.0 stylesheet or later it maps U+00A0 to "&nbsp;"
+// besides, unless a map of the stylesheet's maps it.
 class XsltOutputCharacterMap {
  public:
-  explicit XsltOutputCharacterMap(const XsltCompiledStylesheet *stylesheet);
+  XsltOutputCharacterMap(const XsltCompiledStylesheet *stylesheet, bool html);
   ~XsltOutputCharacterMap();
   XsltOutputCharacterMap(const XsltOutputCharacterMap &) = delete;
   XsltOutputCharacterMap &operator=(const XsltOutputCharacterMap &) = delete;

@@ -376,7 +376,8 @@ char *serialize_frag_node_text(QuorvelNode *node, int html, const QuorvelSeriali
 char *xslt_serialize_result(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_root, QuorvelDocument *doc,
                             uint64_t size_hint) {
   QuorvelElement *root = doc ? document_root_element(doc) : nullptr;
-  const XsltOutputCharacterMap character_map(sheet);
+  const bool html = !sheet->method_text && (root ? effective_html_method(sheet, root) : sheet->method_html);
+  const XsltOutputCharacterMap character_map(sheet, html);
   if (character_map.failed()) return nullptr;
   char *text = nullptr;
   if (sheet->method_text)
