@@ -9,7 +9,8 @@
 // into the root's start tag, empty tags closed by "/>", the Content-Type meta
 // element beside one naming the character set); characters the output
 // encoding cannot hold as hexadecimal references; the html method's no-break
-// space as "&nbsp;". Each case is NAME.xsl,
+// space as "&nbsp;"; a line break before a document type declaration that
+// nothing precedes. Each case is NAME.xsl,
 // NAME.xml and Saxon-HE's output NAME.out in tests/data/xslt/saxon_written;
 // where Saxon-HE is installed it runs the same files and must still write
 // NAME.out.
@@ -58,7 +59,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaxonWritten,
                                            "xhtml5_empty_tags", "ascii_references", "latin1_references",
                                            "doctype_standalone", "character_maps", "tunnel_next_match",
                                            "namespace_copies", "html5_publishing", "number_formats",
-                                           "regex_groups"),
+                                           "regex_groups", "jats_xhtml_legacy_doctype", "jats_html5",
+                                           "test_report_iterate", "business_rules", "topic_xhtml",
+                                           "svrl_abstract_patterns"),
                          [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 // The json method writes one item; a sequence of more has no JSON form.

@@ -73,6 +73,15 @@ void append_declaration(OutputBuffer *out, const XsltCompiledStylesheet *sheet, 
   buffer_append(out, text_follows ? "\"?>" : "\"?>\n");
 }
 
+// Whether a line break goes before the document type declaration of a 2.0
+// stylesheet's xml or xhtml output, as Saxon-HE writes it: before one with
+// identifiers (the short HTML5 one runs on), under the xhtml method only
+// when unindented.
+bool doctype_line_break(const XsltCompiledStylesheet *sheet, const char *doctype) {
+  if (!doctype || !std::strchr(doctype, '\n')) return false;
+  return !sheet->method_xhtml || sheet->indent != 1;
+}
+
 // Whether serialized content starts with text rather than markup.
 bool starts_with_text(const char *data, size_t length) { return length && data[0] != '<'; }
 
@@ -279,7 +288,11 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
     // From 2.0 only the document type declaration starts a line of its own.
     const bool line_ends = declaration_ends_line(sheet) ? doctype || !starts_with_text(pre_text->data, pre_text->length)
                                                         : doctype && !pre_text->length;
-    if (!xhtml && line_ends) buffer_append_char(out, '\n');
+    if ((!xhtml || doctype_line_break(sheet, doctype)) && line_ends) buffer_append_char(out, '\n');
+  } else if (!html && !declaration_ends_line(sheet) && !pre_text->length && doctype_line_break(sheet, doctype)) {
+    // From 2.0 a document type declaration with nothing before it still
+    // starts with a line break, as Saxon-HE writes it.
+    buffer_append_char(out, '\n');
   }
   // The document type declaration stands immediately before the root
   // element, after the comments and processing instructions that precede it
