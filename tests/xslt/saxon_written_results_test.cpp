@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaxonWritten,
                                            "namespace_copies", "html5_publishing", "number_formats",
                                            "regex_groups", "jats_xhtml_legacy_doctype", "jats_html5",
                                            "test_report_iterate", "business_rules", "topic_xhtml",
-                                           "svrl_abstract_patterns"),
+                                           "svrl_abstract_patterns", "tei_letter_html5", "identity_shallow_copy",
+                                           "grouped_sections", "key_index_text", "cdata_sections", "xml_to_json"),
                          [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 // The json method writes one item; a sequence of more has no JSON form.
