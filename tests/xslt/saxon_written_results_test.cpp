@@ -10,7 +10,7 @@
 // element beside one naming the character set); characters the output
 // encoding cannot hold as hexadecimal references; the html method's no-break
 // space as "&nbsp;"; a line break before a document type declaration that
-// nothing precedes. Each case is NAME.xsl,
+// nothing precedes; sorting by a language's order of letters. Each case is NAME.xsl,
 // NAME.xml and Saxon-HE's output NAME.out in tests/data/xslt/saxon_written;
 // where Saxon-HE is installed it runs the same files and must still write
 // NAME.out.
@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaxonWritten,
                                            "regex_groups", "jats_xhtml_legacy_doctype", "jats_html5",
                                            "test_report_iterate", "business_rules", "topic_xhtml",
                                            "svrl_abstract_patterns", "tei_letter_html5", "identity_shallow_copy",
-                                           "grouped_sections", "key_index_text", "cdata_sections", "xml_to_json"),
+                                           "grouped_sections", "key_index_text", "cdata_sections", "xml_to_json",
+                                           "grouping_all_modes"),
                          [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 // The json method writes one item; a sequence of more has no JSON form.
