@@ -10,7 +10,9 @@
 // element beside one naming the character set); characters the output
 // encoding cannot hold as hexadecimal references; the html method's no-break
 // space as "&nbsp;"; a line break before a document type declaration that
-// nothing precedes; sorting by a language's order of letters. Each case is NAME.xsl,
+// nothing precedes; sorting by a language's order of letters;
+// exclude-result-prefixes="#all" leaving namespaces declared further in.
+// Each case is NAME.xsl,
 // NAME.xml and Saxon-HE's output NAME.out in tests/data/xslt/saxon_written;
 // where Saxon-HE is installed it runs the same files and must still write
 // NAME.out.
@@ -63,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaxonWritten,
                                            "test_report_iterate", "business_rules", "topic_xhtml",
                                            "svrl_abstract_patterns", "tei_letter_html5", "identity_shallow_copy",
                                            "grouped_sections", "key_index_text", "cdata_sections", "xml_to_json",
-                                           "grouping_all_modes"),
+                                           "grouping_all_modes", "functions_and_maps", "svrl_diagnostics",
+                                           "fixed_width_latin1"),
                          [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 // The json method writes one item; a sequence of more has no JSON form.
