@@ -16,6 +16,7 @@ TEST(SuiteCasesInstructions, GiveTheExpectedResults) {
       // a source parsed without its external parsed entities: the transform
       // reads them (an element, and text with a character outside ASCII)
       "copy-1301", "copy-1401",
+      "sort-018",  // lang with case-order: the cases ordered as asked
   };
   for (const char *name : cases) EXPECT_EQ(xslttest::suite_case_differences(name), "");
 }

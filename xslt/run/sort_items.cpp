@@ -87,8 +87,9 @@ void read_collation(XsltTransformState *state, const XsltSortKey *key, QuorvelNo
   if (!key->collation) {
     // From 2.0 a language asks for that language's order of letters, as
     // Saxon-HE's collator for it: accented letters among their base
-    // letters, small before capital.
-    if (key->lang && state->stylesheet && state->stylesheet->version >= 2) {
+    // letters, small before capital (a case-order given orders the cases).
+    if (key->lang && key->case_order < 0 && !key->case_order_avt && state->stylesheet &&
+        state->stylesheet->version >= 2) {
       settings->collated = collation_from_uri("http://www.w3.org/2013/collation/UCA", &settings->collation);
     }
     return;
