@@ -26,6 +26,7 @@ struct OutputBuffer {
   int32_t html;                       // HTML output method
   int32_t indent_html;                // indent under the HTML method too
   int32_t xhtml;                      // XHTML rules: 1 with the Content-Type meta, 2 without
+  int32_t xhtml_tight_empty;          // XHTML: an empty element's tag closes "/>", no space before
   const char *encoding;               // borrowed label; NULL reads as "UTF-8"
   int32_t keep_uri_attributes;        // HTML: URI attributes not %-escaped
   int32_t uri_attributes_by_element;  // Serialization 3.0's URI attributes (serializer_settings.h)

@@ -327,7 +327,7 @@ void ElementWriter::write_empty(QuorvelElement *element, const QualifiedName &na
     if (out_->indent_width > 0) out_newline(out_);
     write_end_tag(name);
   } else if (xhtml && xhtml_is_empty_elem(element, out_->xhtml == 2)) {
-    out_text(out_, " />");
+    out_text(out_, out_->xhtml_tight_empty ? "/>" : " />");
   } else if (xhtml) {
     out_char(out_, '>');
     write_end_tag(name);

@@ -49,6 +49,7 @@ void serializer_apply_settings(OutputBuffer *buffer, const SerializerSettings &s
   buffer->expand_empty = settings.expand_empty != 0;
   buffer->whitespace_text_is_content = settings.whitespace_text_is_content != 0;
   buffer->xhtml = settings.xhtml == 2 ? 2 : settings.xhtml != 0;
+  buffer->xhtml_tight_empty = settings.xhtml_tight_empty != 0;
   buffer->indent_html = settings.indent_html != 0;
   buffer->indent_string = settings.indent_string;
   buffer->keep_uri_attributes = settings.keep_uri_attributes != 0;

@@ -34,6 +34,7 @@ struct SerializerSettings {
   int32_t expand_empty;
   int32_t whitespace_text_is_content;
   int32_t xhtml;                      // 1 XHTML rules, 2 the same without adding a meta element
+  int32_t xhtml_tight_empty;          // XHTML: empty elements end "/>" (as for HTML5), not " />"
   const char *indent_string;
   int32_t indent_html;
   uint64_t size_hint;                 // expected length of the text, 0 when unknown

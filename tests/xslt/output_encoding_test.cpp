@@ -55,6 +55,11 @@ TEST(XsltOutputEncoding, LabelsChooseTheConversion) {
   EXPECT_EQ(xslt_encode_output(nullptr, "\xC3\xA9"), nullptr);
   EXPECT_EQ(xslt_encode_output("UTF-16", "\xC3\xA9"), nullptr);
   EXPECT_EQ(xslt_encode_output("IBM037", "\xC3\xA9"), nullptr);
+  // The hexadecimal form, inside a CDATA section too.
+  EXPECT_EQ(take(xslt_encode_output("US-ASCII", "\xC3\xA9\xF0\x9F\x98\x80", ReferenceForm::kHexadecimal)),
+            "&#xe9;&#x1f600;");
+  EXPECT_EQ(take(xslt_encode_output("latin1", "<![CDATA[a\xE2\x80\x94" "b]]>", ReferenceForm::kHexadecimal)),
+            "<![CDATA[a]]>&#x2014;<![CDATA[b]]>");
 }
 
 // The text "€ é ž Ж 日" written as xsltproc writes it in each encoding,

@@ -1,11 +1,20 @@
 // XSLT 2.0 and 3.0 stylesheets whose serialized results this library writes
-// byte for byte as Saxon-HE does: the layout of indented XML (three spaces
-// a level, no indentation where text was met, long start tags one
-// attribute to a line), the XML declaration running on into the markup and
-// the document type declaration's lines; suppress-indentation; the json
-// and adaptive output methods. Each case is NAME.xsl, NAME.xml
-// and Saxon-HE's output NAME.out in tests/data/xslt/saxon_written; where
-// Saxon-HE is installed it runs the same files and must still write
+// byte for byte as Saxon-HE does: the layout of indented XML (three spaces a
+// level, no indentation where text was met, long start tags one attribute to
+// a line), the XML declaration running on into the markup and the document
+// type declaration's lines; of a run of white-space-only text nodes written
+// one after another only the last (the text of a source copied by the built-
+// in rules, as in Schematron reports); suppress-indentation; the json and
+// adaptive output methods; XHTML for HTML5 (the document type line running on
+// into the root's start tag, empty tags closed by "/>", the Content-Type meta
+// element beside one naming the character set); characters the output
+// encoding cannot hold as hexadecimal references; the html method's no-break
+// space as "&nbsp;"; a line break before a document type declaration that
+// nothing precedes; sorting by a language's order of letters;
+// exclude-result-prefixes="#all" leaving namespaces declared further in.
+// Each case is NAME.xsl,
+// NAME.xml and Saxon-HE's output NAME.out in tests/data/xslt/saxon_written;
+// where Saxon-HE is installed it runs the same files and must still write
 // NAME.out.
 #include <gtest/gtest.h>
 
@@ -48,7 +57,16 @@ TEST_P(SaxonWritten, ByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Cases, SaxonWritten,
                          ::testing::Values("layout_rules", "attribute_wrap", "declaration_line", "svrl_report",
                                            "junit_report", "grouped_orders", "suppressed_indentation", "text_first", "map_contents", "json_values",
-                                           "adaptive_values"),
+                                           "adaptive_values", "schematron_text_runs", "csv_report",
+                                           "xhtml5_empty_tags", "ascii_references", "latin1_references",
+                                           "doctype_standalone", "character_maps", "tunnel_next_match",
+                                           "namespace_copies", "html5_publishing", "number_formats",
+                                           "regex_groups", "jats_xhtml_legacy_doctype", "jats_html5",
+                                           "test_report_iterate", "business_rules", "topic_xhtml",
+                                           "svrl_abstract_patterns", "tei_letter_html5", "identity_shallow_copy",
+                                           "grouped_sections", "key_index_text", "cdata_sections", "xml_to_json",
+                                           "grouping_all_modes", "functions_and_maps", "svrl_diagnostics",
+                                           "fixed_width_latin1"),
                          [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 // The json method writes one item; a sequence of more has no JSON form.

@@ -477,7 +477,7 @@ constexpr DefinitionRow kDefinitionRows[] = {
     {"text", "method=\"text\"", "tcaf\xE9", "", "<"},
     {"utf8", "encoding=\"UTF-8\"", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "caf\xC3\xA9", "\xE9<"},
     {"flat", "indent=\"no\"", "", "<page><head>", "\n  <"},
-    {"omit", "omit-xml-declaration=\"yes\"", "<!DOCTYPE page\n  SYSTEM \"u.dtd\">\n<page>", "", "<?xml"},
+    {"omit", "omit-xml-declaration=\"yes\"", "\n<!DOCTYPE page\n  SYSTEM \"u.dtd\">\n<page>", "", "<?xml"},
     {"system", "doctype-system=\"v.dtd\"", "", "<!DOCTYPE page\n  SYSTEM \"v.dtd\">", "u.dtd"},
     {"public", "doctype-public=\"-//P//DTD Q//EN\"", "", "<!DOCTYPE page\n  PUBLIC \"-//P//DTD Q//EN\" \"u.dtd\">",
      ""},

@@ -55,7 +55,7 @@ const std::vector<OutputCase> &cases() {
       {"xhtml for HTML 5 names the root in its document type", "3.0",
        "<xsl:output method=\"xhtml\" html-version=\" 5.0 \" include-content-type=\"false\"/>",
        "<HTML xmlns=\"http://www.w3.org/1999/xhtml\"><p/></HTML>",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE HTML>\n<HTML xmlns=\"http://www.w3.org/1999/xhtml\">"
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE HTML><HTML xmlns=\"http://www.w3.org/1999/xhtml\">"
        "<p></p></HTML>"},
       {"xhtml ignores a public identifier alone", "2.0", "<xsl:output method=\"xhtml\" doctype-public=\"-//X//Y\"/>",
        "<html xmlns=\"http://www.w3.org/1999/xhtml\"/>",
@@ -66,7 +66,7 @@ const std::vector<OutputCase> &cases() {
       {"xhtml for HTML 5 writes no document type for another root", "3.0",
        "<xsl:output method=\"xhtml\" html-version=\"5.0\"/>",
        "<body xmlns=\"http://www.w3.org/1999/xhtml\"><embed/><wbr/><p/></body>",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><body xmlns=\"http://www.w3.org/1999/xhtml\"><embed /><wbr />"
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><body xmlns=\"http://www.w3.org/1999/xhtml\"><embed/><wbr/>"
        "<p></p></body>"},
       {"xhtml for HTML 5 writes no document type for html of another namespace", "3.0",
        "<xsl:output method=\"xhtml\" html-version=\"5.0\"/>", "<html xmlns=\"urn:x\"><head/></html>",
@@ -104,13 +104,13 @@ const std::vector<OutputCase> &cases() {
       // reference (a reference inside one would be text).
       {"cdata in ascii", "2.0", "<xsl:output encoding=\"US-ASCII\" cdata-section-elements=\"c\"/>",
        "<c>x&#xaa;y&#x2022;</c>",
-       "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><c><![CDATA[x]]>&#170;<![CDATA[y]]>&#8226;</c>"},
+       "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><c><![CDATA[x]]>&#xaa;<![CDATA[y]]>&#x2022;</c>"},
       {"cdata in latin1", "2.0", "<xsl:output encoding=\"ISO-8859-1\" cdata-section-elements=\"c\"/>",
        "<c>&#x2022;e&#x2022;</c>",
-       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><c>&#8226;<![CDATA[e]]>&#8226;</c>"},
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><c>&#x2022;<![CDATA[e]]>&#x2022;</c>"},
       {"cdata split around ]]> and a reference", "2.0",
        "<xsl:output encoding=\"US-ASCII\" cdata-section-elements=\"c\"/>", "<c>a]]&gt;&#x2022;</c>",
-       "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><c><![CDATA[a]]]]><![CDATA[>]]>&#8226;</c>"},
+       "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><c><![CDATA[a]]]]><![CDATA[>]]>&#x2022;</c>"},
       {"declaration names UTF-8 from 2.0", "2.0", "", "<a/>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>"},
       {"a 1.0 declaration names no encoding", "1.0", "", "<a/>", "<?xml version=\"1.0\"?>\n<a/>"},
       // xsl:result-document without href serializes the principal result.

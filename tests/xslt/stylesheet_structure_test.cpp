@@ -122,6 +122,29 @@ TEST(StylesheetStructure, ErrorsCarryTheirCodeFirstAndTheLine) {
   }
 }
 
+// From 2.0 exclude-result-prefixes="#default" needs a default namespace in
+// scope (XTSE0809); a 1.0 stylesheet passes it over, as xsltproc does.
+TEST(StylesheetStructure, ExcludedDefaultNamespaceMustBeDeclared) {
+  const struct {
+    const char *version;
+    const char *default_namespace;
+    bool compiles;
+  } cases[] = {{"2.0", "", false}, {"3.0", "", false}, {"1.0", "", true}, {"2.0", " xmlns='urn:d'", true}};
+  xslttest::ScratchFolder folder;
+  for (const auto &c : cases) {
+    std::string text = std::string("<xsl:stylesheet version='") + c.version + "'" + c.default_namespace +
+                       " xmlns:xsl='http://www.w3.org/1999/XSL/Transform' exclude-result-prefixes='#default'>"
+                       "<xsl:template match='/'><r/></xsl:template></xsl:stylesheet>";
+    std::string path = folder.write("style.xsl", text);
+    xslttest::XsltPtr xslt(quorvel_xslt_parse_file(path.c_str()));
+    const std::string error = !xslt && quorvel_last_error() ? quorvel_last_error() : "";
+    EXPECT_EQ(xslt != nullptr, c.compiles) << c.version << c.default_namespace << ": " << error;
+    if (!c.compiles) {
+      EXPECT_EQ(error.rfind("XTSE0809: ", 0), 0u) << error;
+    }
+  }
+}
+
 // A stylesheet module reached through xsl:import or xsl:include is held to
 // the same rules, and the message names that module.
 TEST(StylesheetStructure, ImportedModulesAreChecked) {

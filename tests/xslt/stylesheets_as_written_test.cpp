@@ -152,6 +152,8 @@ TEST(StylesheetsAsWritten, CallsBelowVersionTwoAreCheckedWhenMade) {
   }
 }
 
+// (With nothing before it, the document type declaration still starts
+// with a line break, as Saxon-HE writes it.)
 TEST(StylesheetsAsWritten, XhtmlDocumentTypeFromVersionTwoWritesTheTreeAsItIs) {
   const std::string output =
       "<xsl:output method='xml' omit-xml-declaration='yes' doctype-public='-//W3C//DTD XHTML 1.0 Strict//EN' "
@@ -164,7 +166,7 @@ TEST(StylesheetsAsWritten, XhtmlDocumentTypeFromVersionTwoWritesTheTreeAsItIs) {
       "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n";
   for (const char *version : {"2.0", "3.0"}) {
     EXPECT_EQ(apply_text(sheet(version, output + body), "<d/>"),
-              doctype + "<html><body><p>x</p><br/><xhtml:p xmlns:xhtml=\"http://www.w3.org/1999/xhtml\"/>"
+              "\n" + doctype + "<html><body><p>x</p><br/><xhtml:p xmlns:xhtml=\"http://www.w3.org/1999/xhtml\"/>"
                         "</body></html>")
         << version;
   }

@@ -13,6 +13,10 @@ TEST(SuiteCasesInstructions, GiveTheExpectedResults) {
   const char *cases[] = {
       "sort-051",         // a sort key given by content: its typed value (numbers) orders the items
       "accumulator-082",  // an accumulator rule's content, an xsl:iterate reading $value, makes the new value
+      // a source parsed without its external parsed entities: the transform
+      // reads them (an element, and text with a character outside ASCII)
+      "copy-1301", "copy-1401",
+      "sort-018",  // lang with case-order: the cases ordered as asked
   };
   for (const char *name : cases) EXPECT_EQ(xslttest::suite_case_differences(name), "");
 }

@@ -197,8 +197,13 @@ class ElementRules {
     if (!value) return true;
     std::string_view list = value;
     for (std::string_view token = next_token(&list); !token.empty(); token = next_token(&list)) {
-      if (token == "#default" || (token == "#all" && attribute[0] == 'e' && attribute[1] == 'x' && attribute[2] == 'c'))
-        continue;
+      const bool excluding = attribute[1] == 'x' && attribute[2] == 'c';
+      // From 2.0 an excluded default namespace must be one (a 1.0
+      // stylesheet's is passed over, as xsltproc does).
+      if (token == "#default" && excluding && !default_namespace_declared() && declared_version_from_2())
+        return fail("XTSE0809", element_, "xsl:%.*s: %s names #default where no default namespace is declared",
+                    attribute, "");
+      if (token == "#default" || (token == "#all" && excluding)) continue;
       const char *uri = qv::is_ncname(token) ? XsltPrefixLookup{element_, nullptr, nullptr}.uri(token) : nullptr;
       char prefix[128];  // for the message only
       std::snprintf(prefix, sizeof prefix, "%.*s", static_cast<int>(token.size()), token.data());
@@ -213,6 +218,26 @@ class ElementRules {
                     prefix);
     }
     return true;
+  }
+
+  bool default_namespace_declared() const {
+    const char *uri = quorvel_element_lookup_namespace(element_, nullptr);
+    return uri && *uri;
+  }
+
+  // Whether the version attribute nearest the element (its own or an
+  // ancestor's) says 2.0 or later.
+  bool declared_version_from_2() const {
+    for (QuorvelNode *node = quorvel_element_as_node(element_); node && node->kind == QUORVEL_NODE_ELEMENT;
+         node = quorvel_node_parent(node)) {
+      auto *element = reinterpret_cast<QuorvelElement *>(node);
+      const char *version = quorvel_element_attribute(element, "version");
+      if (!version) continue;
+      unsigned whole = 0;
+      for (; *version >= '0' && *version <= '9' && whole < 100; ++version) whole = whole * 10 + (*version - '0');
+      return whole >= 2;
+    }
+    return false;
   }
 
   // The namespaces XSLT 3.0 §3.3 reserves: no extension instruction is

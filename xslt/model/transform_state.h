@@ -404,6 +404,9 @@ struct XsltTransformState {
 
   // The document the run was applied to (borrowed; it outlives the run).
   QuorvelDocument *run_source;
+  // The caller's source read again with its external entities (see
+  // source_entities.h), owned by the run; NULL when the source was used.
+  QuorvelDocument *reread_source;
   // The last level-any counts of xsl:number instructions over run_source,
   // which the next count of the same instruction continues when its node
   // comes later (number_instruction.cpp).

@@ -114,7 +114,8 @@ struct LayoutNamespace {
 
 class IndentLayout {
  public:
-  IndentLayout(const IndentSuppression &suppressed, OutputBuffer *out) : suppressed_(suppressed), out_(out) {}
+  IndentLayout(const IndentSuppression &suppressed, OutputBuffer *out)
+      : suppressed_(suppressed), out_(out), first_length_(out->length) {}
   void run(std::string_view text);
 
  private:
@@ -135,6 +136,9 @@ class IndentLayout {
   const IndentSuppression &suppressed_;
   qv::GrowableArray<LayoutNamespace, 0> in_scope_;
   OutputBuffer *out_;
+  // The buffer's length when the layout began: nothing is written while
+  // it stays.
+  size_t first_length_;
   size_t level_ = 0;
   // Nothing written yet beyond the XML declaration's line.
   bool at_start_ = true;
@@ -302,10 +306,11 @@ void IndentLayout::run(std::string_view text) {
       if (end == std::string_view::npos) break;
       this->text(text.substr(i, end - i));
     } else if (rest.starts_with("<!")) {
-      // The document type declaration stands on a line of its own.
+      // The document type declaration stands on a line of its own, a line
+      // break before it also when nothing comes first.
       end = quoted_markup_end(text, i);
       if (end == std::string_view::npos) break;
-      if (!at_start_ || declaration_line_owed_) buffer_append_char(out_, '\n');
+      if (!at_start_ || declaration_line_owed_ || out_->length == first_length_) buffer_append_char(out_, '\n');
       declaration_line_owed_ = false;
       ends_in_text_ = false;
       held_space_ = {};

@@ -28,3 +28,9 @@ struct IndentSuppression {
 // the declaration ends its line unless text comes first, and a line feed
 // follows the last markup (none follows text).
 void xml_indent_layout(std::string_view text, const IndentSuppression &suppressed, OutputBuffer *out);
+
+struct QuorvelElement;
+// Of each run of white-space-only text nodes among an element's children
+// (each node one piece the transform wrote), drops all but the last, as
+// Saxon-HE's indentation does; not within elements where the layout is off.
+void xml_indent_drop_replaced_whitespace(QuorvelElement *root, const IndentSuppression &suppressed);

@@ -15,7 +15,9 @@ namespace {
 // declared first, then the maps it uses, the last named first.
 class MappingList {
  public:
-  explicit MappingList(const XsltCompiledStylesheet *sheet) : sheet_(sheet) {
+  // Empty unless `read` (the output declarations use no map).
+  MappingList(const XsltCompiledStylesheet *sheet, bool read) : sheet_(sheet) {
+    if (!read) return;
     size_t maps = sheet->character_map_count;
     auto *stack = static_cast<Frame *>(qv::rt_alloc((maps + 1) * sizeof(Frame)));
     if (!stack) {
@@ -84,24 +86,31 @@ class MappingList {
 
 }  // namespace
 
-XsltOutputCharacterMap::XsltOutputCharacterMap(const XsltCompiledStylesheet *stylesheet) {
-  if (!stylesheet || !stylesheet->use_character_map_count || !stylesheet->character_map_count) return;
-  MappingList list(stylesheet);
+XsltOutputCharacterMap::XsltOutputCharacterMap(const XsltCompiledStylesheet *stylesheet, bool html) {
+  if (!stylesheet) return;
+  // From 2.0 the html method writes a no-break space as "&nbsp;", as
+  // Saxon-HE does; a map of the stylesheet's that names it comes first.
+  const bool nbsp = html && stylesheet->version >= 2;
+  const bool listed = stylesheet->use_character_map_count && stylesheet->character_map_count;
+  if (!listed && !nbsp) return;
+  MappingList list(stylesheet, listed);
   failed_ = list.failed();
-  if (!list.size()) return;
-  mappings_ = static_cast<CharacterMapping *>(qv::rt_alloc(list.size() * sizeof(CharacterMapping)));
+  const size_t count = list.size() + (nbsp ? 1 : 0);
+  if (!count) return;
+  mappings_ = static_cast<CharacterMapping *>(qv::rt_alloc(count * sizeof(CharacterMapping)));
   if (!mappings_) {
     failed_ = true;
     return;
   }
   for (size_t i = 0; i < list.size(); ++i)
     mappings_[i] = {leading_code_point(list.from(i), nullptr), list.to(i), std::strlen(list.to(i))};
+  if (nbsp) mappings_[list.size()] = {0xA0, "&nbsp;", 6};
   // By code point; of the mappings of one character the first in priority
   // stays.
-  std::stable_sort(mappings_, mappings_ + list.size(),
+  std::stable_sort(mappings_, mappings_ + count,
                    [](const CharacterMapping &a, const CharacterMapping &b) { return a.code_point < b.code_point; });
   size_t kept = 0;
-  for (size_t i = 0; i < list.size(); ++i)
+  for (size_t i = 0; i < count; ++i)
     if (kept == 0 || mappings_[kept - 1].code_point != mappings_[i].code_point) mappings_[kept++] = mappings_[i];
   map_ = {mappings_, kept};
 }

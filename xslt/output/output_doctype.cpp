@@ -2,6 +2,7 @@
 // result.
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/memory/alloc.h"
@@ -50,8 +51,17 @@ char *xslt_doctype_line(const XsltCompiledStylesheet *stylesheet, QuorvelElement
   const char *uri = quorvel_element_get_namespace_uri(root);
   const bool xhtml_html = strcasecmp(local, "html") == 0 &&
                           (!uri || !*uri || std::strcmp(uri, "http://www.w3.org/1999/xhtml") == 0);
-  if (xhtml && html5 && !system_id && xhtml_html) prefix = nullptr, public_id = nullptr;
-  else if (!public_id && !system_id) return nullptr;
+  if (xhtml && html5 && !system_id && xhtml_html) {
+    // From 2.0 the root element's start tag follows on the same line, as
+    // Saxon-HE writes it.
+    prefix = nullptr, public_id = nullptr;
+    if (wide) {
+      const size_t size = std::strlen(local) + sizeof "<!DOCTYPE >";
+      char *line = static_cast<char *>(qv::rt_alloc(size));
+      if (line) std::snprintf(line, size, "<!DOCTYPE %s>", local);
+      return line;
+    }
+  } else if (!public_id && !system_id) return nullptr;
   // From XSLT 2.0 the identifiers go on a line of their own, indented by
   // two spaces, as Saxon-HE writes them.
   const char *keyword_lead = wide ? "\n  " : " ";

@@ -1,8 +1,10 @@
 // The output encodings other than UTF-8: US-ASCII, ISO-8859-1 and the
 // other single-byte encodings of parser/single_byte_encodings.h, each
-// writing what it cannot hold as decimal character references. Another
-// encoding that keeps ASCII as it is (Shift_JIS, EUC-JP, GB2312, Big5...)
-// is written as US-ASCII with references, which reads back the same.
+// writing what it cannot hold as character references, decimal (as
+// xsltproc writes them) or hexadecimal in lower case (as Saxon-HE does).
+// Another encoding that keeps ASCII as it is (Shift_JIS, EUC-JP, GB2312,
+// Big5...) is written as US-ASCII with references, which reads back the
+// same.
 #include <strings.h>
 
 #include <charconv>
@@ -17,11 +19,13 @@ namespace {
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// Appends "&#N;" at `out`; returns the bytes written (at most 12).
-size_t write_reference(char *out, unsigned code_point) {
+// Appends "&#N;" (or "&#xh;") at `out`; returns the bytes written (at most 12).
+size_t write_reference(char *out, unsigned code_point, ReferenceForm form) {
   out[0] = '&';
   out[1] = '#';
-  auto [end, ec] = std::to_chars(out + 2, out + 10, code_point);
+  const bool hex = form == ReferenceForm::kHexadecimal;
+  if (hex) out[2] = 'x';
+  auto [end, ec] = std::to_chars(out + (hex ? 3 : 2), out + 10, code_point, hex ? 16 : 10);
   (void)ec;
   *end = ';';
   return static_cast<size_t>(end + 1 - out);
@@ -32,6 +36,7 @@ constexpr size_t kReferenceMax = 12;  // "&#" + 7 digits + ";" with room to spar
 // Where a scan of serialized text stands: inside a CDATA section a
 // character reference is not one, so the section is closed around it.
 struct CdataTracker {
+  ReferenceForm form;
   bool inside = false;
   // Looks at the text from `p` before its next character is converted; a
   // section that a reference left empty at its end is taken back (the
@@ -60,7 +65,7 @@ struct CdataTracker {
   // A section the reference would leave empty at its start is taken back.
   void reference(char *out, size_t *w, unsigned code_point) {
     if (!inside) {
-      *w += write_reference(out + *w, code_point);
+      *w += write_reference(out + *w, code_point, form);
       return;
     }
     if (*w >= 9 && std::strncmp(out + *w - 9, "<![CDATA[", 9) == 0) {
@@ -69,7 +74,7 @@ struct CdataTracker {
       std::memcpy(out + *w, "]]>", 3);
       *w += 3;
     }
-    *w += write_reference(out + *w, code_point);
+    *w += write_reference(out + *w, code_point, form);
     std::memcpy(out + *w, "<![CDATA[", 9);
     *w += 9;
     referenced_last = true;
@@ -113,12 +118,12 @@ namespace {
 // The text with each character the encoding holds as its byte (`high`:
 // the upper half's code points, NULL for ISO-8859-1) and every other as a
 // character reference; *out_length its length.
-char *single_byte_from_utf8(const uint16_t *high, const char *text, size_t *out_length) {
+char *single_byte_from_utf8(const uint16_t *high, const char *text, size_t *out_length, ReferenceForm form) {
   char *out = converted_buffer(text);
   if (!out) return nullptr;
   auto *p = reinterpret_cast<const unsigned char *>(text);
   size_t w = 0;
-  CdataTracker cdata;
+  CdataTracker cdata{form};
   while (*p) {
     cdata.see(p, out, &w);
     if (!*p) break;
@@ -146,18 +151,18 @@ bool ascii_incompatible(const char *label) {
 
 }  // namespace
 
-char *latin1_from_utf8(const char *label, const char *text, size_t *out_length) {
+char *latin1_from_utf8(const char *label, const char *text, size_t *out_length, ReferenceForm form) {
   if (out_length) *out_length = 0;
   if (!label || !text || !label_is(label, {"ISO-8859-1", "ISO8859-1", "LATIN1", "LATIN-1"})) return nullptr;
-  return single_byte_from_utf8(nullptr, text, out_length);
+  return single_byte_from_utf8(nullptr, text, out_length, form);
 }
 
-char *ascii_from_utf8(const char *text) {
+char *ascii_from_utf8(const char *text, ReferenceForm form) {
   char *out = converted_buffer(text);
   if (!out) return nullptr;
   auto *p = reinterpret_cast<const unsigned char *>(text);
   size_t w = 0;
-  CdataTracker cdata;
+  CdataTracker cdata{form};
   while (*p) {
     cdata.see(p, out, &w);
     if (!*p) break;
@@ -179,17 +184,17 @@ char *ascii_from_utf8(const char *text) {
   return out;
 }
 
-char *xslt_encode_output(const char *encoding, const char *text) {
+char *xslt_encode_output(const char *encoding, const char *text, ReferenceForm form) {
   if (!encoding || !*encoding || !text) return nullptr;
-  if (label_is(encoding, {"us-ascii", "ascii"})) return ascii_from_utf8(text);
+  if (label_is(encoding, {"us-ascii", "ascii"})) return ascii_from_utf8(text, form);
   if (label_is(encoding, {"utf-8", "utf8"})) return nullptr;
   size_t length = 0;
-  char *latin1 = latin1_from_utf8(encoding, text, &length);
+  char *latin1 = latin1_from_utf8(encoding, text, &length, form);
   if (!latin1 && length == 0) {
     if (const uint16_t *high = qv::single_byte_encoding_high(encoding))
-      latin1 = single_byte_from_utf8(high, text, &length);
+      latin1 = single_byte_from_utf8(high, text, &length, form);
     else if (!ascii_incompatible(encoding))
-      return ascii_from_utf8(text);
+      return ascii_from_utf8(text, form);
   }
   if (latin1 && length == 0) {
     qv::rt_free(latin1);

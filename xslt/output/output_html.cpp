@@ -91,8 +91,10 @@ void inject_html_meta(QuorvelDocument *document, const char *encoding, const cha
        child = quorvel_element_next_sibling_any(child))
     if (named(child, "head")) head = child;
   if (!head) return;
+  // From 2.0 the Content-Type meta element stands first in the head
+  // whatever other meta element names a character set, as Saxon-HE writes it.
   if (replace) drop_content_type_metas(head);
-  if (gives_charset(head)) return;
+  if (!replace && gives_charset(head)) return;
   QuorvelElement *meta = quorvel_element_create(document, "meta");
   if (!meta) return;
   const char *uri = quorvel_element_get_namespace_uri(root);

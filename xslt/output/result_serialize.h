@@ -48,10 +48,12 @@ char *xslt_doctype_line(const XsltCompiledStylesheet *stylesheet, QuorvelElement
 char *xslt_text_method_output(QuorvelDocument *result, const XsltNodeCell *pre_root,
                               const OutputCharacterMap *character_map, TextNormalizer normalize);
 // The character map the output declarations use, for the serializer:
-// empty when they use none. failed() when memory ran out.
+// empty when they use none. failed() when memory ran out. For the html
+// method (`html`) of a 2.0 stylesheet or later it maps U+00A0 to "&nbsp;"
+// besides, unless a map of the stylesheet's maps it.
 class XsltOutputCharacterMap {
  public:
-  explicit XsltOutputCharacterMap(const XsltCompiledStylesheet *stylesheet);
+  XsltOutputCharacterMap(const XsltCompiledStylesheet *stylesheet, bool html);
   ~XsltOutputCharacterMap();
   XsltOutputCharacterMap(const XsltOutputCharacterMap &) = delete;
   XsltOutputCharacterMap &operator=(const XsltOutputCharacterMap &) = delete;
@@ -65,12 +67,16 @@ class XsltOutputCharacterMap {
   OutputCharacterMap map_{};
   bool failed_ = false;
 };
+// How a character the output encoding cannot hold is written: "&#233;"
+// (XSLT 1.0, as xsltproc) or "&#xe9;" (from 2.0, as Saxon-HE).
+enum class ReferenceForm { kDecimal, kHexadecimal };
 // ISO-8859-1 for its labels ("ISO-8859-1", "ISO8859-1", "LATIN1", "LATIN-1",
-// any case): code points below 256 as one byte, others as decimal
-// character references. NULL for other labels or without memory.
-char *latin1_from_utf8(const char *label, const char *text, size_t *out_length);
-// Every multi-byte UTF-8 sequence written as a decimal character reference.
-char *ascii_from_utf8(const char *text);
+// any case): code points below 256 as one byte, others as character
+// references. NULL for other labels or without memory.
+char *latin1_from_utf8(const char *label, const char *text, size_t *out_length,
+                       ReferenceForm form = ReferenceForm::kDecimal);
+// Every multi-byte UTF-8 sequence written as a character reference.
+char *ascii_from_utf8(const char *text, ReferenceForm form = ReferenceForm::kDecimal);
 // The text in the output encoding: a new heap string, or NULL when the text
 // stays as it is (UTF-8, an unknown label, no memory).
-char *xslt_encode_output(const char *encoding, const char *text);
+char *xslt_encode_output(const char *encoding, const char *text, ReferenceForm form = ReferenceForm::kDecimal);

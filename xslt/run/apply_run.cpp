@@ -4,6 +4,7 @@
 #include "output/output_buffer.h"
 #include "xslt/model/apply_internal.h"
 #include "xslt/model/engine.h"
+#include "xslt/run/source_entities.h"
 
 namespace {
 
@@ -29,12 +30,18 @@ XsltTransformState *xslt_apply_run(const QuorvelXslt *xslt, QuorvelDocument *sou
   // direct-output run (it may start again) cannot do.
   int allow_direct = start && start->message_handler ? 0 : 1;
   if (for_tree && xslt->stylesheet->direct_output_copies) allow_direct = 0;
+  QuorvelDocument *reread = xslt_source_with_entities(source);
+  if (reread) source = reread;
   XsltTransformState *state =
       transform_doc_ex(xslt->stylesheet, xslt->document, source, allow_direct, params, count, secondary, start, !for_tree);
   if (state && state->direct_mode && state->direct_fallback) {
     xslt_exec_free(state);
     state = transform_doc_ex(xslt->stylesheet, xslt->document, source, 0, params, count, secondary, start, !for_tree);
   }
+  if (state)
+    state->reread_source = reread;
+  else
+    quorvel_document_free(reread);
   return usable(state);
 }
 

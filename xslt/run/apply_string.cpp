@@ -73,6 +73,15 @@ void append_declaration(OutputBuffer *out, const XsltCompiledStylesheet *sheet, 
   buffer_append(out, text_follows ? "\"?>" : "\"?>\n");
 }
 
+// Whether a line break goes before the document type declaration of a 2.0
+// stylesheet's xml or xhtml output, as Saxon-HE writes it: before one with
+// identifiers (the short HTML5 one runs on), under the xhtml method only
+// when unindented.
+bool doctype_line_break(const XsltCompiledStylesheet *sheet, const char *doctype) {
+  if (!doctype || !std::strchr(doctype, '\n')) return false;
+  return !sheet->method_xhtml || sheet->indent != 1;
+}
+
 // Whether serialized content starts with text rather than markup.
 bool starts_with_text(const char *data, size_t length) { return length && data[0] != '<'; }
 
@@ -184,6 +193,9 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
   const int xhtml = html ? 0 : effective_xhtml_method(sheet, root);
   if ((html || xhtml) && html5_output(sheet, xhtml) && !xslt_normalize_html5_prefixes(root)) return nullptr;
   const bool layout = wide_indent_layout(sheet, root);
+  if (layout)
+    xml_indent_drop_replaced_whitespace(root, IndentSuppression{sheet->suppress_indentation,
+                                                                sheet->suppress_indentation_count});
   QuorvelSerializeOptions options{layout ? 0 : indent_for(sheet, html), wants_declaration(sheet, html) ? 1 : 0,
                                   declared_encoding(sheet)};
   SerializerSettings settings{};
@@ -198,6 +210,9 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
   // method writes the tree as it is (Serialization 3.1).
   const bool xhtml_by_doctype = sheet->version < 2 && xhtml_doctype(sheet->doctype_public, sheet->doctype_system);
   settings.xhtml = html ? 0 : xhtml ? 2 : xhtml_by_doctype;
+  // XHTML written for HTML5 closes empty elements without the space that
+  // HTML 4 user agents needed, as Saxon-HE writes it.
+  settings.xhtml_tight_empty = xhtml && html5_output(sheet, xhtml);
   settings.size_hint = size_hint;
   // The html method escapes URI attributes in normalization form C.
   settings.keep_uri_attributes = sheet->keep_uri_attributes;
@@ -211,7 +226,9 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
   unsigned long failures = qv::failed_allocations();
   // The xhtml method puts the meta element into an XHTML head only.
   const char *root_uri = quorvel_element_get_namespace_uri(root);
-  const bool xhtml_root = root_uri && std::strcmp(root_uri, "http://www.w3.org/1999/xhtml") == 0;
+  // Under HTML5 an html element of no namespace counts as XHTML too.
+  const bool xhtml_root = (root_uri && std::strcmp(root_uri, "http://www.w3.org/1999/xhtml") == 0) ||
+                          (xhtml && html5_output(sheet, xhtml) && (!root_uri || !*root_uri));
   if ((html || (xhtml && xhtml_root)) && !sheet->exclude_content_type)
     inject_html_meta(doc, sheet->encoding ? sheet->encoding : "UTF-8", html_meta_media_type(sheet),
                      sheet->version >= 2);
@@ -271,7 +288,11 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
     // From 2.0 only the document type declaration starts a line of its own.
     const bool line_ends = declaration_ends_line(sheet) ? doctype || !starts_with_text(pre_text->data, pre_text->length)
                                                         : doctype && !pre_text->length;
-    if (!xhtml && line_ends) buffer_append_char(out, '\n');
+    if ((!xhtml || doctype_line_break(sheet, doctype)) && line_ends) buffer_append_char(out, '\n');
+  } else if (!html && !declaration_ends_line(sheet) && !pre_text->length && doctype_line_break(sheet, doctype)) {
+    // From 2.0 a document type declaration with nothing before it still
+    // starts with a line break, as Saxon-HE writes it.
+    buffer_append_char(out, '\n');
   }
   // The document type declaration stands immediately before the root
   // element, after the comments and processing instructions that precede it
@@ -297,7 +318,8 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
 char *converted(const XsltCompiledStylesheet *sheet, char *text) {
   if (!text) return nullptr;
   unsigned long failures = qv::failed_allocations();
-  char *encoded = xslt_encode_output(sheet->encoding, text);
+  char *encoded = xslt_encode_output(sheet->encoding, text,
+                                     sheet->version >= 2 ? ReferenceForm::kHexadecimal : ReferenceForm::kDecimal);
   if (encoded) {
     quorvel_free_string(text);
     text = encoded;
@@ -367,7 +389,8 @@ char *serialize_frag_node_text(QuorvelNode *node, int html, const QuorvelSeriali
 char *xslt_serialize_result(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_root, QuorvelDocument *doc,
                             uint64_t size_hint) {
   QuorvelElement *root = doc ? document_root_element(doc) : nullptr;
-  const XsltOutputCharacterMap character_map(sheet);
+  const bool html = !sheet->method_text && (root ? effective_html_method(sheet, root) : sheet->method_html);
+  const XsltOutputCharacterMap character_map(sheet, html);
   if (character_map.failed()) return nullptr;
   char *text = nullptr;
   if (sheet->method_text)

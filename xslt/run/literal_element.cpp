@@ -15,7 +15,24 @@ bool listed(char *const *array, size_t count, const char *text) {
   return false;
 }
 
-// Whether a prefix list on `holder` designates `uri`: "#all", or a prefix
+// Whether `uri` is the namespace of a binding in scope at `holder` (one
+// made there or on an element around it and not bound anew on the way).
+bool in_scope_at(QuorvelElement *holder, const char *uri) {
+  for (QuorvelElement *e = holder; e; e = quorvel_element_parent(e)) {
+    const size_t declarations = quorvel_element_namespace_count(e);
+    for (size_t i = 0; i < declarations; ++i) {
+      const char *declared = quorvel_element_namespace_decl_uri(e, i);
+      if (!declared || std::strcmp(declared, uri) != 0) continue;
+      const char *prefix = quorvel_element_namespace_decl_prefix(e, i);
+      const char *bound = quorvel_element_namespace_for_prefix(holder, prefix ? prefix : "");
+      if (bound && std::strcmp(bound, uri) == 0) return true;
+    }
+  }
+  return false;
+}
+
+// Whether a prefix list on `holder` designates `uri`: "#all" (a namespace
+// in scope there; one declared only further in is not), or a prefix
 // ("#default" for the default namespace) bound there to it.
 bool list_designates(QuorvelElement *holder, const char *list, const char *uri) {
   for (const char *p = list; *p;) {
@@ -25,7 +42,11 @@ bool list_designates(QuorvelElement *holder, const char *list, const char *uri) 
     if (n > 0 && n < sizeof token) {
       std::memcpy(token, p, n);
       token[n] = '\0';
-      if (std::strcmp(token, "#all") == 0) return true;
+      if (std::strcmp(token, "#all") == 0) {
+        if (in_scope_at(holder, uri)) return true;
+        p += n;
+        continue;
+      }
       const char *bound =
           quorvel_element_namespace_for_prefix(holder, std::strcmp(token, "#default") == 0 ? "" : token);
       if (bound && std::strcmp(bound, uri) == 0) return true;

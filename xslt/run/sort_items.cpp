@@ -84,7 +84,16 @@ void read_collation(XsltTransformState *state, const XsltSortKey *key, QuorvelNo
     if (lang && !xslt_is_language_tag(lang)) xslt_fail(state, "XTDE0030: xsl:sort: lang=\"%s\" is no language tag", lang);
     qv::rt_free(lang);
   }
-  if (!key->collation) return;
+  if (!key->collation) {
+    // From 2.0 a language asks for that language's order of letters, as
+    // Saxon-HE's collator for it: accented letters among their base
+    // letters, small before capital (a case-order given orders the cases).
+    if (key->lang && key->case_order < 0 && !key->case_order_avt && state->stylesheet &&
+        state->stylesheet->version >= 2) {
+      settings->collated = collation_from_uri("http://www.w3.org/2013/collation/UCA", &settings->collation);
+    }
+    return;
+  }
   char *uri = std::strchr(key->collation, '{') ? eval_avt(state, key->collation, context) : qv::rt_strdup(key->collation);
   if (!uri) return;
   settings->collated = true;

@@ -266,5 +266,6 @@ void xslt_exec_free(XsltTransformState *state) {
   xslt_scratch_blocks_free(state);
   qv::rt_free(state->selection_marks);
   quorvel_document_free(state->result_document);
+  quorvel_document_free(state->reread_source);
   qv::rt_free(state);
 }
