@@ -242,6 +242,14 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       // a restriction of simple content declaring an attribute its base's
       // wildcard admits
       {"ctD029.xsd", "ctD029.xml", 1},
+      // simple content extending a simple type whose final list names
+      // extension; a fixed value no member of a local union takes; an
+      // xml:lang of white space alone; an include of a document that is
+      // not well-formed
+      {"stZ041.xsd", nullptr, 0},
+      {"stZ070.xsd", nullptr, 0},
+      {"annotF003.xsd", nullptr, 0},
+      {"schB4_a.xsd", nullptr, 0},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.
