@@ -250,6 +250,12 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"stZ070.xsd", nullptr, 0},
       {"annotF003.xsd", nullptr, 0},
       {"schB4_a.xsd", nullptr, 0},
+      // attributes only XML Schema 1.1 has: a schema that uses them is read
+      // as 1.1 (an element declaration takes precedence over a wildcard),
+      // with the constraints that come with them
+      {"s3_10_1ii08.xsd", nullptr, 1},
+      {"s3_10_1si02.xsd", nullptr, 0},
+      {"s3_2_3si05.xsd", nullptr, 0},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.
