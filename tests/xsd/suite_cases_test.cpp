@@ -256,6 +256,14 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"s3_10_1ii08.xsd", nullptr, 1},
       {"s3_10_1si02.xsd", nullptr, 0},
       {"s3_2_3si05.xsd", nullptr, 0},
+      // a keyref referring into the XML Schema namespace; a key whose
+      // name an included document's key has; an enumeration of a NOTATION
+      // restriction naming no notation; a facet on simple content whose
+      // type is xs:anySimpleType
+      {"idc002b.e.xsd", nullptr, 0},
+      {"targetNS00101m2.xsd", nullptr, 0},
+      {"name00101m2.xsd", nullptr, 0},
+      {"stZ010.xsd", nullptr, 0},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.

@@ -77,6 +77,9 @@ const char *xsd_attribute_of_11(QuorvelElement *e);
 // other than xs:anyType, and a wildcard's notQName names only in
 // namespaces it admits: -1 (error set, at the first fault) or 0.
 int xsd_check_constructs_of_11(QuorvelXsd *xsd, QuorvelElement *root);
+// Enumerations of restrictions of xs:NOTATION naming no notation of a
+// document that takes components from no other: -1 (error set) or 0.
+int xsd_check_notation_enumerations(QuorvelXsd *xsd, QuorvelElement *root);
 // All groups against cos-all-limited (XML Schema 1.0's stricter form when
 // the caller asked for 1.0): -1 (error set) or 0.
 int xsd_check_all_groups(QuorvelXsd *xsd, QuorvelElement *root);

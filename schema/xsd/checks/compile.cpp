@@ -83,7 +83,7 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
     return false;
   }
   if ((doc && xsd_check_version_elements(xsd, root) != 0) || (doc && xsd_check_rules_of_10(xsd, root) != 0) ||
-      xsd_check_constructs_of_11(xsd, root) != 0 ||
+      xsd_check_constructs_of_11(xsd, root) != 0 || xsd_check_notation_enumerations(xsd, root) != 0 ||
       xsd_check_all_groups(xsd, root) != 0 || xsd_check_derivation_cycles(xsd, root) != 0 ||
       xsd_check_structure(xsd, root, 0) != 0 || xsd_check_derivation(xsd, root) != 0 ||
       xsd_check_final(xsd, root) != 0 || xsd_check_redefine(xsd, root) != 0 ||
