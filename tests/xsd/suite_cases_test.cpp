@@ -264,6 +264,9 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"targetNS00101m2.xsd", nullptr, 0},
       {"name00101m2.xsd", nullptr, 0},
       {"stZ010.xsd", nullptr, 0},
+      // an extension starting with a wildcard that its base's repeated
+      // wildcard also takes
+      {"particlesZ022.xsd", nullptr, 0},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.
@@ -683,6 +686,37 @@ TEST(XsdSuiteCases, SimpleTypesBuildOnSimpleTypes) {
   for (const Case &c : cases) {
     auto r = compile(schema(types + c.definition));
     EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.definition << ": " << r.error();
+  }
+}
+
+// An extension's content follows its base's: it competes with what the
+// base may end with, or with all of the base when the base may be empty.
+TEST(XsdSuiteCases, ParticleAttributionAcrossAnExtension) {
+  const struct {
+    const char *base;
+    const char *added;
+    bool deterministic;
+  } cases[] = {
+      {"<xs:sequence><xs:element name='a' minOccurs='0'/></xs:sequence>",
+       "<xs:sequence><xs:element name='a'/></xs:sequence>", false},
+      {"<xs:sequence><xs:element name='b'/><xs:element name='a' maxOccurs='3'/></xs:sequence>",
+       "<xs:choice><xs:element name='c'/><xs:element name='a'/></xs:choice>", false},
+      {"<xs:sequence><xs:element name='a' maxOccurs='3'/><xs:element name='b'/></xs:sequence>",
+       "<xs:sequence><xs:element name='a'/></xs:sequence>", true},
+      {"<xs:sequence><xs:element name='a' minOccurs='2' maxOccurs='2'/></xs:sequence>",
+       "<xs:sequence><xs:element name='a'/></xs:sequence>", true},
+      {"<xs:sequence><xs:any namespace='##other' minOccurs='0'/></xs:sequence>",
+       "<xs:sequence><xs:element name='b'/></xs:sequence>", true},
+      {"<xs:sequence><xs:any namespace='urn:o' maxOccurs='unbounded'/></xs:sequence>",
+       "<xs:sequence><xs:any namespace='urn:o urn:p'/></xs:sequence>", false},
+  };
+  for (const auto &c : cases) {
+    const std::string text = schema(std::string("<xs:complexType name='b'>") + c.base +
+                                    "</xs:complexType><xs:complexType name='e'><xs:complexContent>"
+                                    "<xs:extension base='b'>" + c.added +
+                                    "</xs:extension></xs:complexContent></xs:complexType>");
+    auto r = compile(text);
+    EXPECT_EQ(r.status == QUORVEL_OK, c.deterministic) << c.base << c.added << ": " << r.error();
   }
 }
 
