@@ -267,6 +267,9 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       // an extension starting with a wildcard that its base's repeated
       // wildcard also takes
       {"particlesZ022.xsd", nullptr, 0},
+      // a restriction giving an attribute a union type where the base has
+      // xs:integer
+      {"particlesZ013.xsd", nullptr, 0},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.

@@ -7,6 +7,7 @@
 
 #include "core/memory/alloc.h"
 #include "schema/xsd/checks/checks.h"
+#include "schema/xsd/derivation/type_derivation.h"
 #include "schema/xsd/model/lookup.h"
 #include "schema/xsd/model/simple_types.h"
 #include "schema/xsd/model/support.h"
@@ -81,6 +82,15 @@ bool base_wildcard_admits(const QuorvelXsd *xsd, const XsdComplexTypeAttrs *base
                                        base->inherited_wildcard_tns ? base->inherited_wildcard_tns : tns);
 }
 
+// Whether a restricted attribute use's type derives from the base use's,
+// judged where the base's is a built-in type and the restricted one is
+// built in or a simple type of the schema (no verdict elsewhere: true).
+bool type_restricts(const QuorvelXsd *xsd, const char *type, const char *base_type) {
+  if (!type || !base_type || std::strcmp(type, base_type) == 0 || xsd_builtin_row(base_type) < 0) return true;
+  if (xsd_builtin_row(type) < 0 && !xsd_find_simple(xsd, type)) return true;
+  return xsd_type_derives(xsd, type, nullptr, base_type, nullptr, 0) != kXsdNotDerived;
+}
+
 // The first rule the restricted uses break, with its message; true when
 // they keep every rule.
 bool uses_restrict(QuorvelXsd *xsd, const XsdComplexType *type, const XsdComplexType *base,
@@ -93,6 +103,13 @@ bool uses_restrict(QuorvelXsd *xsd, const XsdComplexType *type, const XsdComplex
                         "derivation-ok-restriction.%s: attribute '%s' is required in the base '%s' of complex type "
                         "'%s', and must stay required",
                         r && !r->prohibited ? "2.1.1" : "3", b->name, base->name, type->name);
+      return false;
+    }
+    if (r && !r->prohibited && !type_restricts(xsd, r->type_name, b->type_name)) {
+      xsd_set_error_pos(xsd, type->line, type->column, kRestrictionMessageSize,
+                        "derivation-ok-restriction.2.1.2: the type of attribute '%s' of complex type '%s' does not "
+                        "derive from its type in the base '%s'",
+                        b->name, type->name, base->name);
       return false;
     }
     if (!b->fixed || !r || r->prohibited) continue;
