@@ -270,6 +270,10 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       // a restriction giving an attribute a union type where the base has
       // xs:integer
       {"particlesZ013.xsd", nullptr, 0},
+      // attribute wildcards of restrictions: ##any for the base's ##other,
+      // skip for the base's strict
+      {"ctO007.xsd", nullptr, 0},
+      {"errC009.xsd", nullptr, 0},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.

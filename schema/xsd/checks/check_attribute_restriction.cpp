@@ -3,6 +3,7 @@
 // base requires stays required (2.1.1 and 3), a use the base fixes keeps
 // its fixed value (2.1.3, compared as values of the attribute's type), and
 // a use the base does not have is one its attribute wildcard admits (2.2).
+#include <cstdio>
 #include <cstring>
 
 #include "core/memory/alloc.h"
@@ -91,6 +92,78 @@ bool type_restricts(const QuorvelXsd *xsd, const char *type, const char *base_ty
   return xsd_type_derives(xsd, type, nullptr, base_type, nullptr, 0) != kXsdNotDerived;
 }
 
+// Whether every namespace the wildcard `w` (read against `t`) admits, the
+// base's wildcard admits too.
+bool wildcard_subset(const QuorvelXsd *xsd, const char *w, const char *t, const XsdComplexTypeAttrs *base) {
+  const char *own_t = base->own_wildcard_tns ? base->own_wildcard_tns : xsd->target_namespace;
+  const char *inherited_t = base->inherited_wildcard_tns ? base->inherited_wildcard_tns : xsd->target_namespace;
+  auto admits = [&](const char *ns) {
+    return xsd_attribute_wildcard_admits(base->own_wildcard, ns, own_t) ||
+           xsd_attribute_wildcard_admits(base->inherited_wildcard, ns, inherited_t);
+  };
+  auto is = [](const char *list, const char *word) {
+    WildcardTokens token(list, true);
+    return token.next() && token.is(word) && !token.next();
+  };
+  if (is(w, "##any")) return is(base->own_wildcard, "##any") || is(base->inherited_wildcard, "##any");
+  if (is(w, "##other")) {
+    // Every namespace but t (and none): the base admits it only as ##any or
+    // as ##other of the same namespace.
+    auto same_other = [&](const char *b, const char *bt) {
+      return is(b, "##any") || (is(b, "##other") && std::strcmp(bt ? bt : "", t ? t : "") == 0);
+    };
+    return same_other(base->own_wildcard, own_t) || same_other(base->inherited_wildcard, inherited_t);
+  }
+  char ns[kXsdNsSize];
+  for (WildcardTokens token(w, true); token.next();) {
+    if (token.is("##local")) {
+      ns[0] = '\0';
+    } else if (token.is("##targetNamespace")) {
+      std::snprintf(ns, sizeof ns, "%s", t ? t : "");
+    } else if (token.length() < sizeof ns) {
+      std::memcpy(ns, token.token(), token.length());
+      ns[token.length()] = '\0';
+    } else {
+      continue;
+    }
+    if (!admits(ns)) return false;
+  }
+  return true;
+}
+
+// How strongly a wildcard assesses what it admits: strict, lax, skip; 0
+// when not known.
+int strength(uint32_t process) {
+  return process == kXsdAttributeProcessStrict ? 3
+         : process == kXsdAttributeProcessLax  ? 2
+         : process == kXsdAttributeProcessSkip ? 1
+                                               : 0;
+}
+
+// The restriction's attribute wildcard within the base's: the base has
+// one, admitting every namespace the restriction's does, and assessing
+// them no more strongly (derivation-ok-restriction.4).
+bool wildcard_restricts(QuorvelXsd *xsd, const XsdComplexType *type, const XsdComplexType *base,
+                        const XsdComplexTypeAttrs *own, const XsdComplexTypeAttrs *from) {
+  if (!own->own_wildcard) return true;
+  const char *t = own->own_wildcard_tns ? own->own_wildcard_tns : xsd->target_namespace;
+  const char *rule = nullptr;
+  if (!from->own_wildcard && !from->inherited_wildcard) {
+    rule = "4.1: its base has none";
+  } else if (!wildcard_subset(xsd, own->own_wildcard, t, from)) {
+    rule = "4.2: it admits namespaces its base's does not";
+  } else {
+    const int derived = strength(own->own_wildcard_process);
+    const int of_base = strength(from->own_wildcard ? from->own_wildcard_process : from->inherited_wildcard_process);
+    if (derived && of_base && derived < of_base) rule = "4.3: it assesses attributes less strictly than its base's";
+  }
+  if (!rule) return true;
+  xsd_set_error_pos(xsd, type->line, type->column, kRestrictionMessageSize,
+                    "derivation-ok-restriction.%s (the attribute wildcard of complex type '%s', restricting '%s')",
+                    rule, type->name, base->name);
+  return false;
+}
+
 // The first rule the restricted uses break, with its message; true when
 // they keep every rule.
 bool uses_restrict(QuorvelXsd *xsd, const XsdComplexType *type, const XsdComplexType *base,
@@ -144,7 +217,9 @@ int xsd_check_attribute_restriction(QuorvelXsd *xsd) {
     if (!own || type->attributes_unknown || base->attributes_unknown || base->pending_extension_base) continue;
     // A base without a record has no attribute uses and no wildcard.
     const XsdComplexTypeAttrs nothing{};
-    if (!uses_restrict(xsd, type, base, own, from ? from : &nothing)) return -1;
+    if (!uses_restrict(xsd, type, base, own, from ? from : &nothing) ||
+        !wildcard_restricts(xsd, type, base, own, from ? from : &nothing))
+      return -1;
   }
   return 0;
 }
