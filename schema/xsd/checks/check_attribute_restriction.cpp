@@ -3,7 +3,6 @@
 // base requires stays required (2.1.1 and 3), a use the base fixes keeps
 // its fixed value (2.1.3, compared as values of the attribute's type), and
 // a use the base does not have is one its attribute wildcard admits (2.2).
-#include <cstdio>
 #include <cstring>
 
 #include "core/memory/alloc.h"
@@ -116,16 +115,7 @@ bool wildcard_subset(const QuorvelXsd *xsd, const char *w, const char *t, const 
   }
   char ns[kXsdNsSize];
   for (WildcardTokens token(w, true); token.next();) {
-    if (token.is("##local")) {
-      ns[0] = '\0';
-    } else if (token.is("##targetNamespace")) {
-      std::snprintf(ns, sizeof ns, "%s", t ? t : "");
-    } else if (token.length() < sizeof ns) {
-      std::memcpy(ns, token.token(), token.length());
-      ns[token.length()] = '\0';
-    } else {
-      continue;
-    }
+    if (!wildcard_token_namespace(token, t, ns, sizeof ns)) continue;
     if (!admits(ns)) return false;
   }
   return true;

@@ -1,7 +1,6 @@
 // Derivation check: a complex-content extension keeps its base's content
 // kind; a restriction's attribute wildcard is a subset of its base's; the
 // bases of simple and complex content are of the kind each takes.
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -39,16 +38,7 @@ const char *wildcard_value(QuorvelElement *any) {
 bool namespaces_admitted(const char *derived, const char *base, const char *t) {
   char ns[kXsdNsSize];
   for (WildcardTokens token(derived, true); token.next();) {
-    if (token.is("##local")) {
-      ns[0] = '\0';
-    } else if (token.is("##targetNamespace")) {
-      std::snprintf(ns, sizeof ns, "%s", t);
-    } else if (token.length() < sizeof ns) {
-      std::memcpy(ns, token.token(), token.length());
-      ns[token.length()] = '\0';
-    } else {
-      continue;
-    }
+    if (!wildcard_token_namespace(token, t, ns, sizeof ns)) continue;
     if (!xsd_attribute_wildcard_admits(base, ns, t)) return false;
   }
   return true;

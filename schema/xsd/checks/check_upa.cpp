@@ -228,16 +228,7 @@ bool Upa::wildcards_overlap(const char *a, const char *b) const {
   if (std::strcmp(a, "##other") == 0) std::swap(a, b);
   char ns[kXsdNsSize];
   for (WildcardTokens token(a, true); token.next();) {
-    if (token.is("##local")) {
-      ns[0] = '\0';
-    } else if (token.is("##targetNamespace")) {
-      std::snprintf(ns, sizeof ns, "%s", t);
-    } else if (token.length() < sizeof ns) {
-      std::memcpy(ns, token.token(), token.length());
-      ns[token.length()] = '\0';
-    } else {
-      continue;
-    }
+    if (!wildcard_token_namespace(token, t, ns, sizeof ns)) continue;
     if (covers(b, ns)) return true;
   }
   return false;
