@@ -274,6 +274,8 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       // skip for the base's strict
       {"ctO007.xsd", nullptr, 0},
       {"errC009.xsd", nullptr, 0},
+      // included documents redefining a group as no restriction of it
+      {"schN4.xsd", nullptr, 0},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.

@@ -131,13 +131,17 @@ int IncludePass::run(QuorvelElement *root, const char *tns, const char *base, in
       }
     }
     long seen = visited.value("", key);
+    const char *nested = xsd_path_directory(file, true, directory) ? directory : base;
     if (seen < 0 && xsd_is(loaded, "schema") && !document_valid(document, location)) return -1;
+    // Its restrictions and redefined groups, as the main document's are.
+    if (seen < 0 && xsd_is(loaded, "schema") && !xsd->version_11 &&
+        xsd_check_particle_restriction(xsd, loaded, nested) != 0)
+      return -1;
     if (seen >= 0 && seen <= depth + 1) continue;
     if (!visited.set_value("", key, depth + 1)) {
       out_of_memory = true;
       return -1;
     }
-    const char *nested = xsd_path_directory(file, true, directory) ? directory : base;
     if (run(loaded, r, nested, depth + 1) != 0) return -1;
   }
   return 0;

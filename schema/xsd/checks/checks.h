@@ -15,9 +15,11 @@ int xsd_check_derivation(QuorvelXsd *xsd, QuorvelElement *root);
 // of substitution groups their head's final list excludes: -1 (error set)
 // or 0.
 int xsd_check_final(QuorvelXsd *xsd, QuorvelElement *root);
-// Content models of complex types derived by restriction against their
-// bases' content models: -1 (error set) or 0.
-int xsd_check_particle_restriction(QuorvelXsd *xsd, QuorvelElement *root);
+// Content models of complex types derived by restriction, and model groups
+// redefined without referring to themselves, against what they restrict,
+// in a schema document whose locations are read against `base_directory`
+// (NULL: none is followed): -1 (error set) or 0.
+int xsd_check_particle_restriction(QuorvelXsd *xsd, QuorvelElement *root, const char *base_directory);
 int xsd_check_refs(QuorvelXsd *xsd, QuorvelElement *root);
 // The components of xs:redefine against src-redefine: -1 (error set) or 0.
 int xsd_check_redefine(QuorvelXsd *xsd, QuorvelElement *root);

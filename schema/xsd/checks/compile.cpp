@@ -87,7 +87,7 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
       xsd_check_all_groups(xsd, root) != 0 || xsd_check_derivation_cycles(xsd, root) != 0 ||
       xsd_check_structure(xsd, root, 0) != 0 || xsd_check_derivation(xsd, root) != 0 ||
       xsd_check_final(xsd, root) != 0 || xsd_check_redefine(xsd, root) != 0 ||
-      (doc && !xsd->version_11 && xsd_check_particle_restriction(xsd, root) != 0) ||
+      (doc && !xsd->version_11 && xsd_check_particle_restriction(xsd, root, xsd->base_directory) != 0) ||
       xsd_check_refs(xsd, root) != 0 || xsd_check_upa(xsd, root) != 0 || xsd_check_facets(xsd, root) != 0 ||
       xsd_check_attribute_group_cycles(xsd, root) != 0 ||
       xsd_check_identity_paths(xsd, root) != 0 || xsd_check_identity_references(xsd, root) != 0)
