@@ -213,6 +213,27 @@ TEST(XsdAttributeWildcard, XmlNamespaceAttributesAsDeclaredForThatNamespace) {
   }
 }
 
+// A reference to an attribute of the XML namespace, imported without a
+// schema document, declares it as that namespace's schema document does.
+TEST(XsdAttributeWildcard, ReferencesToXmlNamespaceAttributes) {
+  const std::string text = schema(
+      "<xs:import namespace='http://www.w3.org/XML/1998/namespace'/>"
+      "<xs:element name='e'><xs:complexType><xs:attribute ref='xml:base' use='required'/>"
+      "<xs:attribute ref='xml:space'/></xs:complexType></xs:element>");
+  const struct {
+    const char *attributes;
+    int valid;
+  } cases[] = {
+      {"xml:base='a/b.xml'", 1},
+      {"xml:base='a' xml:space='default'", 1},
+      {"xml:base='a' xml:space='none'", 0},
+      {"xml:space='preserve'", 0},  // xml:base is required
+      {"xml:base='a' xml:lang='en'", 0},  // not declared
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(validate(text, std::string("<e ") + c.attributes + "/>").result, c.valid) << c.attributes;
+}
+
 }  // namespace
 
 namespace {

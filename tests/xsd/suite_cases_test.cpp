@@ -276,6 +276,9 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"errC009.xsd", nullptr, 0},
       // included documents redefining a group as no restriction of it
       {"schN4.xsd", nullptr, 0},
+      // a required reference to xml:base, the XML namespace imported
+      // without a schema document
+      {"adhocAddC001.xsd", "adhocAddC001.xml", 1},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.

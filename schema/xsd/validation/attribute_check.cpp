@@ -136,7 +136,10 @@ void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplex
       if (row->required) xsd_report_at(run, element, "attribute", row->name, row->ns, "required but absent");
       continue;
     }
-    xsd_check_text(run, row->type_name, value, record->target_namespace, "attribute", row->name, row->ns, element);
+    if (!row->type_name && same(row->ns, kXmlNamespace))
+      check_xml_attribute(run, element, row->name, value);
+    else
+      xsd_check_text(run, row->type_name, value, record->target_namespace, "attribute", row->name, row->ns, element);
     if (row->fixed && !xsd_fixed_value_matches(run->xsd, row->type_name, record->target_namespace, value, row->fixed))
       xsd_report_at(run, element, "attribute", row->name, row->ns, "value does not match the fixed value");
   }
