@@ -12,6 +12,7 @@
 #include "schema/xsd/model/tree.h"
 #include "schema/xsd/model/wildcard_tokens.h"
 
+namespace constructs_of_11 {
 namespace {
 
 constexpr size_t kMessageSize = 400;
@@ -93,8 +94,10 @@ int check_local_target_namespace(QuorvelXsd *xsd, QuorvelElement *declaration, c
 }
 
 }  // namespace
+}  // namespace constructs_of_11
 
 int xsd_check_constructs_of_11(QuorvelXsd *xsd, QuorvelElement *root) {
+  using namespace constructs_of_11;
   const char *tns = xsd_attr(root, "targetNamespace");
   const char *t = tns ? tns : "";
   int level = 0;

@@ -9,6 +9,7 @@
 #include "schema/xsd/model/support.h"
 #include "schema/xsd/model/tree.h"
 
+namespace notation_enumerations {
 namespace {
 
 bool restricts_notation(QuorvelElement *restriction) {
@@ -28,8 +29,10 @@ bool declares_notation(QuorvelElement *root, const char *tns, const char *ns, co
 }
 
 }  // namespace
+}  // namespace notation_enumerations
 
 int xsd_check_notation_enumerations(QuorvelXsd *xsd, QuorvelElement *root) {
+  using namespace notation_enumerations;
   if (xsd_composes_others(root)) return 0;
   const char *target = xsd_attr(root, "targetNamespace");
   const char *tns = target ? target : "";
