@@ -63,6 +63,26 @@ TEST(XsdAttributeRestriction, UsesAgainstTheBase) {
       {optional, other_ns, other, "derivation-ok-restriction.2.2"},
       {"", "", prohibited, nullptr},
       {"", "", optional, "derivation-ok-restriction.2.2"},
+      // The restriction's attribute wildcard lies within the base's and
+      // assesses no less strictly.
+      {"", any, any, nullptr},
+      {"", other_ns, "<xs:anyAttribute namespace='urn:x urn:y'/>", nullptr},
+      {"", "", any, "derivation-ok-restriction"},
+      {"", other_ns, any, "derivation-ok-restriction.4.2"},
+      {"", "<xs:anyAttribute namespace='urn:x'/>", "<xs:anyAttribute namespace='urn:x ##local'/>",
+       "derivation-ok-restriction"},
+      {"", any, "<xs:anyAttribute processContents='lax'/>", "derivation-ok-restriction.4.3"},
+      {"", "<xs:anyAttribute processContents='skip'/>", "<xs:anyAttribute processContents='lax'/>", nullptr},
+      // A restricted use's type derives from the base use's.
+      {optional, "", "<xs:attribute name='a' type='xs:short'/>", nullptr},
+      {optional, "", "<xs:attribute name='a'><xs:simpleType><xs:restriction base='xs:int'><xs:maxInclusive "
+                     "value='9'/></xs:restriction></xs:simpleType></xs:attribute>",
+       nullptr},
+      {optional, "", "<xs:attribute name='a' type='xs:long'/>", "derivation-ok-restriction.2.1.2"},
+      {optional, "", "<xs:attribute name='a' type='xs:string'/>", "derivation-ok-restriction.2.1.2"},
+      {optional, "", "<xs:attribute name='a'><xs:simpleType><xs:union memberTypes='xs:int xs:boolean'/>"
+                     "</xs:simpleType></xs:attribute>",
+       "derivation-ok-restriction.2.1.2"},
   };
   for (const Case &c : cases) {
     xsdtest::expect_compile(restriction(c.base_use, c.base_wildcard, c.derived), c.error);

@@ -10,6 +10,7 @@
 
 namespace {
 
+using xsdtest::compile;
 using xsdtest::Lines;
 using xsdtest::schema;
 using xsdtest::validate;
@@ -182,6 +183,55 @@ TEST(XsdAttributeWildcard, TakenAttributesAssessedByProcessContents) {
       EXPECT_EQ(outcome.result, c.checked ? 0 : 1) << c.type << " " << attributes;
     }
   }
+}
+
+// The attributes of the XML namespace taken by a strict or lax wildcard
+// are assessed as the W3C's schema document for that namespace declares
+// them, and so are those of schema documents themselves.
+TEST(XsdAttributeWildcard, XmlNamespaceAttributesAsDeclaredForThatNamespace) {
+  const std::string text = schema(
+      "<xs:element name='e'><xs:complexType><xs:anyAttribute namespace='##other' processContents='lax'/>"
+      "</xs:complexType></xs:element>"
+      "<xs:element name='s'><xs:complexType><xs:anyAttribute namespace='##other' processContents='skip'/>"
+      "</xs:complexType></xs:element>");
+  const struct {
+    const char *attributes;
+    bool valid;
+  } cases[] = {
+      {"xml:lang='en-GB'", true},      {"xml:lang=''", true},          {"xml:lang=' de '", true},
+      {"xml:lang=' '", false},         {"xml:lang='english!'", false}, {"xml:space='preserve'", true},
+      {"xml:space='keep'", false},     {"xml:base='a/b.xml'", true},   {"xml:id='n1'", true},
+      {"xml:id='1n'", false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(validate(text, std::string("<e ") + c.attributes + "/>").result, c.valid ? 1 : 0) << c.attributes;
+    EXPECT_EQ(validate(text, std::string("<s ") + c.attributes + "/>").result, 1) << c.attributes;
+    const std::string document = std::string("<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>") +
+                                 "<xs:annotation><xs:documentation " + c.attributes +
+                                 ">text</xs:documentation></xs:annotation></xs:schema>";
+    EXPECT_EQ(compile(document).status == QUORVEL_OK, c.valid) << c.attributes;
+  }
+}
+
+// A reference to an attribute of the XML namespace, imported without a
+// schema document, declares it as that namespace's schema document does.
+TEST(XsdAttributeWildcard, ReferencesToXmlNamespaceAttributes) {
+  const std::string text = schema(
+      "<xs:import namespace='http://www.w3.org/XML/1998/namespace'/>"
+      "<xs:element name='e'><xs:complexType><xs:attribute ref='xml:base' use='required'/>"
+      "<xs:attribute ref='xml:space'/></xs:complexType></xs:element>");
+  const struct {
+    const char *attributes;
+    int valid;
+  } cases[] = {
+      {"xml:base='a/b.xml'", 1},
+      {"xml:base='a' xml:space='default'", 1},
+      {"xml:base='a' xml:space='none'", 0},
+      {"xml:space='preserve'", 0},  // xml:base is required
+      {"xml:base='a' xml:lang='en'", 0},  // not declared
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(validate(text, std::string("<e ") + c.attributes + "/>").result, c.valid) << c.attributes;
 }
 
 }  // namespace

@@ -67,3 +67,30 @@ TEST(XsdCompileFacets, ValuesInsideTheBasePass) {
 }
 
 }  // namespace
+
+namespace {
+
+// The enumeration of a restriction of xs:NOTATION names declared notations
+// (by expanded name); a document that takes components from others may
+// declare them elsewhere.
+TEST(XsdCompileFacets, NotationEnumerationsNameDeclaredNotations) {
+  const std::string png = "<xs:notation name='png' public='image/png'/>";
+  const std::string tns = "targetNamespace='urn:t' xmlns:t='urn:t'";
+  const struct {
+    std::string body;
+    const char *schema_attributes;
+    bool accepted;
+  } cases[] = {
+      {png + restriction("xs:NOTATION", "<xs:enumeration value='png'/>"), "", true},
+      {png + restriction("xs:NOTATION", "<xs:enumeration value='jpeg'/>"), "", false},
+      {png + restriction("xs:NOTATION", "<xs:enumeration value='t:png'/>"), tns.c_str(), true},
+      {png + restriction("xs:NOTATION", "<xs:enumeration value='png'/>"), tns.c_str(), false},
+      {"<xs:import namespace='urn:o'/>" + restriction("xs:NOTATION", "<xs:enumeration value='png'/>"), "", true},
+  };
+  for (const auto &c : cases) {
+    auto r = compile(schema(c.body, c.schema_attributes));
+    EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.body << "\n" << r.error();
+  }
+}
+
+}  // namespace

@@ -84,6 +84,15 @@ TEST(XsdFacetApplicability, NoTypeOfTheSchemaRestrictsAnySimpleType) {
        "</xs:complexType>",
        true},
       {"<xs:element name='e' type='xs:anySimpleType'/>", true},
+      // Simple content of xs:anySimpleType takes no facet when restricted.
+      {"<xs:complexType name='c'><xs:simpleContent><xs:extension base='xs:anySimpleType'/></xs:simpleContent>"
+       "</xs:complexType><xs:complexType name='d'><xs:simpleContent><xs:restriction base='c'>"
+       "<xs:minLength value='1'/></xs:restriction></xs:simpleContent></xs:complexType>",
+       false},
+      {"<xs:complexType name='c'><xs:simpleContent><xs:extension base='xs:anySimpleType'/></xs:simpleContent>"
+       "</xs:complexType><xs:complexType name='d'><xs:simpleContent><xs:restriction base='c'/></xs:simpleContent>"
+       "</xs:complexType>",
+       true},
   };
   for (const auto &c : cases) {
     auto r = compile(schema(c.body));

@@ -91,6 +91,10 @@ std::string simple_base(const std::string &final_attr) {
   return "<xs:simpleType name='B'" + final_attr + "><xs:restriction base='xs:int'/></xs:simpleType>";
 }
 
+const char kSimpleExtension[] =
+    "<xs:complexType name='C'><xs:simpleContent><xs:extension base='B'><xs:anyAttribute/></xs:extension>"
+    "</xs:simpleContent></xs:complexType>";
+
 TEST(XsdFinal, SimpleTypeDerivations) {
   const std::string restriction = "<xs:simpleType name='D'><xs:restriction base='B'/></xs:simpleType>";
   const std::string list = "<xs:simpleType name='D'><xs:list itemType='B'/></xs:simpleType>";
@@ -106,6 +110,17 @@ TEST(XsdFinal, SimpleTypeDerivations) {
       {"list of final=restriction", schema(simple_base(" final='restriction'") + list), nullptr},
       {"union of final=list", schema(simple_base(" final='list'") + union_), nullptr},
       {"complex-type finalDefault tokens", schema(simple_base("") + restriction, "finalDefault='extension'"), nullptr},
+      // A simple type's own final list may forbid extension by simple
+      // content; finalDefault's extension does not reach simple types in a
+      // document read as 1.0.
+      {"simple content extending final=extension", schema(simple_base(" final='extension'") + kSimpleExtension),
+       "cos-ct-extends.1.1"},
+      {"simple content extending final=#all", schema(simple_base(" final='#all'") + kSimpleExtension),
+       "cos-ct-extends.1.1"},
+      {"simple content under finalDefault=#all", schema(simple_base("") + kSimpleExtension, "finalDefault='#all'"),
+       nullptr},
+      {"simple content extending final='restriction list'",
+       schema(simple_base(" final='restriction list'") + kSimpleExtension), nullptr},
       {"restriction inside an element",
        schema(simple_base(" final='restriction'") +
               "<xs:element name='e'><xs:simpleType><xs:restriction base='B'/></xs:simpleType></xs:element>"),

@@ -111,4 +111,33 @@ TEST(XsdIdentityReferences, NamesAreUniqueInTheDocument) {
   EXPECT_EQ(compile(schema("<xs:element name='r'>" + unique + other + "</xs:element>")).status, QUORVEL_OK);
 }
 
+// The documents of a schema share the names of their identity
+// constraints: a name in an included document is taken; a document
+// included twice, or another namespace, takes none. A keyref names no
+// constraint of the XML Schema or XML namespace.
+TEST(XsdIdentityReferences, NamesAreUniqueAcrossTheDocuments) {
+  xsdtest::ScratchDir dir;
+  const std::string key = "<xs:key name='k'><xs:selector xpath='a'/><xs:field xpath='@b'/></xs:key>";
+  const std::string tns = "targetNamespace='urn:t' xmlns:t='urn:t'";
+  dir.write("part.xsd", schema("<xs:element name='p'>" + key + "</xs:element>", tns));
+  dir.write("again.xsd", schema("<xs:include schemaLocation='part.xsd'/>", tns));
+  dir.write("other.xsd", schema("<xs:element name='o'>" + key + "</xs:element>", "targetNamespace='urn:o'"));
+  const struct {
+    std::string body;
+    bool accepted;
+  } cases[] = {
+      {"<xs:include schemaLocation='part.xsd'/><xs:element name='r'>" + key + "</xs:element>", false},
+      {"<xs:include schemaLocation='part.xsd'/><xs:include schemaLocation='again.xsd'/>", true},
+      {"<xs:import namespace='urn:o' schemaLocation='other.xsd'/><xs:element name='r'>" + key + "</xs:element>",
+       true},
+      {"<xs:element name='r'><xs:keyref name='x' refer='xs:k'><xs:selector xpath='a'/><xs:field xpath='@b'/>"
+       "</xs:keyref></xs:element>",
+       false},
+  };
+  for (const auto &c : cases) {
+    auto r = xsdtest::compile_file(dir.write("main.xsd", schema(c.body, tns)));
+    EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.body << "\n" << r.error();
+  }
+}
+
 }  // namespace

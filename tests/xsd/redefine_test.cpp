@@ -182,3 +182,39 @@ TEST(XsdRedefine, PrefixedReferencesAndErrorLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The documents a schema includes or imports have their redefined groups
+// and restricted content models checked as the main document has, each
+// reading its locations from its own directory.
+TEST(XsdRedefine, IncludedDocumentsRestrictAsTheMainOneDoes) {
+  const std::string original =
+      schema("<xs:group name='g'><xs:sequence><xs:element name='a' type='xs:int' maxOccurs='3'/></xs:sequence>"
+             "</xs:group><xs:complexType name='b'><xs:sequence><xs:element name='a' minOccurs='0'/>"
+             "</xs:sequence></xs:complexType>");
+  const struct {
+    const char *part;  // the body of sub/part.xsd, which the main document includes
+    bool accepted;
+  } cases[] = {
+      {"<xs:redefine schemaLocation='original.xsd'><xs:group name='g'><xs:sequence><xs:element name='a' "
+       "type='xs:int' maxOccurs='2'/></xs:sequence></xs:group></xs:redefine>",
+       true},
+      {"<xs:redefine schemaLocation='original.xsd'><xs:group name='g'><xs:sequence><xs:element name='a' "
+       "type='xs:int' maxOccurs='4'/></xs:sequence></xs:group></xs:redefine>",
+       false},
+      {"<xs:include schemaLocation='original.xsd'/><xs:complexType name='d'><xs:complexContent>"
+       "<xs:restriction base='b'><xs:sequence><xs:element name='a' maxOccurs='2'/></xs:sequence></xs:restriction>"
+       "</xs:complexContent></xs:complexType>",
+       false},
+  };
+  for (const auto &c : cases) {
+    ScratchDir dir;
+    dir.write("sub/original.xsd", original);
+    dir.write("sub/part.xsd", schema(c.part));
+    auto r = compile_file(dir.write("main.xsd", schema("<xs:include schemaLocation='sub/part.xsd'/>")));
+    EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.part << "\n" << r.error();
+  }
+}
+
+}  // namespace

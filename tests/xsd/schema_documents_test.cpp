@@ -77,6 +77,8 @@ TEST(XsdSchemaDocuments, IncludesReadSchemaDocuments) {
   ScratchDir dir;
   dir.write("other.xml", "<notaschema/>");
   dir.write("foreign.xml", "<schema xmlns='urn:not-xml-schema'/>");
+  dir.write("broken.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>");
+  dir.write("empty.xsd", "");
   const struct {
     const char *reference;
     bool accepted;
@@ -85,6 +87,9 @@ TEST(XsdSchemaDocuments, IncludesReadSchemaDocuments) {
       {"<xs:include schemaLocation='foreign.xml'/>", false},
       {"<xs:redefine schemaLocation='other.xml'/>", false},
       {"<xs:include schemaLocation='missing.xsd'/>", true},
+      {"<xs:include schemaLocation='broken.xsd'/>", false},
+      {"<xs:redefine schemaLocation='empty.xsd'/>", false},
+      {"<xs:import namespace='urn:b' schemaLocation='broken.xsd'/>", true},
   };
   for (const auto &c : cases) {
     std::string main = dir.write("main.xsd", schema(std::string(c.reference) + "<xs:element name='e'/>"));

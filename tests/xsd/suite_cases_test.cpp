@@ -242,6 +242,43 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       // a restriction of simple content declaring an attribute its base's
       // wildcard admits
       {"ctD029.xsd", "ctD029.xml", 1},
+      // simple content extending a simple type whose final list names
+      // extension; a fixed value no member of a local union takes; an
+      // xml:lang of white space alone; an include of a document that is
+      // not well-formed
+      {"stZ041.xsd", nullptr, 0},
+      {"stZ070.xsd", nullptr, 0},
+      {"annotF003.xsd", nullptr, 0},
+      {"schB4_a.xsd", nullptr, 0},
+      // attributes only XML Schema 1.1 has: a schema that uses them is read
+      // as 1.1 (an element declaration takes precedence over a wildcard),
+      // with the constraints that come with them
+      {"s3_10_1ii08.xsd", nullptr, 1},
+      {"s3_10_1si02.xsd", nullptr, 0},
+      {"s3_2_3si05.xsd", nullptr, 0},
+      // a keyref referring into the XML Schema namespace; a key whose
+      // name an included document's key has; an enumeration of a NOTATION
+      // restriction naming no notation; a facet on simple content whose
+      // type is xs:anySimpleType
+      {"idc002b.e.xsd", nullptr, 0},
+      {"targetNS00101m2.xsd", nullptr, 0},
+      {"name00101m2.xsd", nullptr, 0},
+      {"stZ010.xsd", nullptr, 0},
+      // an extension starting with a wildcard that its base's repeated
+      // wildcard also takes
+      {"particlesZ022.xsd", nullptr, 0},
+      // a restriction giving an attribute a union type where the base has
+      // xs:integer
+      {"particlesZ013.xsd", nullptr, 0},
+      // attribute wildcards of restrictions: ##any for the base's ##other,
+      // skip for the base's strict
+      {"ctO007.xsd", nullptr, 0},
+      {"errC009.xsd", nullptr, 0},
+      // included documents redefining a group as no restriction of it
+      {"schN4.xsd", nullptr, 0},
+      // a required reference to xml:base, the XML namespace imported
+      // without a schema document
+      {"adhocAddC001.xsd", "adhocAddC001.xml", 1},
   };
   for (const SuiteCase &c : cases) {
     // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.
@@ -661,6 +698,37 @@ TEST(XsdSuiteCases, SimpleTypesBuildOnSimpleTypes) {
   for (const Case &c : cases) {
     auto r = compile(schema(types + c.definition));
     EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.definition << ": " << r.error();
+  }
+}
+
+// An extension's content follows its base's: it competes with what the
+// base may end with, or with all of the base when the base may be empty.
+TEST(XsdSuiteCases, ParticleAttributionAcrossAnExtension) {
+  const struct {
+    const char *base;
+    const char *added;
+    bool deterministic;
+  } cases[] = {
+      {"<xs:sequence><xs:element name='a' minOccurs='0'/></xs:sequence>",
+       "<xs:sequence><xs:element name='a'/></xs:sequence>", false},
+      {"<xs:sequence><xs:element name='b'/><xs:element name='a' maxOccurs='3'/></xs:sequence>",
+       "<xs:choice><xs:element name='c'/><xs:element name='a'/></xs:choice>", false},
+      {"<xs:sequence><xs:element name='a' maxOccurs='3'/><xs:element name='b'/></xs:sequence>",
+       "<xs:sequence><xs:element name='a'/></xs:sequence>", true},
+      {"<xs:sequence><xs:element name='a' minOccurs='2' maxOccurs='2'/></xs:sequence>",
+       "<xs:sequence><xs:element name='a'/></xs:sequence>", true},
+      {"<xs:sequence><xs:any namespace='##other' minOccurs='0'/></xs:sequence>",
+       "<xs:sequence><xs:element name='b'/></xs:sequence>", true},
+      {"<xs:sequence><xs:any namespace='urn:o' maxOccurs='unbounded'/></xs:sequence>",
+       "<xs:sequence><xs:any namespace='urn:o urn:p'/></xs:sequence>", false},
+  };
+  for (const auto &c : cases) {
+    const std::string text = schema(std::string("<xs:complexType name='b'>") + c.base +
+                                    "</xs:complexType><xs:complexType name='e'><xs:complexContent>"
+                                    "<xs:extension base='b'>" + c.added +
+                                    "</xs:extension></xs:complexContent></xs:complexType>");
+    auto r = compile(text);
+    EXPECT_EQ(r.status == QUORVEL_OK, c.deterministic) << c.base << c.added << ": " << r.error();
   }
 }
 

@@ -75,6 +75,28 @@ TEST(XsdValueConstraints, DefaultsAndFixedValuesFitTheirTypes) {
       {"<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='e' default='x'><xs:complexType "
        "mixed='true'/></xs:element></xs:sequence></xs:complexType></xs:element>",
        true},
+      // Unions and lists are judged as a whole, named or of the
+      // declaration's own.
+      {"<xs:simpleType name='u'><xs:union memberTypes='small xs:boolean'/></xs:simpleType>"
+       "<xs:element name='e' type='u' default='12'/>",
+       false},
+      {"<xs:simpleType name='u'><xs:union memberTypes='small xs:boolean'/></xs:simpleType>"
+       "<xs:element name='e' type='u' fixed=' true '/>",
+       true},
+      {"<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='e' fixed='1'><xs:simpleType>"
+       "<xs:union><xs:simpleType><xs:restriction base='xs:int'><xs:minInclusive value='8'/></xs:restriction>"
+       "</xs:simpleType><xs:simpleType><xs:restriction base='xs:NMTOKEN'><xs:enumeration value='small'/>"
+       "</xs:restriction></xs:simpleType></xs:union></xs:simpleType></xs:element></xs:sequence></xs:complexType>"
+       "</xs:element>",
+       false},
+      {"<xs:element name='e' default='3 4'><xs:simpleType><xs:list itemType='small'/></xs:simpleType></xs:element>",
+       true},
+      {"<xs:element name='e' default='3 40'><xs:simpleType><xs:list itemType='small'/></xs:simpleType></xs:element>",
+       false},
+      // A QName member: prefixes are bound only at validation.
+      {"<xs:simpleType name='q'><xs:union memberTypes='xs:QName small'/></xs:simpleType>"
+       "<xs:element name='e' type='q' default='p:x'/>",
+       true},
   };
   for (const Case &c : cases) {
     auto r = compile(schema(types + c.declaration));

@@ -22,7 +22,9 @@ TEST(XsdVersionRules, ConstructsOfXmlSchema11) {
   } cases[] = {
       {ct + "<xs:sequence><xs:any notNamespace='urn:a'/></xs:sequence></xs:complexType>", "'notNamespace'"},
       {ct + "<xs:anyAttribute notQName='a'/></xs:complexType>", "'notQName'"},
-      {ct + "<xs:sequence><xs:element name='e' targetNamespace='urn:a'/></xs:sequence></xs:complexType>",
+      {"<xs:complexType name='b'><xs:sequence><xs:any namespace='##any'/></xs:sequence></xs:complexType>" + ct +
+           "<xs:complexContent><xs:restriction base='b'><xs:sequence><xs:element name='e' targetNamespace='urn:a'/>"
+           "</xs:sequence></xs:restriction></xs:complexContent></xs:complexType>",
        "'targetNamespace'"},
       {ct + "<xs:attribute name='a' inheritable='true'/></xs:complexType>", "'inheritable'"},
       {"<xs:element name='r'><xs:unique name='u'><xs:selector xpath='a'/><xs:field xpath='@b'/></xs:unique>"
@@ -47,15 +49,25 @@ TEST(XsdVersionRules, ConstructsOfXmlSchema11) {
     EXPECT_EQ(compile(schema(c.body)).status, QUORVEL_OK) << c.body;
   }
   // What both versions refuse: an all group that does not stand alone,
-  // one that occurs more often than once, and a wildcard naming both the
-  // namespaces it takes and those it does not.
+  // one that occurs more often than once, a wildcard naming both the
+  // namespaces it takes and those it does not, or disallowing a name of a
+  // namespace it does not take, and a local declaration with a target
+  // namespace of its own outside a restriction.
   const std::string group = "<xs:group name='g'><xs:all><xs:element name='a'/></xs:all></xs:group>";
   for (const std::string &body :
        {group + ct + "<xs:sequence><xs:group ref='g'/></xs:sequence></xs:complexType>",
         group + ct + "<xs:group ref='g' maxOccurs='2'/></xs:complexType>",
         ct + "<xs:all maxOccurs='0'><xs:element name='a'/></xs:all></xs:complexType>",
         ct + "<xs:sequence><xs:element name='a' maxOccurs='0'/></xs:sequence></xs:complexType>",
-        ct + "<xs:sequence><xs:any namespace='##other' notNamespace='urn:a'/></xs:sequence></xs:complexType>"})
+        ct + "<xs:sequence><xs:any namespace='##other' notNamespace='urn:a'/></xs:sequence></xs:complexType>",
+        ct + "<xs:sequence><xs:any notNamespace='urn:a' notQName='a:x' xmlns:a='urn:a'/></xs:sequence>"
+             "</xs:complexType>",
+        ct + "<xs:anyAttribute namespace='urn:b' notQName='x'/></xs:complexType>",
+        ct + "<xs:sequence><xs:element name='e' targetNamespace='urn:a'/></xs:sequence></xs:complexType>",
+        ct + "<xs:complexContent><xs:restriction base='xs:anyType'><xs:attribute name='a' targetNamespace='urn:a'/>"
+             "</xs:restriction></xs:complexContent></xs:complexType>",
+        std::string("<xs:group name='g'><xs:sequence><xs:element name='e' targetNamespace='urn:a'/></xs:sequence>") +
+            "</xs:group>"})
     for (int version : {0, 10, 11}) EXPECT_EQ(compile(schema(body), version).status, QUORVEL_ERROR_PARSE) << body;
   // What 1.0 has: an all group standing alone, directly or through a group.
   for (const std::string &body :

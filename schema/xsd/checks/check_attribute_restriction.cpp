@@ -7,6 +7,7 @@
 
 #include "core/memory/alloc.h"
 #include "schema/xsd/checks/checks.h"
+#include "schema/xsd/derivation/type_derivation.h"
 #include "schema/xsd/model/lookup.h"
 #include "schema/xsd/model/simple_types.h"
 #include "schema/xsd/model/support.h"
@@ -81,6 +82,78 @@ bool base_wildcard_admits(const QuorvelXsd *xsd, const XsdComplexTypeAttrs *base
                                        base->inherited_wildcard_tns ? base->inherited_wildcard_tns : tns);
 }
 
+// Whether a restricted attribute use's type derives from the base use's,
+// judged where the base's is a built-in type and the restricted one is
+// built in or a simple type of the schema (no verdict elsewhere: true).
+bool type_restricts(const QuorvelXsd *xsd, const char *type, const char *base_type) {
+  if (!type || !base_type || std::strcmp(type, base_type) == 0 || xsd_builtin_row(base_type) < 0) return true;
+  if (xsd_builtin_row(type) < 0 && !xsd_find_simple(xsd, type)) return true;
+  return xsd_type_derives(xsd, type, nullptr, base_type, nullptr, 0) != kXsdNotDerived;
+}
+
+// Whether every namespace the wildcard `w` (read against `t`) admits, the
+// base's wildcard admits too.
+bool wildcard_subset(const QuorvelXsd *xsd, const char *w, const char *t, const XsdComplexTypeAttrs *base) {
+  const char *own_t = base->own_wildcard_tns ? base->own_wildcard_tns : xsd->target_namespace;
+  const char *inherited_t = base->inherited_wildcard_tns ? base->inherited_wildcard_tns : xsd->target_namespace;
+  auto admits = [&](const char *ns) {
+    return xsd_attribute_wildcard_admits(base->own_wildcard, ns, own_t) ||
+           xsd_attribute_wildcard_admits(base->inherited_wildcard, ns, inherited_t);
+  };
+  auto is = [](const char *list, const char *word) {
+    WildcardTokens token(list, true);
+    return token.next() && token.is(word) && !token.next();
+  };
+  if (is(w, "##any")) return is(base->own_wildcard, "##any") || is(base->inherited_wildcard, "##any");
+  if (is(w, "##other")) {
+    // Every namespace but t (and none): the base admits it only as ##any or
+    // as ##other of the same namespace.
+    auto same_other = [&](const char *b, const char *bt) {
+      return is(b, "##any") || (is(b, "##other") && std::strcmp(bt ? bt : "", t ? t : "") == 0);
+    };
+    return same_other(base->own_wildcard, own_t) || same_other(base->inherited_wildcard, inherited_t);
+  }
+  char ns[kXsdNsSize];
+  for (WildcardTokens token(w, true); token.next();) {
+    if (!wildcard_token_namespace(token, t, ns, sizeof ns)) continue;
+    if (!admits(ns)) return false;
+  }
+  return true;
+}
+
+// How strongly a wildcard assesses what it admits: strict, lax, skip; 0
+// when not known.
+int strength(uint32_t process) {
+  return process == kXsdAttributeProcessStrict ? 3
+         : process == kXsdAttributeProcessLax  ? 2
+         : process == kXsdAttributeProcessSkip ? 1
+                                               : 0;
+}
+
+// The restriction's attribute wildcard within the base's: the base has
+// one, admitting every namespace the restriction's does, and assessing
+// them no more strongly (derivation-ok-restriction.4).
+bool wildcard_restricts(QuorvelXsd *xsd, const XsdComplexType *type, const XsdComplexType *base,
+                        const XsdComplexTypeAttrs *own, const XsdComplexTypeAttrs *from) {
+  if (!own->own_wildcard) return true;
+  const char *t = own->own_wildcard_tns ? own->own_wildcard_tns : xsd->target_namespace;
+  const char *rule = nullptr;
+  if (!from->own_wildcard && !from->inherited_wildcard) {
+    rule = "4.1: its base has none";
+  } else if (!wildcard_subset(xsd, own->own_wildcard, t, from)) {
+    rule = "4.2: it admits namespaces its base's does not";
+  } else {
+    const int derived = strength(own->own_wildcard_process);
+    const int of_base = strength(from->own_wildcard ? from->own_wildcard_process : from->inherited_wildcard_process);
+    if (derived && of_base && derived < of_base) rule = "4.3: it assesses attributes less strictly than its base's";
+  }
+  if (!rule) return true;
+  xsd_set_error_pos(xsd, type->line, type->column, kRestrictionMessageSize,
+                    "derivation-ok-restriction.%s (the attribute wildcard of complex type '%s', restricting '%s')",
+                    rule, type->name, base->name);
+  return false;
+}
+
 // The first rule the restricted uses break, with its message; true when
 // they keep every rule.
 bool uses_restrict(QuorvelXsd *xsd, const XsdComplexType *type, const XsdComplexType *base,
@@ -93,6 +166,13 @@ bool uses_restrict(QuorvelXsd *xsd, const XsdComplexType *type, const XsdComplex
                         "derivation-ok-restriction.%s: attribute '%s' is required in the base '%s' of complex type "
                         "'%s', and must stay required",
                         r && !r->prohibited ? "2.1.1" : "3", b->name, base->name, type->name);
+      return false;
+    }
+    if (r && !r->prohibited && !type_restricts(xsd, r->type_name, b->type_name)) {
+      xsd_set_error_pos(xsd, type->line, type->column, kRestrictionMessageSize,
+                        "derivation-ok-restriction.2.1.2: the type of attribute '%s' of complex type '%s' does not "
+                        "derive from its type in the base '%s'",
+                        b->name, type->name, base->name);
       return false;
     }
     if (!b->fixed || !r || r->prohibited) continue;
@@ -127,7 +207,9 @@ int xsd_check_attribute_restriction(QuorvelXsd *xsd) {
     if (!own || type->attributes_unknown || base->attributes_unknown || base->pending_extension_base) continue;
     // A base without a record has no attribute uses and no wildcard.
     const XsdComplexTypeAttrs nothing{};
-    if (!uses_restrict(xsd, type, base, own, from ? from : &nothing)) return -1;
+    if (!uses_restrict(xsd, type, base, own, from ? from : &nothing) ||
+        !wildcard_restricts(xsd, type, base, own, from ? from : &nothing))
+      return -1;
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "schema/xsd/model/support.h"
 #include "schema/xsd/model/tree.h"
 #include "schema/xsd/model/wildcard_tokens.h"
+#include "schema/xsd/validation/validate.h"
 
 namespace {
 
@@ -32,10 +33,14 @@ const char *wildcard_value(QuorvelElement *any) {
   return xsd_nonempty(ns) ? ns : "##any";
 }
 
-// Every space-separated token of `derived` is a token of `base`.
-bool token_subset(const char *derived, const char *base) {
-  for (WildcardTokens t(derived, false); t.next();)
-    if (!wildcard_has_token(base, t.token(), t.length(), false)) return false;
+// Every namespace of the list `derived` is one the wildcard `base` admits,
+// both read against the target namespace `t`.
+bool namespaces_admitted(const char *derived, const char *base, const char *t) {
+  char ns[kXsdNsSize];
+  for (WildcardTokens token(derived, true); token.next();) {
+    if (!wildcard_token_namespace(token, t, ns, sizeof ns)) continue;
+    if (!xsd_attribute_wildcard_admits(base, ns, t)) return false;
+  }
   return true;
 }
 
@@ -135,8 +140,10 @@ int check_restriction(QuorvelXsd *xsd, QuorvelElement *derivation, QuorvelElemen
     return -1;
   }
   const char *d = wildcard_value(derived_any), *b = wildcard_value(base_any);
-  if (std::strcmp(d, "##any") == 0 || std::strcmp(b, "##any") == 0 || std::strcmp(d, b) == 0) return 0;
-  if (token_subset(d, b)) return 0;
+  // ##any and ##other restricting others are left to the check of the
+  // captured wildcards, which also sees those of attribute groups.
+  if (std::strcmp(d, "##any") == 0 || std::strcmp(d, "##other") == 0 || std::strcmp(d, b) == 0) return 0;
+  if (namespaces_admitted(d, b, schema_tns(base))) return 0;
   xsd_set_error_at(xsd, derived_any, kMessageSize,
                 "derivation-ok-restriction-4.1: the attribute wildcard is not a valid subset of the wildcard in "
                 "the base complex type definition '%s'",

@@ -32,6 +32,7 @@ enum Family : unsigned {
   kBoolean = kWhiteSpace,
   kUnion = kEnumeration,
   kAny = kLength | kBounds | kDigits | kWhiteSpace | kEnumeration,
+  kNone = 0,
 };
 
 constexpr std::string_view kDecimals[] = {
@@ -53,7 +54,10 @@ unsigned builtin_family(const char *name) {
   if (local == "boolean") return kBoolean;
   if (listed(local, kDecimals)) return kDecimal;
   if (listed(local, kOrderedTypes)) return kOrdered;
-  if (local == "anySimpleType" || local == "anyAtomicType" || xsd_builtin_row(name) < 0) return kAny;
+  // The ur-types take no constraining facet (a simple type restricts them
+  // only through the simple content of a complex type).
+  if (local == "anySimpleType" || local == "anyAtomicType") return kNone;
+  if (xsd_builtin_row(name) < 0) return kAny;
   return kStringLike;
 }
 

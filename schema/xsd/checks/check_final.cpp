@@ -69,11 +69,16 @@ struct Document {
   const char *tns;
 
   // The methods a global definition's {final} holds: its final attribute,
-  // else the schema's finalDefault.
+  // else the schema's finalDefault. A simple type's own final list that
+  // names extension forbids it (a document read as 1.0 at the caller's
+  // request refuses the token before); finalDefault's extension reaches
+  // simple types only in a document read as 1.1, as in 1.0 "#all" there
+  // leaves simple content free to extend them.
   uint32_t final_of(QuorvelElement *definition) const {
-    uint32_t all = xsd_is(definition, "simpleType") ? kRestriction | kList | kUnion : kExtension | kRestriction;
-    if (xsd_is(definition, "simpleType") && xsd->version_11) all |= kExtension;
+    const bool simple = xsd_is(definition, "simpleType");
+    uint32_t all = simple ? kRestriction | kList | kUnion : kExtension | kRestriction;
     const char *list = xsd_attr(definition, "final");
+    if (simple && (list || xsd->version_11)) all |= kExtension;
     if (!list) list = xsd_attr(root, "finalDefault");
     return list ? method_bits(list, all) : 0;
   }

@@ -36,18 +36,6 @@ size_t field_count(QuorvelElement *constraint) {
   return count;
 }
 
-// Whether the document may hold components of other documents.
-bool composes(QuorvelElement *root) {
-  for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c)) {
-    if (!xsd_in_xs(c)) continue;
-    const char *local = xsd_local(c);
-    if (std::strcmp(local, "include") == 0 || std::strcmp(local, "import") == 0 ||
-        std::strcmp(local, "redefine") == 0 || std::strcmp(local, "override") == 0)
-      return true;
-  }
-  return false;
-}
-
 struct IdentityReferences {
   QuorvelXsd *xsd;
   QuorvelElement *root;
@@ -134,7 +122,7 @@ struct IdentityReferences {
 
 int xsd_check_identity_references(QuorvelXsd *xsd, QuorvelElement *root) {
   const char *tns = xsd_attr(root, "targetNamespace");
-  IdentityReferences check{xsd, root, tns ? tns : "", composes(root)};
+  IdentityReferences check{xsd, root, tns ? tns : "", xsd_composes_others(root)};
   // Identity constraints share one symbol space per namespace: no two of
   // a document have one name.
   XsdNameSet names;

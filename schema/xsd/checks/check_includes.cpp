@@ -5,6 +5,7 @@
 // of it is still checked for its target namespace.
 #include <cstring>
 
+#include "core/memory/alloc.h"
 #include "schema/xsd/checks/checks.h"
 #include "schema/xsd/reading/conditional_inclusion.h"
 #include "schema/xsd/reading/doc_cache.h"
@@ -90,13 +91,23 @@ int IncludePass::run(QuorvelElement *root, const char *tns, const char *base, in
     char file[kXsdPathSize], key[kXsdPathSize], directory[kXsdPathSize];
     if (!xsd_path_join(base, location, file)) continue;
     xsd_path_normalize(file, key);
+    const unsigned long failures_before = qv::failed_allocations();
     QuorvelDocument *document = docs.document(key, file, &out_of_memory);
+    // A parse that ran out of memory is no verdict on the document.
+    if (!document && qv::failed_allocations() != failures_before) out_of_memory = true;
     if (out_of_memory) return -1;
     QuorvelElement *loaded = quorvel_document_root(document);
-    if (!loaded) continue;
-    // An include or redefine that reads a document reads a schema document
-    // (src-include.1, src-redefine.1). An import's location is a hint a
-    // processor may pass by, so one that reads something else is.
+    // An include or redefine whose location names a resource reads a
+    // schema document (src-include.1, src-redefine.1): a file that is not
+    // well-formed XML, or whose root is not xs:schema, is refused; a
+    // location that names nothing is passed by. An import's location is a
+    // hint a processor may pass by, so one that reads something else is.
+    if (!loaded) {
+      if (!include || !xsd_path_is_file(file)) continue;
+      xsd_set_error_at(xsd, c, kMessageSize, "src-%s.1: '%s' is not a schema document (not well-formed XML)", local,
+                       location);
+      return -1;
+    }
     if (include && !is_schema_element(loaded)) {
       xsd_set_error_at(xsd, c, kMessageSize, "src-%s.1: '%s' is not a schema document", local, location);
       return -1;
@@ -120,13 +131,17 @@ int IncludePass::run(QuorvelElement *root, const char *tns, const char *base, in
       }
     }
     long seen = visited.value("", key);
+    const char *nested = xsd_path_directory(file, true, directory) ? directory : base;
     if (seen < 0 && xsd_is(loaded, "schema") && !document_valid(document, location)) return -1;
+    // Its restrictions and redefined groups, as the main document's are.
+    if (seen < 0 && xsd_is(loaded, "schema") && !xsd->version_11 &&
+        xsd_check_particle_restriction(xsd, loaded, nested) != 0)
+      return -1;
     if (seen >= 0 && seen <= depth + 1) continue;
     if (!visited.set_value("", key, depth + 1)) {
       out_of_memory = true;
       return -1;
     }
-    const char *nested = xsd_path_directory(file, true, directory) ? directory : base;
     if (run(loaded, r, nested, depth + 1) != 0) return -1;
   }
   return 0;

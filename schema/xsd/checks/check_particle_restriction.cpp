@@ -34,7 +34,8 @@ const char *target_namespace(QuorvelElement *root) {
 // when a comparison needs a component of theirs.
 class Composition {
  public:
-  Composition(QuorvelXsd *xsd, QuorvelElement *root) : xsd_(xsd), root_(root), docs_(xsd->version_11) {}
+  Composition(QuorvelXsd *xsd, QuorvelElement *root, const char *base_directory)
+      : xsd_(xsd), root_(root), base_directory_(base_directory), docs_(xsd->version_11) {}
   ~Composition() {
     if (out_of_memory_) xsd_->alloc_failed = true;
   }
@@ -46,7 +47,7 @@ class Composition {
   QuorvelElement *document(QuorvelElement *c) {
     const char *location = xsd_attr(c, "schemaLocation");
     char file[kXsdPathSize], key[kXsdPathSize];
-    if (!location || !xsd_->base_directory || !xsd_path_join(xsd_->base_directory, location, file)) return nullptr;
+    if (!location || !base_directory_ || !xsd_path_join(base_directory_, location, file)) return nullptr;
     xsd_path_normalize(file, key);
     return docs_.root(key, file, &out_of_memory_);
   }
@@ -71,6 +72,7 @@ class Composition {
  private:
   QuorvelXsd *xsd_;
   QuorvelElement *root_;
+  const char *base_directory_;  // the directory locations are read against
   XsdDocCache docs_;
   bool out_of_memory_ = false;
 };
@@ -151,7 +153,7 @@ int check_redefined_groups(QuorvelXsd *xsd, RestrictionModel *model, Composition
 
 }  // namespace
 
-int xsd_check_particle_restriction(QuorvelXsd *xsd, QuorvelElement *root) {
+int xsd_check_particle_restriction(QuorvelXsd *xsd, QuorvelElement *root, const char *base_directory) {
   auto *model = static_cast<RestrictionModel *>(qv::rt_calloc(1, sizeof(RestrictionModel)));
   if (!model) {
     xsd->alloc_failed = true;
@@ -160,7 +162,7 @@ int xsd_check_particle_restriction(QuorvelXsd *xsd, QuorvelElement *root) {
   read_names_from(model, root, target_namespace(root));
   int result = 0;
   {
-    Composition composition(xsd, root);
+    Composition composition(xsd, root, base_directory);
     int level = 0;
     for (QuorvelElement *e = xsd_first(root); e && result == 0; e = xsd_walk_next(e, root, true, &level)) {
       if (xsd_is(e, "redefine")) {

@@ -3,8 +3,10 @@
 // itemType or memberTypes, a substitutionGroup head, the schema's
 // defaultAttributes -- names a top-level component of that kind in this
 // document or in the documents it includes, imports, redefines or
-// overrides (read once each, as deep as capture). Every document reached
-// is checked, each reference reported at its own line and column.
+// overrides (read once each, as deep as capture), and a keyref's refer an
+// identity constraint of one of them. Every document reached is checked,
+// each reference reported at its own line and column; no two of them have
+// identity constraints of one name.
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -27,12 +29,17 @@ bool names_location(const char *local) {
          std::strcmp(local, "import") == 0 || std::strcmp(local, "override") == 0;
 }
 
-// The kinds of named top-level component a reference can name.
-enum RefKind { kRefElement, kRefAttribute, kRefGroup, kRefAttributeGroup, kRefType, kRefKinds };
+// The kinds of named component a reference can name: the top-level ones,
+// and identity constraints, which stand inside element declarations.
+enum RefKind { kRefElement, kRefAttribute, kRefGroup, kRefAttributeGroup, kRefType, kRefIdentity, kRefKinds };
 
-constexpr const char *kKindWords[kRefKinds] = {"element declaration", "attribute declaration",
-                                               "model group definition", "attribute group definition",
-                                               "type definition"};
+constexpr const char *kKindWords[kRefKinds] = {"element declaration",        "attribute declaration",
+                                               "model group definition",     "attribute group definition",
+                                               "type definition",            "identity constraint"};
+
+bool is_identity_constraint(QuorvelElement *e) {
+  return xsd_is(e, "key") || xsd_is(e, "unique") || xsd_is(e, "keyref");
+}
 
 int kind_declared_by(const char *local) {
   if (std::strcmp(local, "element") == 0) return kRefElement;
@@ -62,6 +69,10 @@ struct Collector {
   size_t reached_count = 0;
   size_t reached_capacity = 0;
   bool out_of_memory = false;
+  // (namespace, name) of each identity constraint -> the reached document
+  // that has it; the first constraint whose name another document has too.
+  XsdNameSet identity_owners;
+  QuorvelElement *identity_again = nullptr;
 
   explicit Collector(bool version_11) : docs(version_11) {}
   ~Collector() { qv::rt_free(reached); }
@@ -69,7 +80,25 @@ struct Collector {
   Collector &operator=(const Collector &) = delete;
   void collect(QuorvelElement *root, const char *tns, const char *base, int depth);
   void remember(QuorvelElement *root, const char *tns);
+  void collect_identity_constraints(QuorvelElement *root, const char *tns);
 };
+
+// Identity constraints share one symbol space per namespace across the
+// documents of a schema (the same document reached twice is one).
+void Collector::collect_identity_constraints(QuorvelElement *root, const char *tns) {
+  int level = 0;
+  for (QuorvelElement *e = xsd_first(root); e && !out_of_memory;
+       e = xsd_walk_next(e, root, !xsd_is(e, "annotation"), &level)) {
+    const char *name = xsd_attr(e, "name");
+    if (!is_identity_constraint(e) || !xsd_nonempty(name)) continue;
+    long owner = identity_owners.value(tns, name);
+    if (owner >= 0 && reached[owner].root != root) {
+      if (!identity_again) identity_again = e;
+      continue;
+    }
+    if (owner < 0 && !identity_owners.set_value(tns, name, static_cast<long>(reached_count) - 1)) out_of_memory = true;
+  }
+}
 
 void Collector::remember(QuorvelElement *root, const char *tns) {
   if (reached_count == reached_capacity) {
@@ -88,6 +117,8 @@ void Collector::remember(QuorvelElement *root, const char *tns) {
 void Collector::collect(QuorvelElement *root, const char *tns, const char *base, int depth) {
   if (!read.add("", tns)) out_of_memory = true;
   remember(root, tns);
+  if (out_of_memory) return;
+  collect_identity_constraints(root, tns);
   for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c)) {
     if (!xsd_in_xs(c)) continue;
     // What a redefine or override holds is declared in this document too.
@@ -171,6 +202,10 @@ struct RefCheck {
 };
 
 bool RefCheck::resolves(const char *ns, const char *name, RefKind kind) const {
+  // The XML Schema and XML namespaces hold no identity constraints; which
+  // constraint of another a keyref names is checked with the constraints
+  // themselves.
+  if (kind == kRefIdentity) return std::strcmp(ns, kXsdNamespace) != 0 && std::strcmp(ns, kXmlNamespace) != 0;
   if (kind == kRefType && std::strcmp(ns, kXsdNamespace) == 0 && builtin_type(name)) return true;
   if (kind == kRefAttribute && builtin_xml_attribute(ns, name)) return true;
   if (names.names[kind].contains(ns, name)) return true;
@@ -257,8 +292,7 @@ constexpr RefAttribute kRefAttributes[] = {
     {"extension", "base", kRefType, false},
     {"list", "itemType", kRefType, false},
     {"union", "memberTypes", kRefType, true},
-    // identity constraints are not top-level: only the namespace is checked here
-    {"keyref", "refer", kRefKinds, false},
+    {"keyref", "refer", kRefIdentity, false},
 };
 
 int check_document(QuorvelXsd *xsd, const Collector &collector, const ReachedDoc &doc) {
@@ -293,5 +327,11 @@ int xsd_check_refs(QuorvelXsd *xsd, QuorvelElement *root) {
   }
   for (size_t i = 0; i < collector.reached_count; ++i)
     if (check_document(xsd, collector, collector.reached[i]) != 0) return -1;
+  if (QuorvelElement *again = collector.identity_again) {
+    xsd_set_error_at(xsd, again, kMessageSize,
+                     "sch-props-correct.2: identity constraint '%s' has the name of one in another schema document",
+                     xsd_attr(again, "name"));
+    return -1;
+  }
   return 0;
 }

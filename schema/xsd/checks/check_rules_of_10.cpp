@@ -33,17 +33,12 @@ int refuse_in_10(QuorvelXsd *xsd, QuorvelElement *at, const char *what) {
 }
 
 int check_attributes(QuorvelXsd *xsd, QuorvelElement *e) {
-  std::string_view local = xsd_local(e);
-  for (const AddedAttribute &added : kAttributesOf11) {
-    if (added.element != local) continue;
-    char name[32];
-    std::memcpy(name, added.attribute.data(), added.attribute.size());
-    name[added.attribute.size()] = '\0';
-    if (!xsd_attr(e, name)) continue;
+  if (const char *name = xsd_attribute_of_11(e)) {
     char message[128];
     std::snprintf(message, sizeof message, "s4s-att-not-allowed: xs:%s takes no attribute '%s'", xsd_local(e), name);
     return refuse_in_10(xsd, e, message);
   }
+  std::string_view local = xsd_local(e);
   if (local == "simpleType") {
     const char *final_list = xsd_attr(e, "final");
     if (final_list && std::strstr(final_list, "extension"))
@@ -53,6 +48,14 @@ int check_attributes(QuorvelXsd *xsd, QuorvelElement *e) {
 }
 
 }  // namespace
+
+const char *xsd_attribute_of_11(QuorvelElement *e) {
+  std::string_view local = xsd_local(e);
+  // (The names are string literals, so their data ends in a NUL.)
+  for (const AddedAttribute &added : kAttributesOf11)
+    if (added.element == local && xsd_attr(e, added.attribute.data())) return added.attribute.data();
+  return nullptr;
+}
 
 int xsd_check_rules_of_10(QuorvelXsd *xsd, QuorvelElement *root) {
   if (xsd->version_11 || !xsd->asked_10 || !root) return 0;

@@ -228,16 +228,7 @@ bool Upa::wildcards_overlap(const char *a, const char *b) const {
   if (std::strcmp(a, "##other") == 0) std::swap(a, b);
   char ns[kXsdNsSize];
   for (WildcardTokens token(a, true); token.next();) {
-    if (token.is("##local")) {
-      ns[0] = '\0';
-    } else if (token.is("##targetNamespace")) {
-      std::snprintf(ns, sizeof ns, "%s", t);
-    } else if (token.length() < sizeof ns) {
-      std::memcpy(ns, token.token(), token.length());
-      ns[token.length()] = '\0';
-    } else {
-      continue;
-    }
+    if (!wildcard_token_namespace(token, t, ns, sizeof ns)) continue;
     if (covers(b, ns)) return true;
   }
   return false;
@@ -341,6 +332,61 @@ int Upa::check(QuorvelElement *e, int depth) const {
   return 0;
 }
 
+// The content model written directly in a complex type or in its content
+// derivation: a sequence, choice, all or group reference; NULL for none.
+QuorvelElement *model_of(QuorvelElement *holder) {
+  for (QuorvelElement *c = xsd_first(holder); c; c = xsd_next(c))
+    if (xsd_is(c, "sequence") || xsd_is(c, "choice") || xsd_is(c, "all") || (xsd_is(c, "group") && xsd_attr(c, "ref")))
+      return c;
+  return nullptr;
+}
+
+// The model of the document's top-level complex type a QName names, with
+// the complex type; NULL when it is not one of the document's or writes
+// its content by a derivation of its own.
+QuorvelElement *base_model(const Upa &upa, QuorvelElement *at, const char *qname) {
+  if (!qname || !xsd_eq(xsd_qname_namespace(at, qname), upa.t)) return nullptr;
+  for (QuorvelElement *c = xsd_first(upa.root); c; c = xsd_next(c)) {
+    if (!xsd_is(c, "complexType") || !xsd_eq(xsd_attr(c, "name"), xsd_qname_local(qname))) continue;
+    return xsd_find_child(c, "complexContent") ? nullptr : model_of(c);
+  }
+  return nullptr;
+}
+
+// An extension's content follows its base's: what the base may end with
+// or pass over altogether competes with what the extension starts with,
+// and two all groups (XML Schema 1.1 extends one by the other) make one.
+int check_extension(const Upa &upa, QuorvelElement *extension) {
+  QuorvelElement *base = base_model(upa, extension, xsd_attr(extension, "base"));
+  QuorvelElement *added = model_of(extension);
+  if (!base || !added || absent(base) || absent(added)) return 0;
+  FirstSet later, earlier;
+  upa.group_budget = Upa::kGroupBudget;
+  upa.first(added, 0, &later);
+  bool competes = false;
+  if (upa.nullable(base, 0) || (xsd_is(base, "all") && xsd_is(added, "all"))) {
+    upa.first(base, 0, &earlier);
+    competes = upa.overlap(earlier, later);
+  } else if (optional_or_repeating(base)) {
+    upa.first(base, 0, &earlier);
+    competes = upa.overlap(earlier, later);
+  } else if (xsd_is(base, "sequence")) {
+    // The last particle of the base's sequence that must or may end it.
+    QuorvelElement *last = nullptr;
+    for (QuorvelElement *c = xsd_first(base); c; c = xsd_next(c))
+      if (xsd_in_xs(c) && !xsd_is(c, "annotation") && !absent(c)) last = c;
+    if (last && optional_or_repeating(last)) {
+      upa.first(last, 0, &earlier);
+      competes = upa.overlap(earlier, later);
+    }
+  }
+  if (!competes) return 0;
+  xsd_set_error_at(upa.xsd, added, 512,
+                   "upa: the content model is not deterministic: the extension's content competes with the end of its "
+                   "base's");
+  return -1;
+}
+
 }  // namespace
 
 int xsd_check_upa(QuorvelXsd *xsd, QuorvelElement *root) {
@@ -369,6 +415,9 @@ int xsd_check_upa(QuorvelXsd *xsd, QuorvelElement *root) {
     upa.path[0] = c;
     upa.path_length = 1;
     if (upa.check(c, 0) != 0) return -1;
+    QuorvelElement *content = xsd_is(c, "complexType") ? xsd_find_child(c, "complexContent") : nullptr;
+    QuorvelElement *extension = content ? xsd_find_child(content, "extension") : nullptr;
+    if (extension && check_extension(upa, extension) != 0) return -1;
   }
   return 0;
 }

@@ -22,6 +22,20 @@ bool needs_namespaces(const char *root) {
   return root && (std::strcmp(root, "xs:QName") == 0 || std::strcmp(root, "xs:NOTATION") == 0);
 }
 
+// A value against a simple type of the schema: 1 valid, 0 invalid, -1 no
+// verdict here. An atomic type is judged by its built-in root unless that
+// needs namespace bindings (QName, NOTATION); a list or union as a whole,
+// except that a refused value with a ':' in it is left alone, since a
+// member or item type may be a QName whose prefixes have no bindings here.
+int judge_simple(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value) {
+  const char *root = xsd_builtin_root(xsd, t);
+  if (root ? needs_namespaces(root) : t->variety == 0) return -1;
+  XsdNormalizedValue normalized(value, xsd_type_white_space(xsd, t));
+  if (!normalized.value()) return -1;
+  const int verdict = xsd_valid_chain(xsd, t, normalized.value(), 0);
+  return verdict == 0 && !root && std::strchr(value, ':') ? -1 : verdict;
+}
+
 // A value constraint needs a type with a simple value: a complex type
 // takes one by its simple content, or as text when its content is mixed
 // (cos-valid-default); element-only and empty content take none. 1 valid,
@@ -50,12 +64,7 @@ int judge(const QuorvelXsd *xsd, QuorvelElement *declaration, const char *type, 
   if (const XsdComplexType *complex = xsd_ladder_complex(xsd, local, ns, false))
     return judge_complex(xsd, complex, value);
   const XsdSimpleType *t = xsd_find_simple_ns_pub(xsd, local, ns);
-  if (!t) return -1;
-  const char *root = xsd_builtin_root(xsd, t);
-  if (!root || needs_namespaces(root)) return -1;
-  XsdNormalizedValue normalized(value, xsd_type_white_space(xsd, t));
-  if (!normalized.value()) return -1;
-  return xsd_valid_chain(xsd, t, normalized.value(), 0);
+  return t ? judge_simple(xsd, t, value) : -1;
 }
 
 // Whether a type named by its QName in the schema document is xs:ID or an
@@ -209,10 +218,7 @@ int xsd_judge_captured(const QuorvelXsd *xsd, const char *name, const char *valu
       continue;
     }
     const XsdSimpleType *t = xsd_find_simple(xsd, name);
-    const char *root = t ? xsd_builtin_root(xsd, t) : nullptr;
-    if (!root || needs_namespaces(root)) return -1;
-    XsdNormalizedValue normalized(value, xsd_type_white_space(xsd, t));
-    return normalized.value() ? xsd_valid_chain(xsd, t, normalized.value(), 0) : -1;
+    return t ? judge_simple(xsd, t, value) : -1;
   }
   return -1;
 }

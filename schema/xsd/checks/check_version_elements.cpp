@@ -2,8 +2,9 @@
 // Schema 1.0 schema for schema documents. A document the caller asked to
 // read as 1.0 that still holds one after conditional inclusion
 // (vc:minVersion="1.1" takes them out for a 1.0 processor) is refused at that
-// element; without a version from the caller, a document that holds one is
-// read as 1.1, so that no assertion or alternative is dropped unseen.
+// element; without a version from the caller, a document that holds one,
+// or an attribute 1.1 added, is read as 1.1, so that no assertion or
+// alternative is dropped unseen and 1.1's constructs keep their meaning.
 #include <string_view>
 
 #include "schema/xsd/checks/checks.h"
@@ -51,7 +52,9 @@ bool under_version_condition(QuorvelElement *e, QuorvelElement *root) {
 
 QuorvelElement *xsd_first_element_of_11(QuorvelElement *root) {
   for (QuorvelElement *e = root && xsd_first(root) ? root : nullptr; e; e = next_below(e, root))
-    if (e != root && added_in_11(e) && !under_version_condition(e, root)) return e;
+    if (((e != root && added_in_11(e)) || (xsd_in_xs(e) && xsd_attribute_of_11(e))) &&
+        !under_version_condition(e, root))
+      return e;
   return nullptr;
 }
 

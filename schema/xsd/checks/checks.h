@@ -15,9 +15,11 @@ int xsd_check_derivation(QuorvelXsd *xsd, QuorvelElement *root);
 // of substitution groups their head's final list excludes: -1 (error set)
 // or 0.
 int xsd_check_final(QuorvelXsd *xsd, QuorvelElement *root);
-// Content models of complex types derived by restriction against their
-// bases' content models: -1 (error set) or 0.
-int xsd_check_particle_restriction(QuorvelXsd *xsd, QuorvelElement *root);
+// Content models of complex types derived by restriction, and model groups
+// redefined without referring to themselves, against what they restrict,
+// in a schema document whose locations are read against `base_directory`
+// (NULL: none is followed): -1 (error set) or 0.
+int xsd_check_particle_restriction(QuorvelXsd *xsd, QuorvelElement *root, const char *base_directory);
 int xsd_check_refs(QuorvelXsd *xsd, QuorvelElement *root);
 // The components of xs:redefine against src-redefine: -1 (error set) or 0.
 int xsd_check_redefine(QuorvelXsd *xsd, QuorvelElement *root);
@@ -69,14 +71,26 @@ int xsd_check_version_elements(QuorvelXsd *xsd, QuorvelElement *root);
 // not say 1.1): attributes 1.1 added and 'extension' in a simple type's
 // final list: -1 (error set, at the first of them) or 0.
 int xsd_check_rules_of_10(QuorvelXsd *xsd, QuorvelElement *root);
+// The name of an attribute XML Schema 1.1 added to that element of the XML
+// Schema namespace that the element carries, or NULL.
+const char *xsd_attribute_of_11(QuorvelElement *e);
+// What comes with the attributes XML Schema 1.1 added: local declarations
+// with their own targetNamespace only in restrictions of complex types
+// other than xs:anyType, and a wildcard's notQName names only in
+// namespaces it admits: -1 (error set, at the first fault) or 0.
+int xsd_check_constructs_of_11(QuorvelXsd *xsd, QuorvelElement *root);
+// Enumerations of restrictions of xs:NOTATION naming no notation of a
+// document that takes components from no other: -1 (error set) or 0.
+int xsd_check_notation_enumerations(QuorvelXsd *xsd, QuorvelElement *root);
 // All groups against cos-all-limited (XML Schema 1.0's stricter form when
 // the caller asked for 1.0): -1 (error set) or 0.
 int xsd_check_all_groups(QuorvelXsd *xsd, QuorvelElement *root);
 // Top-level types of the document that derive from themselves and element
 // declarations in their own substitution group: -1 (error set) or 0.
 int xsd_check_derivation_cycles(QuorvelXsd *xsd, QuorvelElement *root);
-// The first of those elements below `root` that no attribute of the
-// versioning namespace puts under conditional inclusion, or NULL.
+// The first of those elements below `root`, or of the elements carrying
+// an attribute XML Schema 1.1 added, that no attribute of the versioning
+// namespace puts under conditional inclusion, or NULL.
 QuorvelElement *xsd_first_element_of_11(QuorvelElement *root);
 int xsd_check_include_tns_pass(QuorvelXsd *xsd, QuorvelElement *root, const char *target_namespace,
                                const char *base_directory, int depth);

@@ -83,10 +83,11 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
     return false;
   }
   if ((doc && xsd_check_version_elements(xsd, root) != 0) || (doc && xsd_check_rules_of_10(xsd, root) != 0) ||
+      xsd_check_constructs_of_11(xsd, root) != 0 || xsd_check_notation_enumerations(xsd, root) != 0 ||
       xsd_check_all_groups(xsd, root) != 0 || xsd_check_derivation_cycles(xsd, root) != 0 ||
       xsd_check_structure(xsd, root, 0) != 0 || xsd_check_derivation(xsd, root) != 0 ||
       xsd_check_final(xsd, root) != 0 || xsd_check_redefine(xsd, root) != 0 ||
-      (doc && !xsd->version_11 && xsd_check_particle_restriction(xsd, root) != 0) ||
+      (doc && !xsd->version_11 && xsd_check_particle_restriction(xsd, root, xsd->base_directory) != 0) ||
       xsd_check_refs(xsd, root) != 0 || xsd_check_upa(xsd, root) != 0 || xsd_check_facets(xsd, root) != 0 ||
       xsd_check_attribute_group_cycles(xsd, root) != 0 ||
       xsd_check_identity_paths(xsd, root) != 0 || xsd_check_identity_references(xsd, root) != 0)

@@ -139,3 +139,14 @@ int xsd_tree_depth(QuorvelElement *root) {
     if (level + 1 > deepest) deepest = level + 1;
   return deepest;
 }
+
+bool xsd_composes_others(QuorvelElement *root) {
+  for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c)) {
+    if (!xsd_in_xs(c)) continue;
+    const char *local = xsd_local(c);
+    if (std::strcmp(local, "include") == 0 || std::strcmp(local, "import") == 0 ||
+        std::strcmp(local, "redefine") == 0 || std::strcmp(local, "override") == 0)
+      return true;
+  }
+  return false;
+}

@@ -74,3 +74,6 @@ inline constexpr int kXsdMaxNesting = 256;
 
 // Depth of the deepest element below `root` (0 for a root without children).
 int xsd_tree_depth(QuorvelElement *root);
+// Whether a schema document may hold components of other documents: it
+// includes, imports, redefines or overrides one.
+bool xsd_composes_others(QuorvelElement *root);

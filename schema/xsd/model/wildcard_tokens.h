@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 // Tokens separated by single spaces (`any_space` false) or by any of space,
@@ -35,4 +36,21 @@ inline bool wildcard_has_token(const char *list, const char *token, size_t lengt
   for (WildcardTokens t(list, any_space); t.next();)
     if (t.length() == length && std::memcmp(t.token(), token, length) == 0) return true;
   return false;
+}
+
+// The namespace a token of a namespace list names, written to `out`: none
+// ("") for ##local, `t` for ##targetNamespace, else the token itself;
+// false for a token that does not fit.
+inline bool wildcard_token_namespace(const WildcardTokens &token, const char *t, char *out, size_t size) {
+  if (token.is("##local")) {
+    out[0] = '\0';
+  } else if (token.is("##targetNamespace")) {
+    std::snprintf(out, size, "%s", t ? t : "");
+  } else if (token.length() < size) {
+    std::memcpy(out, token.token(), token.length());
+    out[token.length()] = '\0';
+  } else {
+    return false;
+  }
+  return true;
 }

@@ -1,6 +1,7 @@
 // Capturing content particles, attribute rows and inline anonymous types.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/memory/alloc.h"
 #include "schema/xsd/reading/capture.h"
@@ -101,6 +102,25 @@ XsdParticle *parse_one(QuorvelXsd *xsd, QuorvelElement *c) {
   return p;
 }
 
+// A use of an attribute of the XML namespace that the schema does not
+// declare itself (xml:lang, xml:space, xml:base, xml:id, as imported
+// without a schema document): without a type here, validation assesses it
+// as the W3C's schema document for that namespace declares it. NULL for
+// any other name.
+XsdAttributeUse *xml_attribute_row(QuorvelXsd *xsd, const char *local, const char *ns, const char *use) {
+  if (!xsd_eq(ns, kXmlNamespace) || !local) return nullptr;
+  bool known = false;
+  for (const char *name : {"lang", "space", "base", "id"}) known = known || std::strcmp(local, name) == 0;
+  if (!known) return nullptr;
+  auto *row = xsd_new<XsdAttributeUse>(xsd);
+  if (!row) return nullptr;
+  row->name = xsd_strdup(xsd, local);
+  row->ns = xsd_strdup(xsd, kXmlNamespace);
+  row->prohibited = xsd_eq(use, "prohibited");
+  row->required = xsd_eq(use, "required");
+  return row;
+}
+
 XsdAttributeUse *row_from_attribute(QuorvelXsd *xsd, QuorvelElement *c) {
   const char *name = xsd_attr(c, "name");
   const char *use = xsd_attr(c, "use");
@@ -123,9 +143,9 @@ XsdAttributeUse *row_from_attribute(QuorvelXsd *xsd, QuorvelElement *c) {
   const char *ref = xsd_attr(c, "ref");
   if (!ref) return nullptr;
   char scratch[kXsdNameScratch];
-  XsdGlobalAttribute *global =
-      xsd_find_global_attribute_ns(xsd, xsd_normalize_ref(xsd, ref, scratch), xsd_qname_namespace(c, ref));
-  if (!global) return nullptr;
+  const char *ref_ns = xsd_qname_namespace(c, ref);
+  XsdGlobalAttribute *global = xsd_find_global_attribute_ns(xsd, xsd_normalize_ref(xsd, ref, scratch), ref_ns);
+  if (!global) return xml_attribute_row(xsd, xsd_qname_local(ref), ref_ns, use);
   auto *row = xsd_new<XsdAttributeUse>(xsd);
   if (!row) return nullptr;
   row->name = xsd_strdup(xsd, global->name);

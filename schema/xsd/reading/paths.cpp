@@ -74,6 +74,11 @@ bool xsd_path_directory(const char *path, bool backslash, char *out) {
   return true;
 }
 
+bool xsd_path_is_file(const char *path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 QuorvelDocument *xsd_load_document(const char *path, bool version_11, bool *out_of_memory) {
   struct stat info;
   if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;

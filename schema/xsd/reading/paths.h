@@ -25,6 +25,10 @@ void xsd_path_normalize(const char *path, char *out);
 // `backslash`), "/" when that is the first byte; false when there is none.
 bool xsd_path_directory(const char *path, bool backslash, char *out);
 
+// Whether the path names a regular file (a location that resolves to a
+// resource, whatever the resource holds).
+bool xsd_path_is_file(const char *path);
+
 // Reads and parses a schema document, without the elements conditional
 // inclusion leaves out for a processor of that version. NULL when the file
 // cannot be read or parsed; *out_of_memory is set when that was for want

@@ -5,6 +5,7 @@
 #include "core/records/element.h"
 #include "schema/xsd/model/lookup.h"
 #include "schema/xsd/validation/validate.h"
+#include "schema/xsd/values/white_space.h"
 
 namespace {
 
@@ -45,6 +46,24 @@ bool declared(const XsdComplexTypeAttrs *record, QuorvelAttribute *a) {
   return false;
 }
 
+// The attributes of the XML namespace, as the W3C's schema document for
+// that namespace declares them, for a schema that does not declare them
+// itself: xml:lang a language tag or empty, xml:space "default" or
+// "preserve", xml:base a URI reference, xml:id an identifier.
+void check_xml_attribute(XsdRun *run, QuorvelElement *element, const char *local, const char *value) {
+  if (same(local, "lang")) {
+    if (*value) xsd_check_text(run, "xs:language", value, nullptr, "attribute", local, kXmlNamespace, element);
+  } else if (same(local, "space")) {
+    XsdNormalizedValue collapsed(value, kXsdCollapse);
+    if (!same(collapsed.value(), "default") && !same(collapsed.value(), "preserve"))
+      xsd_report_at(run, element, "attribute", local, kXmlNamespace, "value is neither 'default' nor 'preserve'");
+  } else if (same(local, "base")) {
+    xsd_check_text(run, "xs:anyURI", value, nullptr, "attribute", local, kXmlNamespace, element);
+  } else if (same(local, "id")) {
+    xsd_check_text(run, "xs:ID", value, nullptr, "attribute", local, kXmlNamespace, element);
+  }
+}
+
 // An attribute a wildcard takes: a strict or lax wildcard assesses it by
 // its global declaration, where the schema has one (a strict wildcard
 // without one is not reported: the declaration may stand in a document
@@ -54,10 +73,13 @@ void check_taken(XsdRun *run, QuorvelElement *element, QuorvelAttribute *a, uint
   const char *ns = quorvel_attribute_namespace_uri(a);
   const char *local = local_part(quorvel_attribute_get_name(a));
   const XsdGlobalAttribute *global = xsd_find_global_attribute_ns(run->xsd, local, ns ? ns : "");
-  // Only a declaration of the attribute's own expanded name.
-  if (!global || !global->type_name || !same_namespace(global->target_namespace, ns)) return;
   const char *value = quorvel_attribute_get_value(element, a);
   if (!value) return;
+  // Only a declaration of the attribute's own expanded name.
+  if (!global || !global->type_name || !same_namespace(global->target_namespace, ns)) {
+    if (same(ns, kXmlNamespace)) check_xml_attribute(run, element, local, value);
+    return;
+  }
   xsd_check_text(run, global->type_name, value, global->target_namespace, "attribute", local, ns, element);
   if (global->fixed &&
       !xsd_fixed_value_matches(run->xsd, global->type_name, global->target_namespace, value, global->fixed))
@@ -114,7 +136,10 @@ void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplex
       if (row->required) xsd_report_at(run, element, "attribute", row->name, row->ns, "required but absent");
       continue;
     }
-    xsd_check_text(run, row->type_name, value, record->target_namespace, "attribute", row->name, row->ns, element);
+    if (!row->type_name && same(row->ns, kXmlNamespace))
+      check_xml_attribute(run, element, row->name, value);
+    else
+      xsd_check_text(run, row->type_name, value, record->target_namespace, "attribute", row->name, row->ns, element);
     if (row->fixed && !xsd_fixed_value_matches(run->xsd, row->type_name, record->target_namespace, value, row->fixed))
       xsd_report_at(run, element, "attribute", row->name, row->ns, "value does not match the fixed value");
   }
