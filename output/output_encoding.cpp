@@ -16,6 +16,8 @@ int byte_for(uint32_t cp, EncodingKind kind) {
   if (cp < 0x80) return static_cast<int>(cp);
   if (kind == EncodingKind::kAscii) return -1;
   if (kind == EncodingKind::kLatin1) return cp < 0x100 ? static_cast<int>(cp) : -1;
+  if (const uint16_t *table = single_byte_encoding_table(encoding_table_index(kind)))
+    return single_byte_encoding_byte(table, cp);
   if (cp >= 0xA0 && cp < 0x100) return static_cast<int>(cp);
   for (int b = 0x80; b < 0xA0; ++b)
     if (windows_1252_high(static_cast<unsigned char>(b)) == cp) return b;
@@ -104,18 +106,13 @@ void step(Scanner &s, const char *p, const char *end) {
 
 }  // namespace
 
-bool is_single_byte_output(const char *label, EncodingKind *kind, const uint16_t **high) {
-  *high = nullptr;
+bool is_single_byte_output(const char *label, EncodingKind *kind) {
   if (!label) return false;
   *kind = encoding_by_name(label);
-  if (*kind == EncodingKind::kLatin1 || *kind == EncodingKind::kWindows1252 || *kind == EncodingKind::kAscii)
-    return true;
-  *high = single_byte_encoding_high(label);
-  return *high != nullptr;
+  return *kind == EncodingKind::kAscii || is_single_byte_kind(*kind);
 }
 
-char *encode_single_byte_output(const char *text, size_t length, EncodingKind kind, const uint16_t *high,
-                                size_t *out_length) {
+char *encode_single_byte_output(const char *text, size_t length, EncodingKind kind, size_t *out_length) {
   // A reference takes at most 3.5 times the bytes of its character ("&#x7FF;").
   auto *out = static_cast<char *>(rt_alloc(length * 4 + 1));
   if (!out) return nullptr;
@@ -131,7 +128,7 @@ char *encode_single_byte_output(const char *text, size_t length, EncodingKind ki
     }
     uint32_t cp = 0;
     const int n = next_code_point(s, length, i, &cp);
-    const int byte = !n ? -1 : high ? single_byte_encoding_byte(high, cp) : byte_for(cp, kind);
+    const int byte = n ? byte_for(cp, kind) : -1;
     if (n && byte >= 0)
       out[o++] = static_cast<char>(byte);
     else if (n && (scanner.place == Place::kContent || scanner.place == Place::kValue))

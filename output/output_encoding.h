@@ -4,23 +4,20 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 #include "parser/encoding_labels.h"
 
 namespace qv {
 
 // True when the output can be written in the encoding the label names
-// (the serializer's own UTF-8 aside); *high is the encoding's table when
-// it is none of ISO-8859-1, windows-1252 and US-ASCII, else NULL.
-bool is_single_byte_output(const char *label, EncodingKind *kind, const uint16_t **high);
+// (the serializer's own UTF-8 aside).
+bool is_single_byte_output(const char *label, EncodingKind *kind);
 
 // The text in the encoding, a character it lacks written as a character
 // reference in text and attribute values. NULL when such a character
 // stands where no reference can (a name, comment, processing instruction,
 // CDATA section or document type declaration), or memory runs out; else a
 // runtime-allocated copy with a NUL after its *out_length bytes.
-char *encode_single_byte_output(const char *text, size_t length, EncodingKind kind, const uint16_t *high,
-                                size_t *out_length);
+char *encode_single_byte_output(const char *text, size_t length, EncodingKind kind, size_t *out_length);
 
 }  // namespace qv

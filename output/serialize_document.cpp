@@ -143,13 +143,12 @@ char *document_serialize_encoded(QuorvelDocument *doc, const QuorvelSerializeOpt
   const bool html = own_method ? doc->html != 0 : settings->method == kSerializeHtml;
   if (html) return document_serialize_with_length(doc, options, settings, length);
   qv::EncodingKind kind = qv::EncodingKind::kUnknown;
-  const uint16_t *high = nullptr;
-  if (qv::is_single_byte_output(options->encoding, &kind, &high)) {
+  if (qv::is_single_byte_output(options->encoding, &kind)) {
     size_t utf8_length = 0;
     char *text = document_serialize_with_length(doc, options, settings, &utf8_length);
     if (!text) return nullptr;
     size_t encoded_length = 0;
-    char *encoded = qv::encode_single_byte_output(text, utf8_length, kind, high, &encoded_length);
+    char *encoded = qv::encode_single_byte_output(text, utf8_length, kind, &encoded_length);
     qv::rt_free(text);
     if (encoded) {
       if (length) *length = encoded_length;

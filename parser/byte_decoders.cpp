@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/text/char_reference.h"
+#include "parser/single_byte_encodings.h"
 
 namespace qv {
 namespace {
@@ -56,10 +57,18 @@ bool decode_utf16(const char *src, size_t len, bool little, char *dst, size_t *w
 bool decode_single_byte(const char *src, size_t len, EncodingKind kind, char *dst, size_t *written,
                         size_t *error_offset) {
   const auto *s = reinterpret_cast<const unsigned char *>(src);
+  const uint16_t *table = single_byte_encoding_table(encoding_table_index(kind));
   size_t out = 0;
   for (size_t i = 0; i < len; ++i) {
     uint32_t code_point = s[i];
-    if (code_point >= 0x80 && code_point < 0xA0 && kind == EncodingKind::kWindows1252) {
+    if (code_point >= 0x80 && table) {
+      code_point = table[code_point - 0x80];
+      if (code_point == 0) {
+        *written = out;
+        *error_offset = i;
+        return false;
+      }
+    } else if (code_point >= 0x80 && code_point < 0xA0 && kind == EncodingKind::kWindows1252) {
       code_point = kWindows1252High[code_point - 0x80];
       if (code_point == 0) {
         *written = out;

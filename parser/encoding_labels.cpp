@@ -1,5 +1,7 @@
 #include "parser/encoding_labels.h"
 
+#include "parser/single_byte_encodings.h"
+
 namespace qv {
 namespace {
 
@@ -60,6 +62,8 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 EncodingKind encoding_by_name(std::string_view name) {
   for (const Label &label : kLabels)
     if (same_ignoring_case(label.name, name)) return label.kind;
+  const int table = single_byte_encoding_index(name);
+  if (table >= 0) return static_cast<EncodingKind>(static_cast<int>(EncodingKind::kSingleByteTable) + table);
   return EncodingKind::kUnknown;
 }
 

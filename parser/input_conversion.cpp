@@ -7,6 +7,7 @@
 #include "core/memory/alloc.h"
 #include "core/errors/last_error.h"
 #include "parser/byte_decoders.h"
+#include "parser/single_byte_encodings.h"
 #include "parser/encoding_labels.h"
 #include "parser/input_declaration.h"
 #include "parser/input_encoding.h"
@@ -177,7 +178,9 @@ int make_utf8_input(const char *text, size_t len, Utf8Input *out) {
     return fail_at(text, bad, false, "byte 0x%02X is not US-ASCII (the declaration names encoding '%.*s')",
                    bytes(text)[bad], name_length(name), name.data());
   }
-  out->label_ = kind == EncodingKind::kLatin1 ? "ISO-8859-1" : "windows-1252";
+  out->label_ = kind == EncodingKind::kLatin1        ? "ISO-8859-1"
+                : kind == EncodingKind::kWindows1252 ? "windows-1252"
+                                                     : single_byte_encoding_name(encoding_table_index(kind));
   size_t bad = first_non_ascii(text, len);
   if (bad == len) return QUORVEL_OK;
   auto *buffer = static_cast<char *>(rt_alloc(3 * len + 1));

@@ -1,6 +1,7 @@
-// The upper halves (bytes 0x80 to 0xFF) of the single-byte encodings an
-// output may be written in, as code points (0: the byte stands for no
-// character). Tables from the encodings' published mappings.
+// The upper halves (bytes 0x80 to 0xFF) of the single-byte encodings read
+// and written beyond ISO-8859-1, windows-1252 and US-ASCII, as code points
+// (0: the byte stands for no character), from the encodings' published
+// mappings. The first label of each is the name documents are given.
 #include "parser/single_byte_encodings.h"
 
 #include <strings.h>
@@ -8,12 +9,12 @@
 namespace qv {
 namespace {
 
-struct SingleByteOutputEncoding {
+struct SingleByteEncodingTable {
   const char *const *labels;
   const uint16_t *high;
 };
 
-constexpr const char *kIso88592Labels[] = {"iso-8859-2", "iso8859-2", "latin2", "l2", nullptr};
+constexpr const char *kIso88592Labels[] = {"ISO-8859-2", "iso8859-2", "latin2", "l2", nullptr};
 constexpr uint16_t kIso88592High[128] = {
     0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087,
     0x0088, 0x0089, 0x008A, 0x008B, 0x008C, 0x008D, 0x008E, 0x008F,
@@ -32,7 +33,7 @@ constexpr uint16_t kIso88592High[128] = {
     0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
-constexpr const char *kIso88593Labels[] = {"iso-8859-3", "iso8859-3", "latin3", nullptr};
+constexpr const char *kIso88593Labels[] = {"ISO-8859-3", "iso8859-3", "latin3", nullptr};
 constexpr uint16_t kIso88593High[128] = {
     0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087,
     0x0088, 0x0089, 0x008A, 0x008B, 0x008C, 0x008D, 0x008E, 0x008F,
@@ -51,7 +52,7 @@ constexpr uint16_t kIso88593High[128] = {
     0x0000, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x0121, 0x00F6, 0x00F7,
     0x011D, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x016D, 0x015D, 0x02D9,
 };
-constexpr const char *kIso88594Labels[] = {"iso-8859-4", "iso8859-4", "latin4", nullptr};
+constexpr const char *kIso88594Labels[] = {"ISO-8859-4", "iso8859-4", "latin4", nullptr};
 constexpr uint16_t kIso88594High[128] = {
     0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087,
     0x0088, 0x0089, 0x008A, 0x008B, 0x008C, 0x008D, 0x008E, 0x008F,
@@ -70,7 +71,7 @@ constexpr uint16_t kIso88594High[128] = {
     0x0111, 0x0146, 0x014D, 0x0137, 0x00F4, 0x00F5, 0x00F6, 0x00F7,
     0x00F8, 0x0173, 0x00FA, 0x00FB, 0x00FC, 0x0169, 0x016B, 0x02D9,
 };
-constexpr const char *kIso88595Labels[] = {"iso-8859-5", "iso8859-5", "cyrillic", nullptr};
+constexpr const char *kIso88595Labels[] = {"ISO-8859-5", "iso8859-5", "cyrillic", nullptr};
 constexpr uint16_t kIso88595High[128] = {
     0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087,
     0x0088, 0x0089, 0x008A, 0x008B, 0x008C, 0x008D, 0x008E, 0x008F,
@@ -89,7 +90,7 @@ constexpr uint16_t kIso88595High[128] = {
     0x2116, 0x0451, 0x0452, 0x0453, 0x0454, 0x0455, 0x0456, 0x0457,
     0x0458, 0x0459, 0x045A, 0x045B, 0x045C, 0x00A7, 0x045E, 0x045F,
 };
-constexpr const char *kIso88596Labels[] = {"iso-8859-6", "iso8859-6", "arabic", nullptr};
+constexpr const char *kIso88596Labels[] = {"ISO-8859-6", "iso8859-6", "arabic", nullptr};
 constexpr uint16_t kIso88596High[128] = {
     0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087,
     0x0088, 0x0089, 0x008A, 0x008B, 0x008C, 0x008D, 0x008E, 0x008F,
@@ -108,7 +109,7 @@ constexpr uint16_t kIso88596High[128] = {
     0x0650, 0x0651, 0x0652, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
     0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
 };
-constexpr const char *kIso88597Labels[] = {"iso-8859-7", "iso8859-7", "greek", nullptr};
+constexpr const char *kIso88597Labels[] = {"ISO-8859-7", "iso8859-7", "greek", nullptr};
 constexpr uint16_t kIso88597High[128] = {
     0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087,
     0x0088, 0x0089, 0x008A, 0x008B, 0x008C, 0x008D, 0x008E, 0x008F,
@@ -127,7 +128,7 @@ constexpr uint16_t kIso88597High[128] = {
     0x03C0, 0x03C1, 0x03C2, 0x03C3, 0x03C4, 0x03C5, 0x03C6, 0x03C7,
     0x03C8, 0x03C9, 0x03CA, 0x03CB, 0x03CC, 0x03CD, 0x03CE, 0x0000,
 };
-constexpr const char *kIso88598Labels[] = {"iso-8859-8", "iso8859-8", "hebrew", nullptr};
+constexpr const char *kIso88598Labels[] = {"ISO-8859-8", "iso8859-8", "hebrew", nullptr};
 constexpr uint16_t kIso88598High[128] = {
     0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087,
     0x0088, 0x0089, 0x008A, 0x008B, 0x008C, 0x008D, 0x008E, 0x008F,
@@ -146,7 +147,7 @@ constexpr uint16_t kIso88598High[128] = {
     0x05E0, 0x05E1, 0x05E2, 0x05E3, 0x05E4, 0x05E5, 0x05E6, 0x05E7,
     0x05E8, 0x05E9, 0x05EA, 0x0000, 0x0000, 0x200E, 0x200F, 0x0000,
 };
-constexpr const char *kIso88599Labels[] = {"iso-8859-9", "iso8859-9", "latin5", nullptr};
+constexpr const char *kIso88599Labels[] = {"ISO-8859-9", "iso8859-9", "latin5", nullptr};
 constexpr uint16_t kIso88599High[128] = {
     0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087,
     0x0088, 0x0089, 0x008A, 0x008B, 0x008C, 0x008D, 0x008E, 0x008F,
@@ -165,7 +166,7 @@ constexpr uint16_t kIso88599High[128] = {
     0x011F, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7,
     0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0131, 0x015F, 0x00FF,
 };
-constexpr const char *kIso885910Labels[] = {"iso-8859-10", "iso8859-10", "latin6", nullptr};
+constexpr const char *kIso885910Labels[] = {"ISO-8859-10", "iso8859-10", "latin6", nullptr};
 constexpr uint16_t kIso885910High[128] = {
     0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087,
     0x0088, 0x0089, 0x008A, 0x008B, 0x008C, 0x008D, 0x008E, 0x008F,
@@ -184,7 +185,7 @@ constexpr uint16_t kIso885910High[128] = {
     0x00F0, 0x0146, 0x014D, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x0169,
     0x00F8, 0x0173, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x0138,
 };
-constexpr const char *kIso885911Labels[] = {"iso-8859-11", "iso8859-11", "tis-620", nullptr};
+constexpr const char *kIso885911Labels[] = {"ISO-8859-11", "iso8859-11", "tis-620", nullptr};
 constexpr uint16_t kIso885911High[128] = {
     0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087,
     0x0088, 0x0089, 0x008A, 0x008B, 0x008C, 0x008D, 0x008E, 0x008F,
@@ -203,7 +204,7 @@ constexpr uint16_t kIso885911High[128] = {
     0x0E50, 0x0E51, 0x0E52, 0x0E53, 0x0E54, 0x0E55, 0x0E56, 0x0E57,
     0x0E58, 0x0E59, 0x0E5A, 0x0E5B, 0x0000, 0x0000, 0x0000, 0x0000,
 };
-constexpr const char *kIso885913Labels[] = {"iso-8859-13", "iso8859-13", "latin7", nullptr};
+constexpr const char *kIso885913Labels[] = {"ISO-8859-13", "iso8859-13", "latin7", nullptr};
 constexpr uint16_t kIso885913High[128] = {
     0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087,
     0x0088, 0x0089, 0x008A, 0x008B, 0x008C, 0x008D, 0x008E, 0x008F,
@@ -222,7 +223,7 @@ constexpr uint16_t kIso885913High[128] = {
     0x0161, 0x0144, 0x0146, 0x00F3, 0x014D, 0x00F5, 0x00F6, 0x00F7,
     0x0173, 0x0142, 0x015B, 0x016B, 0x00FC, 0x017C, 0x017E, 0x2019,
 };
-constexpr const char *kIso885914Labels[] = {"iso-8859-14", "iso8859-14", "latin8", nullptr};
+constexpr const char *kIso885914Labels[] = {"ISO-8859-14", "iso8859-14", "latin8", nullptr};
 constexpr uint16_t kIso885914High[128] = {
     0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087,
     0x0088, 0x0089, 0x008A, 0x008B, 0x008C, 0x008D, 0x008E, 0x008F,
@@ -241,7 +242,7 @@ constexpr uint16_t kIso885914High[128] = {
     0x0175, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x1E6B,
     0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x0177, 0x00FF,
 };
-constexpr const char *kIso885915Labels[] = {"iso-8859-15", "iso8859-15", "latin9", "latin-9", nullptr};
+constexpr const char *kIso885915Labels[] = {"ISO-8859-15", "iso8859-15", "latin9", "latin-9", nullptr};
 constexpr uint16_t kIso885915High[128] = {
     0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087,
     0x0088, 0x0089, 0x008A, 0x008B, 0x008C, 0x008D, 0x008E, 0x008F,
@@ -260,7 +261,7 @@ constexpr uint16_t kIso885915High[128] = {
     0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7,
     0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,
 };
-constexpr const char *kIso885916Labels[] = {"iso-8859-16", "iso8859-16", "latin10", nullptr};
+constexpr const char *kIso885916Labels[] = {"ISO-8859-16", "iso8859-16", "latin10", nullptr};
 constexpr uint16_t kIso885916High[128] = {
     0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087,
     0x0088, 0x0089, 0x008A, 0x008B, 0x008C, 0x008D, 0x008E, 0x008F,
@@ -450,7 +451,7 @@ constexpr uint16_t kCp1258High[128] = {
     0x0111, 0x00F1, 0x0323, 0x00F3, 0x00F4, 0x01A1, 0x00F6, 0x00F7,
     0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x01B0, 0x20AB, 0x00FF,
 };
-constexpr const char *kKoi8RLabels[] = {"koi8-r", nullptr};
+constexpr const char *kKoi8RLabels[] = {"KOI8-R", nullptr};
 constexpr uint16_t kKoi8RHigh[128] = {
     0x2500, 0x2502, 0x250C, 0x2510, 0x2514, 0x2518, 0x251C, 0x2524,
     0x252C, 0x2534, 0x253C, 0x2580, 0x2584, 0x2588, 0x258C, 0x2590,
@@ -469,7 +470,7 @@ constexpr uint16_t kKoi8RHigh[128] = {
     0x041F, 0x042F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0416, 0x0412,
     0x042C, 0x042B, 0x0417, 0x0428, 0x042D, 0x0429, 0x0427, 0x042A,
 };
-constexpr const char *kKoi8ULabels[] = {"koi8-u", nullptr};
+constexpr const char *kKoi8ULabels[] = {"KOI8-U", nullptr};
 constexpr uint16_t kKoi8UHigh[128] = {
     0x2500, 0x2502, 0x250C, 0x2510, 0x2514, 0x2518, 0x251C, 0x2524,
     0x252C, 0x2534, 0x253C, 0x2580, 0x2584, 0x2588, 0x258C, 0x2590,
@@ -488,7 +489,7 @@ constexpr uint16_t kKoi8UHigh[128] = {
     0x041F, 0x042F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0416, 0x0412,
     0x042C, 0x042B, 0x0417, 0x0428, 0x042D, 0x0429, 0x0427, 0x042A,
 };
-constexpr const char *kCp437Labels[] = {"ibm437", "cp437", nullptr};
+constexpr const char *kCp437Labels[] = {"IBM437", "cp437", nullptr};
 constexpr uint16_t kCp437High[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
     0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
@@ -507,7 +508,7 @@ constexpr uint16_t kCp437High[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
-constexpr const char *kCp850Labels[] = {"ibm850", "cp850", nullptr};
+constexpr const char *kCp850Labels[] = {"IBM850", "cp850", nullptr};
 constexpr uint16_t kCp850High[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
     0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
@@ -545,7 +546,7 @@ constexpr uint16_t kMacRomanHigh[128] = {
     0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
-constexpr SingleByteOutputEncoding kSingleByteOutputEncodings[] = {
+constexpr SingleByteEncodingTable kSingleByteEncodingTables[] = {
     {kIso88592Labels, kIso88592High},
     {kIso88593Labels, kIso88593High},
     {kIso88594Labels, kIso88594High},
@@ -578,15 +579,29 @@ constexpr SingleByteOutputEncoding kSingleByteOutputEncodings[] = {
 
 }  // namespace
 
-const uint16_t *single_byte_encoding_high(std::string_view label) {
-  for (const SingleByteOutputEncoding &encoding : kSingleByteOutputEncodings) {
+int single_byte_encoding_index(std::string_view label) {
+  int index = 0;
+  for (const SingleByteEncodingTable &encoding : kSingleByteEncodingTables) {
     for (const char *const *name = encoding.labels; *name != nullptr; ++name) {
       const std::string_view known(*name);
-      if (known.size() == label.size() && strncasecmp(known.data(), label.data(), label.size()) == 0)
-        return encoding.high;
+      if (known.size() == label.size() && strncasecmp(known.data(), label.data(), label.size()) == 0) return index;
     }
+    ++index;
   }
-  return nullptr;
+  return -1;
+}
+
+const uint16_t *single_byte_encoding_table(int index) {
+  constexpr int kCount = static_cast<int>(sizeof kSingleByteEncodingTables / sizeof kSingleByteEncodingTables[0]);
+  return index >= 0 && index < kCount ? kSingleByteEncodingTables[index].high : nullptr;
+}
+
+const char *single_byte_encoding_name(int index) {
+  return single_byte_encoding_table(index) ? kSingleByteEncodingTables[index].labels[0] : nullptr;
+}
+
+const uint16_t *single_byte_encoding_high(std::string_view label) {
+  return single_byte_encoding_table(single_byte_encoding_index(label));
 }
 
 int single_byte_encoding_byte(const uint16_t *high, uint32_t code_point) {

@@ -132,7 +132,7 @@ char *xinclude_decode_text(const char *content, size_t length, const char *encod
   bool decoded = true;
   if (kind == qv::EncodingKind::kUtf16) {
     decoded = qv::decode_utf16(content, length, little, out, &written, &offset);
-  } else if (kind == qv::EncodingKind::kLatin1 || kind == qv::EncodingKind::kWindows1252) {
+  } else if (qv::is_single_byte_kind(kind)) {
     decoded = qv::decode_single_byte(content, length, kind, out, &written, &offset);
   } else {
     if (kind == qv::EncodingKind::kAscii && qv::first_non_ascii(content, length) != length) decoded = false;

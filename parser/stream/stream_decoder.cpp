@@ -162,7 +162,7 @@ bool StreamDecoder::decide(const char *data, size_t length, size_t *decided) {
     little_ = little;
   } else if (kind_ == EncodingKind::kAscii) {
     mode_ = Mode::kAscii;
-  } else if (kind_ == EncodingKind::kLatin1 || kind_ == EncodingKind::kWindows1252) {
+  } else if (is_single_byte_kind(kind_)) {
     mode_ = Mode::kSingleByte;
   } else {
     mode_ = Mode::kUtf8;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "libxml2_oracle.h"
+#include "parser/single_byte_encodings.h"
 #include "quorvel.h"
 
 namespace {
@@ -125,6 +126,11 @@ TEST(InputEncodings, EveryEntryPointReadsWhatLibxml2Reads) {
       {"windows-1252", "WINDOWS-1252", kWindows, "windows-1252"},
       {"Windows-1252", "WINDOWS-1252", kWindows, "windows-1252"},
       {"CP1252", "WINDOWS-1252", kWindows, "windows-1252"},
+      {"ISO-8859-2", "ISO-8859-2", "\xC5\xBE \xC5\x82 \xC4\x85 \xC3\xA9", "ISO-8859-2"},
+      {"latin2", "ISO-8859-2", "\xC5\xBE \xC5\x82", "ISO-8859-2"},
+      {"KOI8-R", "KOI8-R", "\xD0\x96 \xD0\xB6 \xD0\xAF", "KOI8-R"},
+      {"windows-1251", "WINDOWS-1251", "\xD0\x96 \xE2\x82\xAC", "windows-1251"},
+      {"ISO-8859-15", "ISO-8859-15", "\xE2\x82\xAC \xC5\x93", "ISO-8859-15"},
       {"US-ASCII", "ASCII", "plain", nullptr},
       {"us-ascii", "ASCII", "plain", nullptr},
       {"ASCII", "ASCII", "plain", nullptr},
@@ -271,6 +277,52 @@ TEST(InputEncodings, EveryByteOfTheSingleByteEncodings) {
     EXPECT_EQ(canonical(doc), oracle.canonical) << label;
     quorvel_document_free(doc);
   }
+}
+
+// Every byte of every table encoding, read as libxml2 (through iconv)
+// reads it; a byte the encoding leaves without a character is refused.
+// Kept difference: Mac Roman's 0xC6 and 0xF0 follow Apple's own mapping
+// (U+2206 INCREMENT, U+F8FF), where glibc's iconv gives U+0394 and U+E01E.
+bool kept_difference(const std::string &label, int byte) {
+  return label == "macintosh" && (byte == 0xC6 || byte == 0xF0);
+}
+
+TEST(InputEncodings, EveryByteOfTheTableEncodings) {
+  int compared = 0;
+  for (int index = 0; qv::single_byte_encoding_table(index) != nullptr; ++index) {
+    const uint16_t *table = qv::single_byte_encoding_table(index);
+    const std::string label = qv::single_byte_encoding_name(index);
+    SCOPED_TRACE(label);
+    std::string bytes = "<?xml version='1.0' encoding='" + label + "'?><r>";
+    int unmapped = -1;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+      if (table[b - 0x80] == 0) {
+        unmapped = b;
+        continue;
+      }
+      if (kept_difference(label, b)) continue;
+      bytes += "<c>";
+      bytes += static_cast<char>(b);
+      bytes += "</c>";
+    }
+    bytes += "</r>";
+    int status = 0;
+    QuorvelDocument *doc = quorvel_parse_string(bytes.data(), bytes.size(), &status);
+    ASSERT_NE(doc, nullptr) << quorvel_last_error();
+    EXPECT_STREQ(quorvel_document_encoding(doc), label.c_str());
+    qvtest::OracleVerdict oracle = qvtest::libxml2_read(bytes);
+    if (oracle.well_formed) {
+      EXPECT_EQ(canonical(doc), oracle.canonical);
+      ++compared;
+    }
+    quorvel_document_free(doc);
+    if (unmapped >= 0) {
+      std::string refused = "<?xml version='1.0' encoding='" + label + "'?><r>" + static_cast<char>(unmapped) + "</r>";
+      EXPECT_EQ(quorvel_parse_string(refused.data(), refused.size(), &status), nullptr);
+    }
+  }
+  // iconv knows every one of them.
+  EXPECT_EQ(compared, 28);
 }
 
 }  // namespace

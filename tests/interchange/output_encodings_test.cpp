@@ -55,7 +55,9 @@ TEST(OutputEncodings, WrittenInTheNamedEncodingAndReadBackAlike) {
   };
   const Row rows[] = {
       {"ISO-8859-1", "ISO-8859-1", 0xFF}, {"latin1", "latin1", 0xFF},   {"windows-1252", "windows-1252", 0xFF},
-      {"US-ASCII", "US-ASCII", 0x7F},     {"UTF-16", "UTF-8", 0xFF},    {"KOI8-R", "UTF-8", 0xFF},
+      {"US-ASCII", "US-ASCII", 0x7F},     {"UTF-16", "UTF-8", 0xFF},    {"KOI8-R", "KOI8-R", 0xFF},
+      {"ISO-8859-2", "ISO-8859-2", 0xFF}, {"windows-1251", "windows-1251", 0xFF}, {"mac-roman", "mac-roman", 0xFF},
+      {"Shift_JIS", "UTF-8", 0xFF},
       {"utf-8", "utf-8", 0xFF},
   };
   for (bool unicode_names : {false, true}) {
@@ -77,8 +79,11 @@ TEST(OutputEncodings, WrittenInTheNamedEncodingAndReadBackAlike) {
         ASSERT_NE(text, nullptr);
         const std::string out = text;
         quorvel_free_string(text);
-        // A name US-ASCII cannot hold makes the whole text UTF-8.
-        const bool falls_back = unicode_names && std::string(row.requested) == "US-ASCII";
+        // A name the encoding cannot hold (the 'é' US-ASCII, KOI8-R and
+        // windows-1251 lack) makes the whole text UTF-8.
+        const std::string requested = row.requested;
+        const bool falls_back =
+            unicode_names && (requested == "US-ASCII" || requested == "KOI8-R" || requested == "windows-1251");
         EXPECT_EQ(declared_label(out), falls_back ? "UTF-8" : row.label);
         if (!falls_back) {
           for (unsigned char c : out) ASSERT_LE(c, row.high_limit);
