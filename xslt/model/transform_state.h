@@ -72,13 +72,18 @@ struct XsltVariableView {
   QuorvelXPathVariableSet *set;  // owned
 };
 
-// A level-any count xsl:number made: the instruction (NULL: none), the
-// element counted with its document rank, and its number.
+// A level-any count xsl:number made: the element counted with its
+// document rank, and its number.
+struct XsltAnyLevelMark {
+  int64_t rank;
+  QuorvelNode *target;
+  uint64_t number;
+};
+// The counts one instruction made (NULL: none), in document order.
 struct XsltAnyLevelCount {
   const XsltInstruction *instruction;
-  QuorvelNode *target;
-  int64_t rank;
-  uint64_t number;
+  XsltAnyLevelMark *marks;  // runtime heap
+  uint32_t count, capacity;
 };
 constexpr uint32_t kXsltAnyLevelCounts = 8;
 
@@ -404,9 +409,9 @@ struct XsltTransformState {
 
   // The document the run was applied to (borrowed; it outlives the run).
   QuorvelDocument *run_source;
-  // The last level-any counts of xsl:number instructions over run_source,
-  // which the next count of the same instruction continues when its node
-  // comes later (number_instruction.cpp).
+  // The level-any counts of xsl:number instructions over run_source, which
+  // the next count of the same instruction continues from the nearest one
+  // before its node (any_level_marks.h).
   XsltAnyLevelCount any_counts[kXsltAnyLevelCounts];
   uint32_t any_counts_next;  // the place the next new instruction takes
 };
