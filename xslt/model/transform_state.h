@@ -87,6 +87,16 @@ struct XsltAnyLevelCount {
 };
 constexpr uint32_t kXsltAnyLevelCounts = 8;
 
+// The declarations one name in use-attribute-sets stands for, in the order
+// they run (attribute_sets.cpp): found once per run, keyed by the name and
+// namespace strings of the compiled stylesheet.
+struct XsltSetLookup {
+  const char *name;  // NULL: a free slot
+  const char *uri;
+  const XsltAttributeSet **sets;  // runtime heap
+  size_t count;
+};
+
 // A cell of a singly linked list of nodes (top-level result nodes made
 // before the result document had a root element). The cell is owned, the
 // node belongs to its document.
@@ -414,6 +424,9 @@ struct XsltTransformState {
   // before its node (any_level_marks.h).
   XsltAnyLevelCount any_counts[kXsltAnyLevelCounts];
   uint32_t any_counts_next;  // the place the next new instruction takes
+  // The attribute-set names looked up so far: an open hash table.
+  XsltSetLookup *set_lookups;
+  size_t set_lookup_mask, set_lookup_count;
 };
 
 // Within a pattern the captured substrings of xsl:analyze-string are the

@@ -267,6 +267,7 @@ void xslt_exec_free(XsltTransformState *state) {
   xslt_scratch_blocks_free(state);
   qv::rt_free(state->selection_marks);
   xslt_any_level_free(state);
+  xslt_attribute_set_lookups_free(state);
   quorvel_document_free(state->result_document);
   qv::rt_free(state);
 }
