@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace qvbench {
 
@@ -39,6 +40,17 @@ inline double first_milliseconds(const std::string &report, const std::string &l
   return line == std::string::npos ? -1 : last_milliseconds(report.substr(0, report.find('\n', line)), label);
 }
 
+// What the shell command writes to its standard output.
+inline std::string command_output(const std::string &command) {
+  std::string report;
+  if (std::FILE *pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) report.append(buffer, got);
+    pclose(pipe);
+  }
+  return report;
+}
+
 // The first compile (cold), the last compile and the last run of five, in
 // milliseconds; negative when Saxon did not report them.
 struct SaxonTimes {
@@ -56,16 +68,34 @@ inline SaxonTimes saxon_times(const std::string &sheet_text, const std::string &
   std::ofstream(source) << source_text;
   const std::string command = std::string(kJava) + " -cp " + kSaxonJar + " net.sf.saxon.Transform -t -repeat:5 '-s:" +
                               source + "' '-xsl:" + sheet + "' -o:/dev/null 2>&1";
-  std::string report;
-  if (std::FILE *pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) report.append(buffer, got);
-    pclose(pipe);
-  }
+  const std::string report = command_output(command);
   std::filesystem::remove_all(folder);
   times.compile_cold = first_milliseconds(report, "Stylesheet compilation time");
   times.compile_warm = last_milliseconds(report, "Stylesheet compilation time");
   times.run_warm = last_milliseconds(report, "Execution time");
+  return times;
+}
+
+// The warm execution times of an XQuery over a source file: the last
+// `keep` "Execution time" lines of one `net.sf.saxon.Query -t
+// -repeat:<repeat>` run, in milliseconds (empty when Saxon reported none).
+inline std::vector<double> saxon_query_times(const std::string &query_text, const std::string &source, int repeat,
+                                             size_t keep) {
+  std::vector<double> times;
+  char folder[] = "/tmp/qv-bench-saxon-XXXXXX";
+  if (!mkdtemp(folder)) return times;
+  const std::string query = std::string(folder) + "/query.xq";
+  std::ofstream(query) << query_text;
+  const std::string command = std::string(kJava) + " -cp " + kSaxonJar + " net.sf.saxon.Query -t -repeat:" +
+                              std::to_string(repeat) + " '-s:" + source + "' '-q:" + query + "' 2>&1 >/dev/null";
+  const std::string report = command_output(command);
+  std::filesystem::remove_all(folder);
+  const std::string label = "\nExecution time";
+  for (size_t at = report.find(label); at != std::string::npos; at = report.find(label, at + 1)) {
+    const double ms = last_milliseconds(report.substr(0, report.find('\n', at + 1)), "Execution time");
+    if (ms >= 0) times.push_back(ms);
+  }
+  if (times.size() > keep) times.erase(times.begin(), times.end() - static_cast<std::ptrdiff_t>(keep));
   return times;
 }
 

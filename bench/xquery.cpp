@@ -8,16 +8,19 @@
 // distinct-values over atomized node values, a map of 50,000 integer keys
 // merged from single-entry maps, bare loops
 // over 50,000 integers, and 100,000 function calls with and without
-// declared types. Queries and expressions are compiled once, outside
-// the timed loops; the document is parsed once. The counter "items" is the number of
+// declared types, and Saxon-HE's warm runs of the XMark queries. Queries
+// and expressions are compiled once, outside the timed loops; the document
+// is parsed once. The counter "items" is the number of
 // items each answers.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
 
 #include "bench/corpus.h"
+#include "bench/saxon_times.h"
 #include "quorvel.h"
 
 namespace {
@@ -102,6 +105,39 @@ constexpr const char *kDistinct[] = {
 
 void BM_XQueryDistinct(benchmark::State &state) { run_query(state, kDistinct[state.range(0)]); }
 BENCHMARK(BM_XQueryDistinct)->DenseRange(0, std::size(kDistinct) - 1)->Unit(benchmark::kMillisecond);
+
+// Saxon-HE over the same file in the same run, warm: the median of the last
+// five of twenty evaluations in one process (`net.sf.saxon.Query -t
+// -repeat:20`, its "Execution time" lines), as the time of one iteration.
+// Rows 0-3 are BM_XQuery's queries, rows 4-7 BM_XQueryDistinct's (the first
+// three counted, as a long result would be written out).
+void BM_SaxonXQuery(benchmark::State &state) {
+  if (!qvbench::saxon_installed()) {
+    state.SkipWithError("Saxon-HE is not installed");
+    return;
+  }
+  const int64_t row = state.range(0);
+  std::string query = row < kPairCount ? kPairs[row].query : kDistinct[row - kPairCount];
+  if (row >= kPairCount && row < kPairCount + 3) query = "count(" + query + ")";
+  state.SetLabel(query);
+  // Saxon-HE 9.9 binds no map prefix of its own.
+  query = "declare namespace map = 'http://www.w3.org/2005/xpath-functions/map'; " + query;
+  const std::string source = std::string(QUORVEL_CORPUS_DIR) + "/xmark-12mb.xml";
+  for (auto _ : state) {
+    std::vector<double> times = qvbench::saxon_query_times(query, source, 20, 5);
+    if (times.empty()) {
+      state.SkipWithError("Saxon-HE did not report its times");
+      return;
+    }
+    std::sort(times.begin(), times.end());
+    state.SetIterationTime(times[times.size() / 2] / 1000.0);
+  }
+}
+BENCHMARK(BM_SaxonXQuery)
+    ->DenseRange(0, kPairCount + static_cast<int>(std::size(kDistinct)) - 1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // A map of 50,000 integer keys built by map:merge of single-entry maps, the
 // whole query (the loop, the map:entry calls and the merge).

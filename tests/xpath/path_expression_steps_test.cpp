@@ -42,6 +42,29 @@ TEST(PathExpressionSteps, Table) {
   for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.expected) << c.expression;
 }
 
+// Child, attribute and self steps from a set that came from such steps keep
+// its order unsorted; from nested, repeated or unordered sets they sort.
+TEST(PathExpressionSteps, StepsGiveDocumentOrderWhateverTheirInput) {
+  xptest::DocPtr doc = xptest::parse(
+      "<r><a id='a1'><a id='a2'><b id='b1'/></a><b id='b2' k='1'/></a><a id='a3' k='2'><b id='b3'/></a></r>");
+  const Case cases[] = {
+      {"string-join(/r/a/b/@id, ',')", "b2,b3"},
+      {"string-join(/r/a/a/b/@id, ',')", "b1"},
+      {"string-join(/r/a/self::a/b/@id, ',')", "b2,b3"},
+      {"string-join(/r/a/@*, ',')", "a1,a3,2"},
+      {"string-join(//a/b/@id, ',')", "b1,b2,b3"},
+      {"string-join(/r/descendant::a/b/@id, ',')", "b1,b2,b3"},
+      {"string-join(/r/a/descendant-or-self::a/b/@id, ',')", "b1,b2,b3"},
+      {"string-join(//a/@id, ',')", "a1,a2,a3"},
+      {"string-join(//b/../@id, ',')", "a1,a2,a3"},
+      {"string-join((//b, //a)/@id, ',')", "a1,a2,b1,b2,a3,b3"},
+      {"string-join((/r/a[2], /r/a[1])/b/@id, ',')", "b2,b3"},
+      {"string-join((/r/a, /r/a)/b/@id, ',')", "b2,b3"},
+      {"string-join((//b)[1]/ancestor::a/b/@id, ',')", "b1,b2"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.expected) << c.expression;
+}
+
 // Generated trees of elements in three namespaces (or none) with repeated
 // local names.
 std::string generated_tree(qv_test::Rng &rng) {

@@ -73,4 +73,35 @@ TEST(FlworItems, ASequenceBoundToAVariableStaysWholeAfterALoop) {
   for (const auto &c : cases) EXPECT_EQ(xqtest::string_eval(d.doc, c.query), c.expected) << c.query;
 }
 
+// A group takes the items of its rows: every item of every member arrives
+// once in the group's variables, in the rows' order, whatever its kind,
+// and sequences bound outside the loop stay whole.
+TEST(FlworItems, AGroupGathersEachMembersItemsOnce) {
+  Doc d;
+  ASSERT_NE(d.doc, nullptr);
+  const Case cases[] = {
+      {"string-join(for $x in (1, 2, 3, 4, 5) group by $k := $x mod 2 return $k || ':' || string-join($x ! string(.), ','),"
+       " ' ')",
+       "1:1,3,5 0:2,4"},
+      {"string-join(for $a in //person/@id group by $k := substring($a, 1, 1) return string-join($a ! string(.), ','), ' ')",
+       "p0,p1,p2"},
+      {"string-join(for $a in (//person/@id, <e id='made'/>/@id) let $n := name($a) group by $n "
+       "return $n || '=' || string-join($a ! string(.), ','), ' ')",
+       "id=p0,p1,p2,made"},
+      {"let $s := (1, 2, 3) return string-join((for $x in $s let $t := ($x, 'v', $s) group by $k := $x mod 2 "
+       "return string(count($t)) || '/' || string(count($s)), string(count($s))), ' ')",
+       "10/3 5/3 3"},
+      {"string-join(for $x in //person let $p := ($x/@id, $x/string(), map { 'k': $x/@id }) group by $k := $x/@id = 'p1' "
+       "return string(count($p)) || ':' || string-join($p[. instance of attribute()] ! string(.), ','), ' ')",
+       "6:p0,p2 3:p1"},
+      {"string-join(for $n in (//site/namespace::q, //site/namespace::q) group by $k := name($n) "
+       "return $k || string(count($n)) || string($n[2]), ' ')",
+       "q2urn:q"},
+      {"string-join(for $x in (1, 2, 3, 4) group by $k := $x mod 2 order by $k group by $j := 1 "
+       "return string-join($x ! string(.), ','), ' ')",
+       "2,4,1,3"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(xqtest::string_eval(d.doc, c.query), c.expected) << c.query;
+}
+
 }  // namespace

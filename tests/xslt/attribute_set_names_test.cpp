@@ -44,7 +44,22 @@ TEST(AttributeSetNames, ExpandedNamesAndLongListsAsXsltprocDoes) {
     std::string declarations;
     std::string element;
   };
+  // Forty names used at once, each using a name first met inside it: the
+  // names found so far are kept for the run and their table grows while
+  // sets run.
+  std::string many, all, reversed;
+  for (int i = 0; i < 40; ++i) {
+    std::string n = std::to_string(i);
+    many.append("<xsl:attribute-set name='x" + n + "' use-attribute-sets='y" + n + "'><xsl:attribute name='x" + n +
+                "'>" + n + "</xsl:attribute><xsl:attribute name='last'>x" + n + "</xsl:attribute></xsl:attribute-set>");
+    many.append(declarations_of("y" + n, i % 3 + 1));
+    all.append(" x" + n);
+    reversed.insert(0, " x" + n);
+  }
   const Row rows[] = {
+      {"forty names using names met inside them", many,
+       "<e xsl:use-attribute-sets='" + all + "'/><f xsl:use-attribute-sets='" + reversed +
+           "'/><g xsl:use-attribute-sets='y7 x7'/>"},
       {"two prefixes of one namespace", declarations_of("a:s", 2) + declarations_of("b:s", 2),
        "<e xsl:use-attribute-sets='b:s'/>"},
       {"another namespace and none stay apart", declarations_of("c:s", 1) + declarations_of("s", 3),

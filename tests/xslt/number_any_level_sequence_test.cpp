@@ -46,9 +46,9 @@ std::vector<std::string> rows_of(const std::string &result) {
   return rows;
 }
 
-TEST(NumberAnyLevelSequence, NodesAskedOneAfterAnother) {
-  QUORVEL_REQUIRE_XSLTPROC();
-  // Ten instructions per row: more than the counts kept at once.
+// Ten instructions per row: more than the instructions whose counts are
+// kept at once.
+std::string ten_numbers() {
   const char *counts[] = {"", "a", "b|c", "*", "a[@x]", "c//b", "*[name() = $v]", "b", "", "a|b"};
   const char *froms[] = {"", "", "c", "", "b", "", "", "a", "c", "c[@x]"};
   std::string numbers;
@@ -58,6 +58,24 @@ TEST(NumberAnyLevelSequence, NodesAskedOneAfterAnother) {
     if (*froms[i]) numbers += std::string(" from='") + froms[i] + "'";
     numbers += "/>,";
   }
+  return numbers;
+}
+
+// Our rows and xsltproc's for the stylesheet over document().
+void expect_rows_as_xsltproc(const std::string &sheet_text, size_t least_rows) {
+  xslttest::ScratchFolder folder;
+  std::string source = folder.write("d.xml", document());
+  std::string sheet = folder.write("t.xsl", sheet_text);
+  std::vector<std::string> expected = rows_of(xslttest::xsltproc_result(sheet, source, folder.path()));
+  ASSERT_GT(expected.size(), least_rows);
+  std::vector<std::string> ours = rows_of(xslttest::library_result(sheet, source, folder.path()));
+  ASSERT_EQ(ours.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(ours[i], expected[i]) << "row " << i;
+}
+
+TEST(NumberAnyLevelSequence, NodesAskedOneAfterAnother) {
+  QUORVEL_REQUIRE_XSLTPROC();
+  const std::string numbers = ten_numbers();
   std::string sheet_text =
       "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
       "<xsl:param name='v' select=\"'b'\"/><xsl:template match='/'><z>"
@@ -79,14 +97,27 @@ TEST(NumberAnyLevelSequence, NodesAskedOneAfterAnother) {
       "</z></xsl:template>"
       "<xsl:template match='*' mode='m'><n><xsl:number level='any' count='*[name() = $v]' from=\"c[$v = 'b']\"/>"
       "</n></xsl:template></xsl:stylesheet>";
-  xslttest::ScratchFolder folder;
-  std::string source = folder.write("d.xml", document());
-  std::string sheet = folder.write("t.xsl", sheet_text);
-  std::vector<std::string> expected = rows_of(xslttest::xsltproc_result(sheet, source, folder.path()));
-  ASSERT_GT(expected.size(), 100u);
-  std::vector<std::string> ours = rows_of(xslttest::library_result(sheet, source, folder.path()));
-  ASSERT_EQ(ours.size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(ours[i], expected[i]) << "row " << i;
+  expect_rows_as_xsltproc(sheet_text, 100);
+}
+
+// Nodes asked in a scrambled order, each count going on from the nearest
+// count before its node, across from matches and back again; then the
+// first node of each part and the last, alternately.
+TEST(NumberAnyLevelSequence, NodesAskedInScrambledOrder) {
+  QUORVEL_REQUIRE_XSLTPROC();
+  const std::string numbers = ten_numbers();
+  std::string sheet_text =
+      "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+      "<xsl:param name='v' select=\"'b'\"/><xsl:template match='/'><z>"
+      "<xsl:for-each select='//*'><xsl:sort select='(count(preceding::* | ancestor::*) * 37) mod 1009' "
+      "data-type='number'/><n>" + numbers + "</n></xsl:for-each>"
+      "<xsl:for-each select='//*'><xsl:sort select='(count(preceding::* | ancestor::*) * 53) mod 1009' "
+      "data-type='number' order='descending'/><n>" + numbers + "</n></xsl:for-each>"
+      "<xsl:for-each select='/r/c'><xsl:sort select='count(preceding-sibling::c) mod 2 * 10 + "
+      "count(preceding-sibling::c)' data-type='number'/>"
+      "<xsl:for-each select='*[1] | *[last()]'><n>" + numbers + "</n></xsl:for-each></xsl:for-each>"
+      "</z></xsl:template></xsl:stylesheet>";
+  expect_rows_as_xsltproc(sheet_text, 100);
 }
 
 }  // namespace

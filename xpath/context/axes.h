@@ -81,6 +81,12 @@ bool merge_step_axis_result(XPathEvalContext *ctx, XPathNodeArray *output, XPath
 // One step over every node of the input set: a new node-set result, or NULL.
 QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *step,
                                   const XPathNodeArray *input);
+// The same where the caller knows whether the input is level: in document
+// order, no node of it inside another. *level then tells the same of the
+// output (a child, attribute or self step keeps a level set level, and its
+// output needs no sort).
+QuorvelXPathResult *evaluate_step_level(XPathEvalContext *ctx, const XPathAstNode *step,
+                                        const XPathNodeArray *input, bool *level);
 // A whole path (kinds 0, 1 and 2): a new node-set result, or NULL.
 QuorvelXPathResult *evaluate_location_path(XPathEvalContext *ctx, const XPathAstNode *path);
 

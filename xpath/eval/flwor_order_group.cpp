@@ -339,9 +339,9 @@ bool flwor_group(XPathEvalContext *ctx, const XPathAstNode *clause, FlworTable &
       for (size_t k = 0; k < key_count; ++k) is_key = is_key || columns[k] == c;
       XPathNodeArray *cell = flwor_new_sequence();
       ok = cell != nullptr;
+      // Each row joins one group: its items move to the group's cell.
       for (size_t r = groups.leaders[g]; ok && r < n; r = groups.next_member[r]) {
-        const XPathNodeArray *source = table.row(r)[c];
-        ok = flwor_append_items(cell, source, 0, source->count);
+        ok = flwor_take_items(cell, table.row(r)[c]);
         if (is_key) break;
       }
       if (ok && next.cells.push(cell)) continue;

@@ -27,6 +27,12 @@ bool flwor_append_items(XPathNodeArray *target, const XPathNodeArray *source, ui
   return true;
 }
 
+bool flwor_take_items(XPathNodeArray *target, XPathNodeArray *source) {
+  for (uint64_t i = 0; i < source->count; ++i)
+    if (!xpath_nodeset_take_item(target, source, i)) return false;
+  return true;
+}
+
 XPathNodeArray *flwor_slice(const XPathNodeArray *source, uint64_t from, uint64_t to) {
   XPathNodeArray *nodes = flwor_new_sequence();
   if (nodes != nullptr && !flwor_append_items(nodes, source, from, to)) {

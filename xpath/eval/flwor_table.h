@@ -77,6 +77,9 @@ class FlworBindings {
 XPathNodeArray *flwor_new_sequence();
 // Appends copies of items [from, to) of the source (pseudo-nodes copied).
 bool flwor_append_items(XPathNodeArray *target, const XPathNodeArray *source, uint64_t from, uint64_t to);
+// Appends every item of the source, moving the pseudo-nodes it owns (their
+// slots there become markers) and copying the ones it borrows.
+bool flwor_take_items(XPathNodeArray *target, XPathNodeArray *source);
 XPathNodeArray *flwor_slice(const XPathNodeArray *source, uint64_t from, uint64_t to);
 XPathNodeArray *flwor_position_items(uint64_t position);
 QuorvelXPathResult *flwor_evaluate_in_row(XPathEvalContext *ctx, FlworTable &table, size_t r, const XPathAstNode *expression);

@@ -18,9 +18,11 @@
 namespace {
 
 // Replaces the working set with the step's result; false (the working set
-// released) when the step fails.
-bool run_step(XPathEvalContext *ctx, XPathNodeArray **working, const XPathAstNode *step) {
-  QuorvelXPathResult *result = xpath_path_set_is_nodes(ctx, *working) ? evaluate_step(ctx, step, *working) : nullptr;
+// released) when the step fails. *level tells whether the working set is
+// level (evaluate_step_level), before and after.
+bool run_step(XPathEvalContext *ctx, XPathNodeArray **working, const XPathAstNode *step, bool *level) {
+  QuorvelXPathResult *result =
+      xpath_path_set_is_nodes(ctx, *working) ? evaluate_step_level(ctx, step, *working, level) : nullptr;
   xpath_nodeset_free(*working);
   *working = nullptr;
   if (result == nullptr) return false;
@@ -83,7 +85,7 @@ class StepCursor {
 // Runs every step of the children in turn, fusing `//name` pairs into one
 // descendant step. A child that is no step fails the path.
 bool run_path_children(XPathEvalContext *ctx, XPathNodeArray **working, XPathAstNode *const *children,
-                       size_t count) {
+                       size_t count, bool *level) {
   StepCursor cursor(children, count);
   while (!cursor.done()) {
     const XPathAstNode *step = cursor.next();
@@ -97,7 +99,7 @@ bool run_path_children(XPathEvalContext *ctx, XPathNodeArray **working, XPathAst
       cursor.next();
       step = &fused;
     }
-    if (!run_step(ctx, working, step)) return false;
+    if (!run_step(ctx, working, step, level)) return false;
   }
   return true;
 }
@@ -152,6 +154,8 @@ QuorvelXPathResult *primary_start(XPathEvalContext *ctx, const XPathAstNode *pri
 }
 
 bool run_after_primary(XPathEvalContext *ctx, XPathNodeArray **working, const XPathAstNode *path) {
+  // The primary's nodes come in any order.
+  bool level = false;
   for (uint64_t i = 1; i < path->child_count; ++i) {
     const XPathAstNode *child = path->children[i];
     if (child == nullptr) continue;
@@ -161,16 +165,17 @@ bool run_after_primary(XPathEvalContext *ctx, XPathNodeArray **working, const XP
       while (end < path->child_count && path->children[end] != nullptr &&
              (path->children[end]->kind == XPATH_AST_STEP || path->children[end]->kind == XPATH_AST_RELATIVE_PATH))
         ++end;
-      if (!run_path_children(ctx, working, path->children + i, end - i)) return false;
+      if (!run_path_children(ctx, working, path->children + i, end - i, &level)) return false;
       i = end - 1;
       continue;
     }
     if (child->kind == XPATH_AST_OPERATOR && ast_operator(child) == XPATH_OP_SIMPLE_MAP && child->child_count == 2) {
       const XPathAstNode *left = child->children[0];
       if (left != nullptr && left->kind == XPATH_AST_RELATIVE_PATH &&
-          !run_path_children(ctx, working, left->children, left->child_count))
+          !run_path_children(ctx, working, left->children, left->child_count, &level))
         return false;
       XPathNodeArray *mapped = xpath_map_fn_over(ctx, *working, child->children[1]);
+      level = false;
       xpath_nodeset_free(*working);
       *working = mapped;
       if (mapped == nullptr) return false;
@@ -197,7 +202,8 @@ QuorvelXPathResult *evaluate_location_path(XPathEvalContext *ctx, const XPathAst
     if (working == nullptr) return nullptr;
     QuorvelNode *start = doc != nullptr && doc->pool != nullptr ? quorvel_document_get_node(doc) : nullptr;
     if (start != nullptr) xpath_nodeset_add(working, start);
-    ok = run_path_children(ctx, &working, path->children, path->child_count);
+    bool level = true;  // one node
+    ok = run_path_children(ctx, &working, path->children, path->child_count, &level);
   } else if (path->kind == XPATH_AST_RELATIVE_PATH ||
              (path->kind == XPATH_AST_PATH && path->child_count > 0 && path->children[0] != nullptr &&
               (path->children[0]->kind == XPATH_AST_STEP || path->children[0]->kind == XPATH_AST_RELATIVE_PATH))) {
@@ -206,7 +212,8 @@ QuorvelXPathResult *evaluate_location_path(XPathEvalContext *ctx, const XPathAst
     // steps) is a primary expression and goes through primary_start.
     working = context_set(ctx, path->child_count > 0 ? path->children[0] : nullptr);
     if (working == nullptr) return nullptr;
-    ok = run_path_children(ctx, &working, path->children, path->child_count);
+    bool level = true;  // the context node alone
+    ok = run_path_children(ctx, &working, path->children, path->child_count, &level);
   } else if (path->kind == XPATH_AST_PATH && path->child_count > 0) {
     if (QuorvelXPathResult *early = primary_start(ctx, path->children[0], &working)) return early;
     if (working == nullptr) return nullptr;

@@ -162,6 +162,14 @@ bool merge_step_axis_result(XPathEvalContext *ctx, XPathNodeArray *output, XPath
 }
 
 QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *step, const XPathNodeArray *input) {
+  bool level = false;
+  return evaluate_step_level(ctx, step, input, &level);
+}
+
+QuorvelXPathResult *evaluate_step_level(XPathEvalContext *ctx, const XPathAstNode *step,
+                                        const XPathNodeArray *input, bool *level) {
+  const bool input_level = *level || (input != nullptr && input->count < 2);
+  *level = false;
   if (step == nullptr || step->kind != XPATH_AST_STEP || input == nullptr) return nullptr;
   XPathNodeArray *output = xpath_nodeset_new();
   if (output == nullptr) return nullptr;
@@ -210,9 +218,12 @@ QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *ste
   }
   // Each context node's share is in document order already; only the
   // union of several shares needs sorting (which also drops duplicates).
-  // A union left unsorted would repeat nodes: no memory for the sort fails
-  // the step.
-  if (input->count >= 2 && output->count >= 2 && xpath_nodeset_sort_doc_order(ctx->document, output, 0) != 0) {
+  // The children, attributes or selves of a level set follow its order
+  // and lie apart. A union left unsorted would repeat nodes: no memory for
+  // the sort fails the step.
+  *level = input_level && (axis == XPATH_AXIS_CHILD || axis == XPATH_AXIS_ATTRIBUTE || axis == XPATH_AXIS_SELF);
+  if (!*level && input->count >= 2 && output->count >= 2 &&
+      xpath_nodeset_sort_doc_order(ctx->document, output, 0) != 0) {
     xpath_nodeset_free(output);
     return nullptr;
   }

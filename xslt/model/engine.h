@@ -347,6 +347,8 @@ class XsltPreparedParams {
 // (before its own attributes, which replace theirs).
 void xslt_apply_attr_sets(XsltTransformState *state, const XsltInstruction *instruction, QuorvelElement *element,
                           QuorvelNode *context);
+// Releases the run's table of attribute-set names looked up.
+void xslt_attribute_set_lookups_free(XsltTransformState *state);
 // A new heap string owned by the caller (quorvel_free_string), or NULL when
 // memory runs out.
 char *eval_avt(XsltTransformState *state, const char *text, QuorvelNode *context);

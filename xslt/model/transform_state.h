@@ -72,15 +72,30 @@ struct XsltVariableView {
   QuorvelXPathVariableSet *set;  // owned
 };
 
-// A level-any count xsl:number made: the instruction (NULL: none), the
-// element counted with its document rank, and its number.
-struct XsltAnyLevelCount {
-  const XsltInstruction *instruction;
-  QuorvelNode *target;
+// A level-any count xsl:number made: the element counted with its
+// document rank, and its number.
+struct XsltAnyLevelMark {
   int64_t rank;
+  QuorvelNode *target;
   uint64_t number;
 };
+// The counts one instruction made (NULL: none), in document order.
+struct XsltAnyLevelCount {
+  const XsltInstruction *instruction;
+  XsltAnyLevelMark *marks;  // runtime heap
+  uint32_t count, capacity;
+};
 constexpr uint32_t kXsltAnyLevelCounts = 8;
+
+// The declarations one name in use-attribute-sets stands for, in the order
+// they run (attribute_sets.cpp): found once per run, keyed by the name and
+// namespace strings of the compiled stylesheet.
+struct XsltSetLookup {
+  const char *name;  // NULL: a free slot
+  const char *uri;
+  const XsltAttributeSet **sets;  // runtime heap
+  size_t count;
+};
 
 // A cell of a singly linked list of nodes (top-level result nodes made
 // before the result document had a root element). The cell is owned, the
@@ -407,11 +422,14 @@ struct XsltTransformState {
   // The caller's source read again with its external entities (see
   // source_entities.h), owned by the run; NULL when the source was used.
   QuorvelDocument *reread_source;
-  // The last level-any counts of xsl:number instructions over run_source,
-  // which the next count of the same instruction continues when its node
-  // comes later (number_instruction.cpp).
+  // The level-any counts of xsl:number instructions over run_source, which
+  // the next count of the same instruction continues from the nearest one
+  // before its node (any_level_marks.h).
   XsltAnyLevelCount any_counts[kXsltAnyLevelCounts];
   uint32_t any_counts_next;  // the place the next new instruction takes
+  // The attribute-set names looked up so far: an open hash table.
+  XsltSetLookup *set_lookups;
+  size_t set_lookup_mask, set_lookup_count;
 };
 
 // Within a pattern the captured substrings of xsl:analyze-string are the

@@ -112,39 +112,93 @@ int run_declaration(XsltTransformState *state, const XsltAttributeSet *set, Quor
   return state->failed ? -1 : result;
 }
 
+// Every declaration of the name, in the order they run, on the runtime
+// heap; false when memory runs out.
+bool gather_declarations(const XsltCompiledStylesheet *stylesheet, const char *name, const char *uri,
+                         XsltSetLookup *lookup) {
+  const SetName wanted = read_set_name(name, uri);
+  size_t count = 0;
+  for (const XsltAttributeSet *s = stylesheet->attribute_sets; s; s = s->next)
+    if (set_name_matches(s, wanted)) ++count;
+  lookup->name = name;
+  lookup->uri = uri;
+  lookup->sets = nullptr;
+  lookup->count = 0;
+  if (count == 0) return true;
+  auto *declarations = static_cast<Declaration *>(qv::rt_alloc(count * sizeof(Declaration)));
+  lookup->sets = static_cast<const XsltAttributeSet **>(qv::rt_alloc(count * sizeof(XsltAttributeSet *)));
+  if (!declarations || !lookup->sets) {
+    qv::rt_free(declarations);
+    qv::rt_free(lookup->sets);
+    lookup->sets = nullptr;
+    return false;
+  }
+  size_t n = 0, position = 0;
+  for (const XsltAttributeSet *s = stylesheet->attribute_sets; s; s = s->next, ++position)
+    if (set_name_matches(s, wanted)) declarations[n++] = {s, position};
+  std::qsort(declarations, n, sizeof(Declaration), attrset_decl_cmp);
+  for (size_t i = 0; i < n; ++i) lookup->sets[i] = declarations[i].set;
+  lookup->count = n;
+  qv::rt_free(declarations);
+  return true;
+}
+
+size_t lookup_slot(const char *name, const char *uri, size_t mask) {
+  const uintptr_t key = reinterpret_cast<uintptr_t>(name) ^ (reinterpret_cast<uintptr_t>(uri) >> 3);
+  return static_cast<size_t>((key >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+}
+
+// Room for one more name in the run's table (kept at most half full).
+bool lookup_room(XsltTransformState *state) {
+  if (state->set_lookups && 2 * (state->set_lookup_count + 1) <= state->set_lookup_mask + 1) return true;
+  const size_t size = state->set_lookups ? 2 * (state->set_lookup_mask + 1) : 64;
+  auto *table = static_cast<XsltSetLookup *>(qv::rt_calloc(size, sizeof(XsltSetLookup)));
+  if (!table) return false;
+  for (size_t i = 0; state->set_lookups && i <= state->set_lookup_mask; ++i) {
+    const XsltSetLookup &old = state->set_lookups[i];
+    if (!old.name) continue;
+    size_t at = lookup_slot(old.name, old.uri, size - 1);
+    while (table[at].name) at = (at + 1) & (size - 1);
+    table[at] = old;
+  }
+  qv::rt_free(state->set_lookups);
+  state->set_lookups = table;
+  state->set_lookup_mask = size - 1;
+  return true;
+}
+
+// The declarations of a name as written in the stylesheet, found on the
+// first use in the run; NULL when memory runs out.
+const XsltSetLookup *declarations_of(XsltTransformState *state, const char *name, const char *uri) {
+  if (state->set_lookups) {
+    for (size_t at = lookup_slot(name, uri, state->set_lookup_mask); state->set_lookups[at].name;
+         at = (at + 1) & state->set_lookup_mask)
+      if (state->set_lookups[at].name == name && state->set_lookups[at].uri == uri) return &state->set_lookups[at];
+  }
+  if (!lookup_room(state)) return nullptr;
+  size_t at = lookup_slot(name, uri, state->set_lookup_mask);
+  while (state->set_lookups[at].name) at = (at + 1) & state->set_lookup_mask;
+  if (!gather_declarations(state->stylesheet, name, uri, &state->set_lookups[at])) {
+    state->set_lookups[at] = {};
+    return nullptr;
+  }
+  ++state->set_lookup_count;
+  return &state->set_lookups[at];
+}
+
 int run_named_set(XsltTransformState *state, const char *name, const char *uri, QuorvelNode *context, int depth) {
   if (depth >= kMaxSetDepth || !name) return 0;
-  const SetName wanted = read_set_name(name, uri);
-  // Most names have a declaration or two: they are gathered on the stack,
-  // and only a longer list is counted and gathered on the heap.
-  constexpr size_t kOnStack = 8;
-  Declaration nearby[kOnStack];
-  Declaration *declarations = nearby;
-  size_t n = 0, position = 0;
-  for (const XsltAttributeSet *s = state->stylesheet->attribute_sets; s; s = s->next, ++position) {
-    if (!set_name_matches(s, wanted)) continue;
-    if (n == kOnStack) break;
-    declarations[n++] = {s, position};
+  const XsltSetLookup *lookup = declarations_of(state, name, uri);
+  if (!lookup) {
+    xslt_fail(state, "no memory for the attribute set %s", name);
+    return -1;
   }
-  if (n == kOnStack) {
-    size_t count = 0;
-    for (const XsltAttributeSet *s = state->stylesheet->attribute_sets; s; s = s->next)
-      if (set_name_matches(s, wanted)) ++count;
-    declarations = static_cast<Declaration *>(qv::rt_alloc(count * sizeof(Declaration)));
-    if (!declarations) {
-      xslt_fail(state, "no memory for the attribute set %s", name);
-      return -1;
-    }
-    n = 0;
-    position = 0;
-    for (const XsltAttributeSet *s = state->stylesheet->attribute_sets; s; s = s->next, ++position)
-      if (set_name_matches(s, wanted)) declarations[n++] = {s, position};
-  }
-  if (n == 0) return 0;
-  std::qsort(declarations, n, sizeof(Declaration), attrset_decl_cmp);
+  // The table may move while the sets run (a set they use is looked up
+  // for the first time); the list stays where it is.
+  const XsltAttributeSet *const *sets = lookup->sets;
+  const size_t count = lookup->count;
   int result = 0;
-  for (size_t i = 0; i < n && result == 0; ++i) result = run_declaration(state, declarations[i].set, context, depth);
-  if (declarations != nearby) qv::rt_free(declarations);
+  for (size_t i = 0; i < count && result == 0; ++i) result = run_declaration(state, sets[i], context, depth);
   return result;
 }
 
@@ -166,6 +220,13 @@ void xslt_apply_attr_sets(XsltTransformState *state, const XsltInstruction *inst
     }
   }
   state->output_parent = parent;
+}
+
+void xslt_attribute_set_lookups_free(XsltTransformState *state) {
+  for (size_t i = 0; state->set_lookups && i <= state->set_lookup_mask; ++i) qv::rt_free(state->set_lookups[i].sets);
+  qv::rt_free(state->set_lookups);
+  state->set_lookups = nullptr;
+  state->set_lookup_mask = state->set_lookup_count = 0;
 }
 
 bool xslt_attribute_set_name_matches(const XsltAttributeSet *set, const char *name, const char *uri) {

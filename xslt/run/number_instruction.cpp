@@ -3,6 +3,7 @@
 // count and from patterns), formatted with the format tokens and written as
 // literal text.
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "xpath/values/wide_exact_numbers.h"
 #include "xslt/model/engine.h"
 #include "xslt/compile/number_format.h"
+#include "xslt/run/any_level_marks.h"
 
 namespace {
 
@@ -250,10 +252,24 @@ bool context_free(const XsltTransformState *state, const QuorvelXPathCompiled *p
   return true;
 }
 
+// The rank of the nearest ancestor of `target` that the from pattern
+// matches: a whole count walks back no further. The lowest rank when
+// there is no from pattern or no such ancestor.
+int64_t from_floor(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *target,
+                   const XPathDocRankTable *table) {
+  int64_t rank = INT64_MIN;
+  if (!instruction->number_from) return rank;
+  for (QuorvelNode *node = number_parent(target); node; node = number_parent(node))
+    if (node->kind == QUORVEL_NODE_ELEMENT && matches_expression(state, instruction, instruction->number_from, node))
+      return doc_rank_lookup(table, node, &rank) ? rank : INT64_MIN;
+  return rank;
+}
+
 // The level-any count of an element of the run's source, going on from the
-// instruction's last count when that was of an element before it (or the
-// same one) that counts alike: only the nodes between the two are walked.
-// Each count made is kept for the next. Other targets are counted whole.
+// instruction's nearest count of an element before it (or of the same one)
+// that counts alike: only the nodes between the two are walked. Each count
+// made is kept for the next. Other targets, and those whose count from the
+// nearest from match above them walks less, are counted whole.
 bool any_level_count_continued(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *target,
                                uint64_t *number) {
   int64_t rank = 0;
@@ -263,26 +279,22 @@ bool any_level_count_continued(XsltTransformState *state, const XsltInstruction 
               context_free(state, instruction->number_from) && (table = doc_rank_table_current(state->run_source)) &&
               doc_rank_lookup(table, target, &rank);
   if (!keep) return any_level_count(state, instruction, target, target, number);
-  XsltAnyLevelCount *last = nullptr;
-  for (XsltAnyLevelCount &c : state->any_counts)
-    if (c.instruction == instruction) last = &c;
-  if (!last) {
-    last = &state->any_counts[state->any_counts_next];
-    state->any_counts_next = (state->any_counts_next + 1) % kXsltAnyLevelCounts;
-    *last = {};
-  }
-  QuorvelNode *from = last->instruction ? last->target : nullptr;
+  XsltAnyLevelCount *slot = xslt_any_level_slot(state, instruction);
+  const XsltAnyLevelMark *mark = xslt_any_level_nearest(slot, rank);
+  QuorvelNode *from = mark ? mark->target : nullptr;
   // Without a count pattern, nodes count by the target's name: the same
   // name counts the same nodes.
-  if (from && (last->rank > rank || (!instruction->number_count && !count_matches(instruction, target, from, state))))
+  if (from && from != target &&
+      ((!instruction->number_count && !count_matches(instruction, target, from, state)) ||
+       mark->rank < from_floor(state, instruction, target, table)))
     from = nullptr;
   bool counted = false;
   if (from == target) {
-    *number = last->number;
+    *number = mark->number;
     counted = true;
   } else if (from) {
     AnyLevelCount count;
-    count.number = last->number;
+    count.number = mark->number;
     for (QuorvelNode *node = number_following(from); node && !counted; node = number_following(node)) {
       count_in_order(state, instruction, node, target, count);
       counted = node == target;
@@ -290,7 +302,7 @@ bool any_level_count_continued(XsltTransformState *state, const XsltInstruction 
     *number = count.number;
   }
   if (!counted && !any_level_count(state, instruction, target, target, number)) return false;
-  *last = {instruction, target, rank, *number};
+  xslt_any_level_note(slot, {rank, target, *number});
   return true;
 }
 

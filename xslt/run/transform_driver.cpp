@@ -13,6 +13,7 @@
 #include "xpath/index/join_index.h"
 #include "xpath/eval/user_functions.h"
 #include "xslt/run/accumulator_values.h"
+#include "xslt/run/any_level_marks.h"
 #include "xslt/model/engine.h"
 #include "xslt/run/global_values.h"
 #include "xslt/run/key_index.h"
@@ -265,6 +266,8 @@ void xslt_exec_free(XsltTransformState *state) {
   }
   xslt_scratch_blocks_free(state);
   qv::rt_free(state->selection_marks);
+  xslt_any_level_free(state);
+  xslt_attribute_set_lookups_free(state);
   quorvel_document_free(state->result_document);
   quorvel_document_free(state->reread_source);
   qv::rt_free(state);
