@@ -238,7 +238,8 @@ TEST(StreamEncodings, GeneratedDocumentsReadAsTheTreeParserReadsThem) {
 TEST(StreamEncodings, EncodingErrorsAgreeWithTheTreeParser) {
   const std::string far_text(5000, 'x');
   const std::vector<std::string> inputs = {
-      "<?xml version='1.0' encoding='KOI8-R'?><a/>",
+      "<?xml version='1.0' encoding='EUC-JP'?><a/>",
+      "<?xml version='1.0' encoding='KOI8-R'?><a>\n\xf6\x9a</a>",  // a table encoding: no error
       "<?xml version='1.0' encoding='ISO-8859-1'?>\n<a>\n" + far_text + "\n</a>",  // no error: control row
       "<?xml version='1.0' encoding='windows-1252'?><a>\x81</a>",
       "<?xml version='1.0' encoding='windows-1252'?><a>\n" + far_text + "\n\x8D</a>",

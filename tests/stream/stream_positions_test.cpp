@@ -193,7 +193,7 @@ TEST(StreamingFailures, EveryFailingCallWritesItsOwnMessage) {
     return result != 0;
   };
   const std::string missing = std::string(dir) + "/missing.xml";
-  const std::string koi = "<?xml version='1.0' encoding='KOI8-R'?><a/>";
+  const std::string koi = "<?xml version='1.0' encoding='EUC-JP'?><a/>";
   const Row rows[] = {
       {"pull over NULL", [] { return !quorvel_pull_new(nullptr, 0); }, "NULL", 0, 0},
       {"pull over nothing", [] { return !quorvel_pull_new("", 0); }, "empty document", 1, 1},
@@ -207,9 +207,9 @@ TEST(StreamingFailures, EveryFailingCallWritesItsOwnMessage) {
       {"iterparse, malformed", [&] { return iterparse_error("<a>\n<b x='1' x='2'/></a>"); }, "redefined", 2, 10},
       {"sax whole, malformed", [&] { return sax_error("<a>\n&nope;</a>", 1000); }, "'nope' not defined", 2, 1},
       {"sax pieces, malformed", [&] { return sax_error("<a>\n\n  <1/></a>", 1); }, "", 3, 3},
-      {"sax pieces, unknown encoding", [&] { return sax_error(koi, 7); }, "unsupported encoding 'KOI8-R'", 1, 31},
-      {"pull, unknown encoding", [&] { return pull_error(koi); }, "unsupported encoding 'KOI8-R'", 1, 31},
-      {"iterparse, unknown encoding", [&] { return iterparse_error(koi); }, "unsupported encoding 'KOI8-R'", 1, 31},
+      {"sax pieces, unknown encoding", [&] { return sax_error(koi, 7); }, "unsupported encoding 'EUC-JP'", 1, 31},
+      {"pull, unknown encoding", [&] { return pull_error(koi); }, "unsupported encoding 'EUC-JP'", 1, 31},
+      {"iterparse, unknown encoding", [&] { return iterparse_error(koi); }, "unsupported encoding 'EUC-JP'", 1, 31},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);
