@@ -223,11 +223,23 @@ struct Validator {
     return false;
   }
 
+  // The declaration of an attribute of the element: listed for the
+  // element's qualified name, else for its local name.
+  const DtdAttributeDeclaration *attribute_declaration(const QuorvelElement *e, const char *attribute) const {
+    char buffer[kMessageSize];
+    const char *local = element_name_or_empty(e);
+    const char *qualified = qualified_name(e, buffer);
+    if (const DtdAttributeDeclaration *d = ttdtd_lookup_attribute(dtd, qualified, attribute)) return d;
+    return qualified == local ? nullptr : ttdtd_lookup_attribute(dtd, local, attribute);
+  }
+
   bool check_required(QuorvelElement *e) {
     const char *name = element_name_or_empty(e);
+    char buffer[kMessageSize];
+    const char *qualified = qualified_name(e, buffer);
     for (size_t i = 0; i < required_count; ++i) {
       const DtdAttributeDeclaration *d = required[i];
-      if (std::strcmp(d->element_name, name) != 0) continue;
+      if (std::strcmp(d->element_name, name) != 0 && std::strcmp(d->element_name, qualified) != 0) continue;
       if (!quorvel_element_attribute(e, d->attribute_name))
         return fail(e, "Element '%s' missing #REQUIRED attribute '%s'", name, d->attribute_name);
     }
@@ -253,7 +265,7 @@ struct Validator {
     if (!value) value = "";
     const char *attribute = attribute_name(a);
     const char *name = element_name_or_empty(e);
-    const DtdAttributeDeclaration *d = ttdtd_lookup_attribute(dtd, name, attribute);
+    const DtdAttributeDeclaration *d = attribute_declaration(e, attribute);
     // XML 1.0 3.3.1, Attribute Value Type: every attribute, namespace
     // declarations and xml: attributes included, must be declared.
     if (!d) return fail(e, "Attribute '%s' of element '%s' is not declared", attribute, name);
@@ -301,7 +313,7 @@ struct Validator {
       int length = std::snprintf(attribute, sizeof attribute, prefixed ? "xmlns:%s" : "xmlns",
                                  prefixed ? declaration.prefix : "");
       if (length < 0 || static_cast<size_t>(length) >= sizeof attribute) continue;
-      const DtdAttributeDeclaration *d = ttdtd_lookup_attribute(dtd, name, attribute);
+      const DtdAttributeDeclaration *d = attribute_declaration(e, attribute);
       if (!d) return fail(e, "Attribute '%s' of element '%s' is not declared", attribute, name);
       const char *uri = declaration.uri ? declaration.uri : "";
       if (d->default_kind == kDtdDefaultFixed && d->default_value && std::strcmp(uri, d->default_value) != 0)
@@ -341,11 +353,10 @@ struct Validator {
   }
 
   bool second_pass(QuorvelElement *e) {
-    const char *name = element_name_or_empty(e);
     for (QuorvelAttribute *a = attribute_first(e); a; a = attribute_next(a)) {
       const char *value = attribute_value(a, doc);
       if (!value) value = "";
-      const DtdAttributeDeclaration *d = ttdtd_lookup_attribute(dtd, name, attribute_name(a));
+      const DtdAttributeDeclaration *d = attribute_declaration(e, attribute_name(a));
       if (!d || !d->type) continue;
       if (std::strcmp(d->type, "IDREF") == 0) {
         const std::string_view id = trim_value(value);
