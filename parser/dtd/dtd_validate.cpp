@@ -1,6 +1,8 @@
-// quorvel_dtd_validate: a document's tree checked against a DTD in two
-// iterative passes over its elements (content, required, declared and typed
-// attributes; then IDREF and IDREFS), stopping at the first violation.
+// quorvel_dtd_validate: the DTD's own declarations checked, then the root's
+// name against the document type declaration's, then the document's tree
+// in two iterative passes over its elements (declared element, content,
+// required, declared and typed attributes; then IDREF and IDREFS), stopping
+// at the first violation.
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
