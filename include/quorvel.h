@@ -1100,18 +1100,24 @@ QUORVEL_API void quorvel_dtd_free(QuorvelDtd *dtd);
  * release its strings with quorvel_dtd_error_free. */
 typedef struct QuorvelDtdError {
   char *message;  /* heap string, NULL when none */
-  char *element;  /* local name of the failing element; NULL for argument and
-                     allocation failures */
+  char *element;  /* local name of the failing element (for a declaration of
+                     the DTD, the element type as declared); NULL for
+                     argument and allocation failures and for declarations
+                     of no element type */
   int64_t reserved; /* always 0 */
 } QuorvelDtdError;
 
-/* Validates the document's tree against the DTD: content models, required
- * and fixed attributes, ID, IDREF(S), NMTOKEN(S), enumerations,
- * ENTITY/ENTITIES. Stops at the first violation. 1 valid (also for a
- * document without root element); 0 invalid, with error filled (when
- * given); -1 for a NULL document or DTD or no memory (error says which).
- * Undeclared elements and attributes are accepted. The record is written
- * only on failure, without freeing what it held. */
+/* Validates the document against the DTD as XML 1.0's validity constraints
+ * ask: the DTD's own declarations (unique element types, mixed content,
+ * ID and NOTATION attribute declarations, legal defaults, declared
+ * notations), the root's name where the DTD is the document's own, then
+ * every element declared, content models, declared, required and fixed
+ * attributes, ID, IDREF(S), NMTOKEN(S), enumerations, NOTATION,
+ * ENTITY/ENTITIES. Stops at the first violation; the message names the
+ * constraint. 1 valid (also for a document without root element); 0
+ * invalid, with error filled (when given); -1 for a NULL document or DTD or
+ * no memory (error says which). The record is written only on failure,
+ * without freeing what it held. */
 QUORVEL_API int quorvel_dtd_validate(QuorvelDocument *doc, QuorvelDtd *dtd, QuorvelDtdError *error);
 /* Frees the record's strings and clears it; NULL is ignored. */
 QUORVEL_API void quorvel_dtd_error_free(QuorvelDtdError *error);

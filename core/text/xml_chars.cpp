@@ -86,19 +86,29 @@ size_t first_non_xml_char(std::string_view text) {
   return kAllCharacters;
 }
 
-bool is_ncname(std::string_view name) {
+namespace {
+
+// Every character a name character, the first also a start character
+// unless `any_start`; colons allowed where `colons`.
+bool names_chars(std::string_view name, bool any_start, bool colons) {
   if (name.empty()) return false;
   size_t i = 0;
-  bool first = true;
+  bool first = !any_start;
   while (i < name.size()) {
     uint32_t c = 0;
     const size_t n = decode(name, i, &c);
-    if (n == 0 || !(first ? is_name_start(c) : is_name_char(c))) return false;
+    if (n == 0 || !((colons && c == ':') || (first ? is_name_start(c) : is_name_char(c)))) return false;
     first = false;
     i += n;
   }
   return true;
 }
+
+}  // namespace
+
+bool is_ncname(std::string_view name) { return names_chars(name, false, false); }
+bool is_xml_name(std::string_view name) { return names_chars(name, false, true); }
+bool is_nmtoken(std::string_view name) { return names_chars(name, true, true); }
 
 bool is_qname(std::string_view name) {
   const size_t colon = name.find(':');

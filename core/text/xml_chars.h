@@ -21,6 +21,10 @@ inline constexpr bool is_xml_space(char c) { return c == ' ' || c == '\t' || c =
 
 // A Name without colons (NCName).
 bool is_ncname(std::string_view name);
+// A Name of XML 1.0 (colons anywhere, start character first).
+bool is_xml_name(std::string_view name);
+// An Nmtoken: one or more name characters (colons included).
+bool is_nmtoken(std::string_view name);
 // NCName, or NCName ':' NCName.
 bool is_qname(std::string_view name);
 

@@ -38,6 +38,7 @@ struct QuorvelDtd {
   const char *declaring_base;   // while reading: the location of the external text being read, or NULL
   struct DtdUnreadText *unread; // external texts the loader could not give, latest first (pool records)
   uint64_t unread_count;
+  const char *repeated_element; // the first element type declared more than once, or NULL
 };
 
 // An external DTD subset or parameter entity whose text the loader did not
@@ -112,6 +113,7 @@ struct DtdAttributeDeclaration {
   int32_t default_kind;         // DtdDefaultKind
   char *default_value;          // as written between the quotes, or NULL
   DtdAttributeDeclaration *same_key;
+  const char *allowed;          // an enumeration or type NOTATION: the names between the parentheses; else NULL
 };
 
 // ---- Tables ---------------------------------------------------------------

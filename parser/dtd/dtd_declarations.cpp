@@ -90,7 +90,7 @@ DtdAttributeDeclaration *dtd_attribute_decl_create_pooled(std::string_view eleme
   char *element_name = quorvel_pool_strndup(pool, element.data(), element.size());
   char *attribute_name = quorvel_pool_strndup(pool, attribute.data(), attribute.size());
   if (!element_name || !attribute_name) return nullptr;
-  *declaration = {element_name, attribute_name, "CDATA", kDtdDefaultImplied, nullptr, nullptr};
+  *declaration = {element_name, attribute_name, "CDATA", kDtdDefaultImplied, nullptr, nullptr, nullptr};
   return declaration;
 }
 

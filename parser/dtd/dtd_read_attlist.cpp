@@ -27,6 +27,7 @@ std::string_view scan_type_word(const char *&p, const char *end) {
 
 struct AttributeSyntax {
   std::string_view type;        // empty: "CDATA"
+  std::string_view allowed;     // an enumeration or type NOTATION: what its parentheses hold
   int32_t default_kind = kDtdDefaultImplied;
   bool has_value = false;
   std::string_view value;
@@ -38,15 +39,14 @@ bool scan_attribute(const char *&p, const char *end, AttributeSyntax *out) {
   p = skip_space(p, end);
   if (p < end && *p == '(') {
     if (!scan_enumeration(p, end, &out->type)) return false;
+    out->allowed = out->type;
   } else {
     out->type = scan_type_word(p, end);
-    // The notations a NOTATION attribute allows are consumed so that the
-    // attributes after it are read; the type stays "NOTATION".
+    // The type stays "NOTATION"; the notations it allows are kept apart.
     const char *q = skip_space(p, end);
     if (out->type == "NOTATION" && q < end && *q == '(') {
-      std::string_view notations;
       p = q;
-      if (!scan_enumeration(p, end, &notations)) return false;
+      if (!scan_enumeration(p, end, &out->allowed)) return false;
     }
   }
   p = skip_space(p, end);
@@ -76,6 +76,10 @@ void add_attribute(QuorvelDtd *dtd, std::string_view element, std::string_view a
     return;
   }
   if (!syntax.type.empty() && !(declaration->type = dtd_pool_copy(dtd, syntax.type))) return;
+  if (syntax.allowed.data() == syntax.type.data() && !syntax.type.empty())
+    declaration->allowed = declaration->type;
+  else if (syntax.type == "NOTATION" && !(declaration->allowed = dtd_pool_copy(dtd, syntax.allowed)))
+    return;
   declaration->default_kind = syntax.default_kind;
   if (syntax.has_value && !(declaration->default_value = dtd_pool_copy(dtd, syntax.value))) return;
   if (!ttdtd_add_attribute(dtd, declaration) && !dtd_lookup_attribute_view(dtd, element, attribute))

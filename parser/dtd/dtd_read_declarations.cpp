@@ -153,8 +153,12 @@ const char *dtd_read_element_decl(QuorvelDtd *dtd, const char *p, const char *en
   }
   record->content_kind = kind;
   record->name = dtd_pool_copy(dtd, name);
+  const DtdElementDeclaration *earlier = dtd_lookup_element(dtd, name);
+  // The first declaration stands; a repeated one is remembered for a
+  // validator (XML 1.0 Unique Element Type Declaration).
+  if (earlier && !dtd->repeated_element) dtd->repeated_element = earlier->name;
   if (record->name && copy_optional(dtd, !model.empty(), model, &record->content_model))
-    add_or_mark(dtd, record, ttdtd_add_element, dtd_lookup_element(dtd, name) != nullptr);
+    add_or_mark(dtd, record, ttdtd_add_element, earlier != nullptr);
   return close + 1;
 }
 

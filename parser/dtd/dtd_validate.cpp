@@ -1,6 +1,8 @@
-// quorvel_dtd_validate: a document's tree checked against a DTD in two
-// iterative passes over its elements (content, required, declared and typed
-// attributes; then IDREF and IDREFS), stopping at the first violation.
+// quorvel_dtd_validate: the DTD's own declarations checked, then the root's
+// name against the document type declaration's, then the document's tree
+// in two iterative passes over its elements (declared element, content,
+// required, declared and typed attributes; then IDREF and IDREFS), stopping
+// at the first violation.
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -17,7 +19,12 @@
 #include "core/memory/pool.h"
 #include "core/tree/tree_walk.h"
 #include "parser/dtd/dtd.h"
+#include "parser/dtd/dtd_declaration_checks.h"
 #include "parser/dtd/dtd_validate.h"
+#include "parser/dtd/dtd_value_rules.h"
+
+using qv::dtd::each_value_token;
+using qv::dtd::trim_value;
 
 // The error record crosses the interface.
 static_assert(sizeof(QuorvelDtdError) == 24);
@@ -162,6 +169,14 @@ struct Validator {
     return false;
   }
 
+  // Element content admits white space, but not written as a CDATA section
+  // (XML 1.0 section 3, Element Valid).
+  static bool has_cdata_section(const QuorvelElement *e) {
+    for (QuorvelNode *n = element_first_child(e); n; n = quorvel_node_get_next_sibling(n))
+      if (n->kind == QUORVEL_NODE_CDATA) return true;
+    return false;
+  }
+
   bool check_content(QuorvelElement *e, const DtdElementDeclaration *decl) {
     const char *name = element_name_or_empty(e);
     switch (decl->content_kind) {
@@ -173,6 +188,8 @@ struct Validator {
         return true;
       case kDtdContentElements:
         if (has_char_content(e)) return fail(e, "Element content model does not allow character data");
+        if (has_cdata_section(e))
+          return fail(e, "Element Valid: element '%s' has element content and holds a CDATA section", name);
         break;
       default:
         break;
@@ -208,44 +225,27 @@ struct Validator {
     return false;
   }
 
+  // The declaration of an attribute of the element: listed for the
+  // element's qualified name, else for its local name.
+  const DtdAttributeDeclaration *attribute_declaration(const QuorvelElement *e, const char *attribute) const {
+    char buffer[kMessageSize];
+    const char *local = element_name_or_empty(e);
+    const char *qualified = qualified_name(e, buffer);
+    if (const DtdAttributeDeclaration *d = ttdtd_lookup_attribute(dtd, qualified, attribute)) return d;
+    return qualified == local ? nullptr : ttdtd_lookup_attribute(dtd, local, attribute);
+  }
+
   bool check_required(QuorvelElement *e) {
     const char *name = element_name_or_empty(e);
+    char buffer[kMessageSize];
+    const char *qualified = qualified_name(e, buffer);
     for (size_t i = 0; i < required_count; ++i) {
       const DtdAttributeDeclaration *d = required[i];
-      if (std::strcmp(d->element_name, name) != 0) continue;
+      if (std::strcmp(d->element_name, name) != 0 && std::strcmp(d->element_name, qualified) != 0) continue;
       if (!quorvel_element_attribute(e, d->attribute_name))
         return fail(e, "Element '%s' missing #REQUIRED attribute '%s'", name, d->attribute_name);
     }
     return true;
-  }
-
-  static bool is_nmtoken_byte(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80 || c == '-' ||
-           c == '.' || c == ':' || c == '_';
-  }
-
-  // Calls f(token) for each whitespace-separated token; stops at false.
-  template <typename F>
-  static bool each_token(const char *value, F f) {
-    const char *p = value;
-    for (;;) {
-      while (*p && is_space(*p)) ++p;
-      if (!*p) return true;
-      const char *start = p;
-      while (*p && !is_space(*p)) ++p;
-      if (!f(std::string_view(start, static_cast<size_t>(p - start)))) return false;
-    }
-  }
-
-  static bool in_enumeration(const char *type, const char *value) {
-    std::string_view alternatives(type);
-    std::string_view wanted(value);
-    for (size_t start = 0;;) {
-      size_t bar = alternatives.find('|', start);
-      if (alternatives.substr(start, bar == std::string_view::npos ? bar : bar - start) == wanted) return true;
-      if (bar == std::string_view::npos) return false;
-      start = bar + 1;
-    }
   }
 
   bool check_entity_token(QuorvelElement *e, const char *attribute, std::string_view token) {
@@ -267,7 +267,7 @@ struct Validator {
     if (!value) value = "";
     const char *attribute = attribute_name(a);
     const char *name = element_name_or_empty(e);
-    const DtdAttributeDeclaration *d = ttdtd_lookup_attribute(dtd, name, attribute);
+    const DtdAttributeDeclaration *d = attribute_declaration(e, attribute);
     // XML 1.0 3.3.1, Attribute Value Type: every attribute, namespace
     // declarations and xml: attributes included, must be declared.
     if (!d) return fail(e, "Attribute '%s' of element '%s' is not declared", attribute, name);
@@ -276,35 +276,28 @@ struct Validator {
     if (d->default_kind == kDtdDefaultFixed && d->default_value && std::strcmp(value, d->default_value) != 0)
       return fail(e, "Attribute '%s' has #FIXED value '%s' but document has '%s'", attribute, d->default_value,
                   value);
+    if (!qv::dtd::value_fits_type(d, value)) {
+      if (std::strcmp(type, "NOTATION") == 0)
+        return fail(e, "Notation Attributes: attribute '%s' value '%s' is not one of (%s)", attribute, value,
+                    d->allowed);
+      if (d->allowed)
+        return fail(e, "Attribute '%s' value '%s' is not in enumerated type %s", attribute, value, type);
+      if (std::strcmp(type, "NMTOKEN") == 0) return fail(e, "Attribute '%s' is not a valid NMTOKEN", attribute);
+      if (std::strcmp(type, "NMTOKENS") == 0)
+        return fail(e, "Attribute '%s' contains an invalid NMTOKENS token", attribute);
+      return fail(e, "Attribute '%s' of element '%s': value '%s' is not a valid %s", attribute, name, value, type);
+    }
     if (std::strcmp(type, "ID") == 0) {
-      size_t length = std::strlen(value);
-      if (length == 0) return true;
-      if (quorvel_hash_table_get(ids, value, length)) return fail(e, "Duplicate ID value '%s'", value);
-      if (!quorvel_hash_table_set(ids, value, length, reinterpret_cast<void *>(1), dtd->pool)) {
+      const std::string_view id = trim_value(value);
+      if (quorvel_hash_table_get(ids, id.data(), id.size())) return fail(e, "Duplicate ID value '%s'", value);
+      if (!quorvel_hash_table_set(ids, id.data(), id.size(), reinterpret_cast<void *>(1), dtd->pool)) {
         out_of_memory = true;
         return false;
       }
       return true;
     }
-    if (std::strcmp(type, "NMTOKEN") == 0) {
-      bool valid = *value != '\0';
-      for (const char *p = value; *p && valid; ++p) valid = is_nmtoken_byte(static_cast<unsigned char>(*p));
-      return valid ? true : fail(e, "Attribute '%s' is not a valid NMTOKEN", attribute);
-    }
-    if (std::strcmp(type, "NMTOKENS") == 0) {
-      bool valid = each_token(value, [](std::string_view token) {
-        for (char c : token)
-          if (!is_nmtoken_byte(static_cast<unsigned char>(c))) return false;
-        return true;
-      });
-      return valid ? true : fail(e, "Attribute '%s' contains an invalid NMTOKENS token", attribute);
-    }
-    if (std::strchr(type, '|')) {
-      if (in_enumeration(type, value)) return true;
-      return fail(e, "Attribute '%s' value '%s' is not in enumerated type %s", attribute, value, type);
-    }
     if (std::strcmp(type, "ENTITY") == 0 || std::strcmp(type, "ENTITIES") == 0)
-      return each_token(value, [&](std::string_view token) { return check_entity_token(e, attribute, token); });
+      return each_value_token(value, [&](std::string_view token) { return check_entity_token(e, attribute, token); });
     return true;
   }
 
@@ -322,15 +315,39 @@ struct Validator {
       int length = std::snprintf(attribute, sizeof attribute, prefixed ? "xmlns:%s" : "xmlns",
                                  prefixed ? declaration.prefix : "");
       if (length < 0 || static_cast<size_t>(length) >= sizeof attribute) continue;
-      if (!ttdtd_lookup_attribute(dtd, name, attribute))
-        return fail(e, "Attribute '%s' of element '%s' is not declared", attribute, name);
+      const DtdAttributeDeclaration *d = attribute_declaration(e, attribute);
+      if (!d) return fail(e, "Attribute '%s' of element '%s' is not declared", attribute, name);
+      const char *uri = declaration.uri ? declaration.uri : "";
+      if (d->default_kind == kDtdDefaultFixed && d->default_value && std::strcmp(uri, d->default_value) != 0)
+        return fail(e, "Attribute '%s' has #FIXED value '%s' but document has '%s'", attribute, d->default_value,
+                    uri);
     }
     return true;
   }
 
+  // The element's name as written, "prefix:local" or "local" (the local
+  // name alone when the other does not fit the buffer).
+  static const char *qualified_name(const QuorvelElement *e, char (&buffer)[kMessageSize]) {
+    const char *local = element_name_or_empty(e);
+    const char *prefix = quorvel_element_get_prefix(e);
+    if (!prefix || !*prefix) return local;
+    const int length = std::snprintf(buffer, sizeof buffer, "%s:%s", prefix, local);
+    return length > 0 && static_cast<size_t>(length) < sizeof buffer ? buffer : local;
+  }
+
+  // The declaration of the element's type: under its qualified name, else
+  // under its local name (as content models and attribute lists match).
+  const DtdElementDeclaration *declaration_of(const QuorvelElement *e) const {
+    char buffer[kMessageSize];
+    if (const DtdElementDeclaration *decl = dtd_lookup_element(dtd, qualified_name(e, buffer))) return decl;
+    return dtd_lookup_element(dtd, element_name_or_empty(e));
+  }
+
   bool first_pass(QuorvelElement *e) {
-    if (const DtdElementDeclaration *decl = dtd_lookup_element(dtd, element_name_or_empty(e)))
-      if (!check_content(e, decl)) return false;
+    const char *name = element_name_or_empty(e);
+    const DtdElementDeclaration *decl = declaration_of(e);
+    if (!decl) return fail(e, "Element Valid: no declaration for element '%s'", name);
+    if (!check_content(e, decl)) return false;
     if (!check_required(e) || !check_namespace_declarations(e)) return false;
     for (QuorvelAttribute *a = attribute_first(e); a; a = attribute_next(a))
       if (!check_attribute(e, a)) return false;
@@ -338,17 +355,17 @@ struct Validator {
   }
 
   bool second_pass(QuorvelElement *e) {
-    const char *name = element_name_or_empty(e);
     for (QuorvelAttribute *a = attribute_first(e); a; a = attribute_next(a)) {
       const char *value = attribute_value(a, doc);
       if (!value) value = "";
-      const DtdAttributeDeclaration *d = ttdtd_lookup_attribute(dtd, name, attribute_name(a));
+      const DtdAttributeDeclaration *d = attribute_declaration(e, attribute_name(a));
       if (!d || !d->type) continue;
       if (std::strcmp(d->type, "IDREF") == 0) {
-        if (!*value || !quorvel_hash_table_get(ids, value, std::strlen(value)))
+        const std::string_view id = trim_value(value);
+        if (id.empty() || !quorvel_hash_table_get(ids, id.data(), id.size()))
           return fail(e, "IDREF '%s' does not resolve to any ID", value);
       } else if (std::strcmp(d->type, "IDREFS") == 0) {
-        bool resolved = each_token(value, [&](std::string_view token) {
+        bool resolved = each_value_token(value, [&](std::string_view token) {
           if (quorvel_hash_table_get(ids, token.data(), token.size())) return true;
           int shown = static_cast<int>(token.size() > 127 ? 127 : token.size());
           return fail(e, "IDREFS token '%.*s' does not resolve to any ID", shown, token.data());
@@ -357,6 +374,18 @@ struct Validator {
       }
     }
     return true;
+  }
+
+  // Root Element Type: the name the document type declaration gives is
+  // that of the root element (the document's own DTD only; a DTD given
+  // from elsewhere names no root).
+  bool check_root(QuorvelElement *root) {
+    if (dtd != doc->dtd || !doc->doctype || !doc->doctype->name || !*doc->doctype->name) return true;
+    char buffer[kMessageSize];
+    const char *name = qualified_name(root, buffer);
+    if (std::strcmp(name, doc->doctype->name) == 0) return true;
+    return fail(root, "Root Element Type: the root element '%s' is not '%s', the document type's name", name,
+                doc->doctype->name);
   }
 
   // Both passes walk the elements in document order, iteratively.
@@ -392,7 +421,9 @@ int quorvel_dtd_validate(QuorvelDocument *doc, QuorvelDtd *dtd, QuorvelDtdError 
     report(error, "Failed to allocate ID table", nullptr);
     return -1;
   }
-  bool valid = v.walk<&Validator::first_pass>(root) && v.walk<&Validator::second_pass>(root);
+  bool valid = dtd_check_declarations(dtd, v.message, sizeof v.message, &v.failed_element, &v.out_of_memory) &&
+               v.check_root(root) &&
+               v.walk<&Validator::first_pass>(root) && v.walk<&Validator::second_pass>(root);
   if (v.out_of_memory) {
     report(error, "Failed to allocate ID table", nullptr);
     return -1;

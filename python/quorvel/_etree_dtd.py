@@ -1,7 +1,9 @@
 """Attribute defaults a document's internal subset declares, for the etree
 parser: the library's tree parser reads the declarations (normalisation,
 entity references and the first declaration binding are its own), here it
-is only asked which attributes each declared element gets by default.
+is only asked which attributes each declared element gets by default. And
+the validity of a document against its own document type declaration
+(XMLParser(dtd_validation=True)), which the library's DTD validator judges.
 """
 
 import ctypes
@@ -10,12 +12,22 @@ import re
 from . import _native
 from ._etree_prolog import internal_subset
 
-__all__ = ["attribute_defaults"]
+__all__ = ["attribute_defaults", "dtd_error_message", "DtdError", "invalidity"]
 
 _lib = _native.lib
 _p = ctypes.c_void_p
+
+
+class DtdError(ctypes.Structure):
+    """The error record of quorvel_dtd_validate."""
+    _fields_ = [("message", _p), ("element", _p), ("reserved", ctypes.c_int64)]
+
+
 for _name, _result, _args in (
         ("quorvel_parse_string_flags", _p, [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_uint, ctypes.POINTER(ctypes.c_int)]),
+        ("quorvel_document_get_dtd", _p, [_p]),
+        ("quorvel_dtd_validate", ctypes.c_int, [_p, _p, ctypes.POINTER(DtdError)]),
+        ("quorvel_dtd_error_free", None, [ctypes.POINTER(DtdError)]),
         ("quorvel_document_root", _p, [_p]),
         ("quorvel_attribute_get_value", ctypes.c_char_p, [_p, _p])):
     _function = getattr(_lib, _name)
@@ -70,3 +82,31 @@ def attribute_defaults(prolog):
         if pairs:
             table[element.decode("utf-8", "surrogatepass")] = pairs
     return table
+
+
+def dtd_error_message(error):
+    """The message of a filled DtdError (None when it has none); the record
+    is freed."""
+    try:
+        return ctypes.string_at(error.message).decode("utf-8", "replace") if error.message else None
+    finally:
+        _lib.quorvel_dtd_error_free(ctypes.byref(error))
+
+
+def invalidity(data):
+    """Why the document in data (bytes) is not valid against its own
+    document type declaration, or None when it is (or cannot be read: the
+    parser reports what is not well-formed)."""
+    status = ctypes.c_int(0)
+    doc = _lib.quorvel_parse_string_flags(data, len(data), 0, ctypes.byref(status))
+    if not doc:
+        return None
+    try:
+        error = DtdError()
+        verdict = _lib.quorvel_dtd_validate(doc, _lib.quorvel_document_get_dtd(doc), ctypes.byref(error))
+        message = dtd_error_message(error)
+        if verdict == 1:
+            return None
+        return message or "the document is not valid"
+    finally:
+        _lib.quorvel_document_free(doc)

@@ -12,7 +12,7 @@ import ctypes
 import re
 
 from . import _native
-from ._etree_dtd import attribute_defaults as _attribute_defaults
+from ._etree_dtd import attribute_defaults as _attribute_defaults, invalidity as _invalidity
 from ._etree_conventions import LXML
 from ._etree_element import (Comment, Element, ProcessingInstruction, _Attrib, _Comment, _ProcessingInstruction,
                               _SectionedText)
@@ -337,7 +337,7 @@ def replay_whole(parser, data):
     an encoding given, a TreeBuilder with factories of its own, and for
     other targets comments or PIs outside the root element)."""
     if type(parser) is not XMLParser or not parser.strip_cdata or parser._encoding is not None \
-            or parser._closed or parser._transcoder.first is False:
+            or parser._closed or parser._transcoder.first is False or parser._dtd_validation:
         return _DECLINED
     target = parser.target
     builder = type(target) is TreeBuilder
@@ -557,6 +557,9 @@ class XMLParser:
         # Defaults of the internal subset fill in attributes unless asked
         # not to (ElementTree and lxml fill them).
         self._fill_defaults = attribute_defaults is not False
+        # dtd_validation: the document read whole is judged against its own
+        # document type declaration when the parser closes.
+        self._dtd_validation = bool(dtd_validation)
         self._encoding = encoding
         self._schema = schema  # fromstring() and parse() validate what the parser read
         self._ns_clean = ns_clean
@@ -616,6 +619,7 @@ class XMLParser:
         self._defaults = None
         self._named_references = False
         self._consumed = []
+        self._whole = [] if self._dtd_validation else None
         handlers = _SaxHandlers()
         callbacks = {
             "start_element": self._on_start, "end_element": self._on_end,
@@ -834,6 +838,8 @@ class XMLParser:
                               "the TreeBuilder target.", RuntimeWarning, stacklevel=2)
         if self._closed:
             raise XMLSyntaxError("parser already closed")
+        if self._whole is not None:
+            self._whole.append(data.encode("utf-8", "surrogatepass") if isinstance(data, str) else bytes(data))
         converted = self._transcoder.feed(data)
         self._push(converted, False)
 
@@ -872,6 +878,11 @@ class XMLParser:
             rest = self._transcoder.close()
             self._push(rest, True)
             self._flush_text()
+            if self._whole is not None and self._recovered is None:
+                why = _invalidity(b"".join(self._whole))
+                self._whole = None
+                if why is not None:
+                    raise XMLSyntaxError(why)
             if self._recovered is not None:
                 self._stopped = False
                 while self._open_tags:  # end what the input left open

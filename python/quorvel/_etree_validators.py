@@ -14,6 +14,7 @@ import io
 import os
 
 from . import _native
+from ._etree_dtd import DtdError as _DtdError, dtd_error_message
 from ._etree_exceptions import LxmlError
 from ._etree_xslt import GRAMMAR_REFERENCES, compiled_through_file, DocumentInvalid, ErrorLog, LogEntry, _library_document
 
@@ -25,10 +26,6 @@ _lib = _native.lib
 _p = ctypes.c_void_p
 _int = ctypes.c_int
 _intp = ctypes.POINTER(ctypes.c_int)
-
-
-class _DtdError(ctypes.Structure):
-    _fields_ = [("message", _p), ("element", _p), ("reserved", ctypes.c_int64)]
 
 
 for _name, _result, _args in (
@@ -307,10 +304,7 @@ class DTD(_Validator):
         error = _DtdError()
         with document._lock:
             verdict = _lib.quorvel_dtd_validate(document.address, self._handle, ctypes.byref(error))
-        try:
-            message = ctypes.string_at(error.message).decode("utf-8", "replace") if error.message else None
-        finally:
-            _lib.quorvel_dtd_error_free(ctypes.byref(error))
+        message = dtd_error_message(error)
         if verdict < 0:
             raise DTDValidateError(message or "the document cannot be validated")
         self.error_log = ErrorLog([] if verdict == 1 else [LogEntry(message or "the document is not valid")])

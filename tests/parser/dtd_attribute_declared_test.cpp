@@ -52,9 +52,8 @@ struct Case {
   const char *message;  // the library's message when invalid
 };
 
-// Every element is declared in these cases: the library accepts elements
-// the DTD does not declare, where libxml2 reports them (a kept difference,
-// covered in dtd_validate_test), so the cases keep to attributes.
+// Every element is declared in these cases, so that they keep to
+// attributes.
 TEST(DtdAttributeDeclared, TableAgreesWithLibxml2) {
   const Case cases[] = {
       {"<!ELEMENT r EMPTY>", "<r/>", 1, ""},

@@ -46,31 +46,32 @@ TEST(DtdValidate, ContentModels) {
   const Case cases[] = {
       {"<!ELEMENT a (b,c)>", "<a><b/><c/><c/></a>", 0,
        "Element 'a' has 3 child(ren) but the content model accepts 2", "a"},
-      {"<!ELEMENT a (b,c)>", "<a><b/><c/></a>", 1, "", ""},
+      {"<!ELEMENT a (b,c)><!ELEMENT b EMPTY><!ELEMENT c EMPTY>", "<a><b/><c/></a>", 1, "", ""},
       {"<!ELEMENT r (a,b)>", "<r><a/><b/><c/></r>", 0, "Element 'r' has 3 child(ren) but the content model accepts 2",
        "r"},
       {"<!ELEMENT r (a)>", "<r/>", 0, "Element 'r' content model requires 'a'", "r"},
       {"<!ELEMENT r (a+)>", "<r/>", 0, "Element 'r' content model requires one or more 'a'", "r"},
       // Greedy, no backtracking: a* takes the only a.
       {"<!ELEMENT r (a*,a)>", "<r><a/></r>", 0, "Element 'r' content model requires 'a'", "r"},
-      {"<!ELEMENT r (title,(para|list)*)>", "<r><title/></r>", 1, "", ""},
-      {"<!ELEMENT r (title,(para|list)*)>", "<r><title/><list/><para/><para/><list/></r>", 1, "", ""},
+      {"<!ELEMENT r (title,(para|list)*)><!ELEMENT title EMPTY>", "<r><title/></r>", 1, "", ""},
+      {"<!ELEMENT r (title,(para|list)*)><!ELEMENT title EMPTY><!ELEMENT para EMPTY><!ELEMENT list EMPTY>",
+       "<r><title/><list/><para/><para/><list/></r>", 1, "", ""},
       {"<!ELEMENT r (title,(para|list)*)>", "<r><para/></r>", 0, "Element 'r' content model requires 'title'", "r"},
-      {"<!ELEMENT r (a?,b)>", "<r><b/></r>", 1, "", ""},
-      {"<!ELEMENT r ((a,b)+,c)>", "<r><a/><b/><a/><b/><c/></r>", 1, "", ""},
+      {"<!ELEMENT r (a?,b)><!ELEMENT b EMPTY>", "<r><b/></r>", 1, "", ""},
+      {"<!ELEMENT r ((a,b)+,c)><!ELEMENT a EMPTY><!ELEMENT b EMPTY><!ELEMENT c EMPTY>", "<r><a/><b/><a/><b/><c/></r>", 1, "", ""},
       // The optional group fails at b and takes nothing; c then fails at a.
       {"<!ELEMENT r ((a,b)?,c)>", "<r><a/><c/></r>", 0, "Element 'r' content model requires 'c'", "r"},
-      {"<!ELEMENT r (a|b|c)>", "<r><c/></r>", 1, "", ""},
-      {"<!ELEMENT r (a , ( b | c )*, d)>", "<r><a/><c/><b/><d/></r>", 1, "", ""},
+      {"<!ELEMENT r (a|b|c)><!ELEMENT c EMPTY>", "<r><c/></r>", 1, "", ""},
+      {"<!ELEMENT r (a , ( b | c )*, d)><!ELEMENT a EMPTY><!ELEMENT b EMPTY><!ELEMENT c EMPTY><!ELEMENT d EMPTY>", "<r><a/><c/><b/><d/></r>", 1, "", ""},
       {"<!ELEMENT r (a,b)>", "<r>text<a/><b/></r>", 0, "Element content model does not allow character data", "r"},
-      {"<!ELEMENT r (a,b)>", "<r> <a/>\n<b/> <!-- c --><?pi?></r>", 1, "", ""},
+      {"<!ELEMENT r (a,b)><!ELEMENT a EMPTY><!ELEMENT b EMPTY>", "<r> <a/>\n<b/> <!-- c --><?pi?></r>", 1, "", ""},
       {"<!ELEMENT r EMPTY>", "<r><!-- c --></r>", 1, "", ""},
       {"<!ELEMENT r EMPTY>", "<r> \n </r>", 1, "", ""},
       {"<!ELEMENT r EMPTY>", "<r><a/></r>", 0, "Element declared EMPTY has element children", "r"},
       {"<!ELEMENT r EMPTY>", "<r>x</r>", 0, "Element declared EMPTY has character content", "r"},
       {"<!ELEMENT r EMPTY>", "<r><![CDATA[x]]></r>", 0, "Element declared EMPTY has character content", "r"},
-      {"<!ELEMENT r ANY>", "<r>x<q/></r>", 1, "", ""},
-      {"<!ELEMENT r (#PCDATA|a|b)*>", "<r>x<a/>y<b/><a/></r>", 1, "", ""},
+      {"<!ELEMENT r ANY><!ELEMENT q EMPTY>", "<r>x<q/></r>", 1, "", ""},
+      {"<!ELEMENT r (#PCDATA|a|b)*><!ELEMENT a EMPTY><!ELEMENT b EMPTY>", "<r>x<a/>y<b/><a/></r>", 1, "", ""},
       {"<!ELEMENT r (#PCDATA|a)*>", "<r><c/></r>", 0,
        "Element 'r' child 'c' is not allowed by the mixed content model", "r"},
       {"<!ELEMENT r (#PCDATA)>", "<r>text</r>", 1, "", ""},
@@ -81,13 +82,13 @@ TEST(DtdValidate, ContentModels) {
       // Mixed content lists its names between bars only.
       {"<!ELEMENT r (a,#PCDATA)>", "<r><a/></r>", 0,
        "Element 'r' child 'a' is not allowed by the mixed content model", "r"},
-      // Undeclared elements pass whatever they hold; declarations apply at
-      // any depth, by local name.
-      {"<!ELEMENT b (c)><!ATTLIST r xmlns:p CDATA #IMPLIED>", "<r xmlns:p='urn:p'><x>t</x><p:b><c/></p:b><b/></r>", 0, "Element 'b' content model requires 'c'", "b"},
+      // Declarations apply at any depth, by local name.
+      {"<!ELEMENT r ANY><!ELEMENT x (#PCDATA)><!ELEMENT b (c)><!ELEMENT c EMPTY><!ATTLIST r xmlns:p CDATA #IMPLIED>",
+       "<r xmlns:p='urn:p'><x>t</x><p:b><c/></p:b><b/></r>", 0, "Element 'b' content model requires 'c'", "b"},
   };
   // Names are compared whole, however long.
   const std::string long_name(70, 'n');
-  const std::string long_dtd = "<!ELEMENT r (" + long_name + "+)>";
+  const std::string long_dtd = "<!ELEMENT r (" + long_name + "+)><!ELEMENT " + long_name + " EMPTY>";
   const std::string long_xml = "<r><" + long_name + "/><" + long_name + "/></r>";
   Outcome long_outcome = validate(long_dtd, long_xml);
   EXPECT_EQ(long_outcome.result, 1) << long_outcome.message;
@@ -103,22 +104,27 @@ TEST(DtdValidate, ContentModels) {
 
 TEST(DtdValidate, Attributes) {
   const char *dtd =
-      "<!ELEMENT r ANY>"
+      "<!ELEMENT r ANY><!ELEMENT e EMPTY>"
       "<!ATTLIST r need CDATA #REQUIRED id CDATA #IMPLIED>"
       "<!ATTLIST e id ID #IMPLIED ref IDREF #IMPLIED refs IDREFS #IMPLIED tok NMTOKEN #IMPLIED toks NMTOKENS "
       "#IMPLIED kind (one|two) #IMPLIED spaced ( x | y ) #IMPLIED single (only) #IMPLIED fix CDATA #FIXED 'v' "
       "pic ENTITY #IMPLIED pics ENTITIES #IMPLIED>"
       "<!NOTATION gif SYSTEM 'image/gif'>"
       "<!ENTITY logo SYSTEM 'logo.gif' NDATA gif>"
-      "<!ENTITY odd SYSTEM 'odd.x' NDATA nowhere>"
       "<!ENTITY text 'parsed'>";
   const Case cases[] = {
       {dtd, "<r need=''><e id='x'/><e id='y' ref='x' refs=' x  y '/></r>", 1, "", ""},
       {dtd, "<r/>", 0, "Element 'r' missing #REQUIRED attribute 'need'", "r"},
       {dtd, "<r need='1'><e id='x'/><e id='x'/></r>", 0, "Duplicate ID value 'x'", "e"},
-      {dtd, "<r need='1'><e id=''/><e id=''/></r>", 1, "", ""},
+      // An ID, IDREF or ENTITY value is a Name; IDREFS, ENTITIES a list of them.
+      {dtd, "<r need='1'><e id=''/></r>", 0, "Attribute 'id' of element 'e': value '' is not a valid ID", "e"},
+      {dtd, "<r need='1'><e id='9a'/></r>", 0, "Attribute 'id' of element 'e': value '9a' is not a valid ID", "e"},
+      {dtd, "<r need='1'><e id='x'/><e refs='x -y'/></r>", 0,
+       "Attribute 'refs' of element 'e': value 'x -y' is not a valid IDREFS", "e"},
+      {dtd, "<r need='1'><e pic='1logo'/></r>", 0,
+       "Attribute 'pic' of element 'e': value '1logo' is not a valid ENTITY", "e"},
       {dtd, "<r need='1'><e ref='nope'/></r>", 0, "IDREF 'nope' does not resolve to any ID", "e"},
-      {dtd, "<r need='1'><e ref=''/></r>", 0, "IDREF '' does not resolve to any ID", "e"},
+      {dtd, "<r need='1'><e ref=''/></r>", 0, "Attribute 'ref' of element 'e': value '' is not a valid IDREF", "e"},
       // An ID only an attribute of another type carries does not count.
       {dtd, "<r need='1' id='z'><e ref='z'/></r>", 0, "IDREF 'z' does not resolve to any ID", "e"},
       // References are checked after every ID is known.
@@ -127,25 +133,31 @@ TEST(DtdValidate, Attributes) {
       {dtd, "<r need='1'><e tok='a-b.c:d_e9'/></r>", 1, "", ""},
       {dtd, "<r need='1'><e tok=''/></r>", 0, "Attribute 'tok' is not a valid NMTOKEN", "e"},
       {dtd, "<r need='1'><e tok='a b'/></r>", 0, "Attribute 'tok' is not a valid NMTOKEN", "e"},
-      {dtd, "<r need='1'><e toks=''/></r>", 1, "", ""},
+      {dtd, "<r need='1'><e toks=''/></r>", 0, "Attribute 'toks' contains an invalid NMTOKENS token", "e"},
       {dtd, "<r need='1'><e toks='a  b\tc'/></r>", 1, "", ""},
       {dtd, "<r need='1'><e toks='a b!'/></r>", 0, "Attribute 'toks' contains an invalid NMTOKENS token", "e"},
       {dtd, "<r need='1'><e kind='two'/></r>", 1, "", ""},
       {dtd, "<r need='1'><e kind='three'/></r>", 0, "Attribute 'kind' value 'three' is not in enumerated type one|two",
        "e"},
-      // Alternatives are compared exactly as declared, spaces included.
-      {dtd, "<r need='1'><e spaced='x'/></r>", 0,
-       "Attribute 'spaced' value 'x' is not in enumerated type  x | y ", "e"},
-      {dtd, "<r need='1'><e single='anything'/></r>", 1, "", ""},
+      // White space around the alternatives is no part of them; one
+      // alternative makes an enumeration too.
+      {dtd, "<r need='1'><e spaced='x'/></r>", 1, "", ""},
+      {dtd, "<r need='1'><e spaced=' x | y '/></r>", 0,
+       "Attribute 'spaced' value ' x | y ' is not in enumerated type  x | y ", "e"},
+      {dtd, "<r need='1'><e single='only'/></r>", 1, "", ""},
+      {dtd, "<r need='1'><e single='anything'/></r>", 0,
+       "Attribute 'single' value 'anything' is not in enumerated type only", "e"},
       {dtd, "<r need='1'><e fix='v'/></r>", 1, "", ""},
       {dtd, "<r need='1'><e fix='w'/></r>", 0, "Attribute 'fix' has #FIXED value 'v' but document has 'w'", "e"},
       {dtd, "<r need='1'><e pic='logo'/><e pics='logo logo'/></r>", 1, "", ""},
       {dtd, "<r need='1'><e pic='none'/></r>", 0, "Attribute 'pic' references undeclared entity 'none'", "e"},
       {dtd, "<r need='1'><e pic='text'/></r>", 0,
        "Attribute 'pic' references parsed entity 'text' (must be unparsed / have NDATA)", "e"},
-      {dtd, "<r need='1'><e pics='logo odd'/></r>", 0, "Entity 'odd' references undeclared notation 'nowhere'", "e"},
+      // An unparsed entity's notation must be declared, used or not.
+      {"<!ELEMENT r ANY><!ENTITY odd SYSTEM 'odd.x' NDATA nowhere>", "<r/>", 0,
+       "Notation Declared: notation 'nowhere' of entity 'odd' is not declared", ""},
       // Pending references are decoded before the checks.
-      {dtd, "<r need='1'><e id='a&amp;b'/><e ref='a&#38;b'/></r>", 1, "", ""},
+      {dtd, "<r need='1'><e id='a&#46;b'/><e ref='a&#x2E;b'/></r>", 1, "", ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.xml);
@@ -185,14 +197,16 @@ TEST(DtdValidate, ArgumentsAndErrorRecord) {
 // "ximnzurfui," and "xhipjhesaw,"): the cached verdict of the first must
 // not answer for the second.
 TEST(DtdValidate, MatchCacheComparesTheNames) {
-  Outcome outcome = validate("<!ELEMENT r (ximnzurfui)>", "<top><r><ximnzurfui/></r><r><xhipjhesaw/></r></top>");
+  Outcome outcome = validate(
+      "<!ELEMENT top ANY><!ELEMENT r (ximnzurfui)><!ELEMENT ximnzurfui EMPTY><!ELEMENT xhipjhesaw EMPTY>",
+      "<top><r><ximnzurfui/></r><r><xhipjhesaw/></r></top>");
   EXPECT_EQ(outcome.result, 0);
   EXPECT_EQ(outcome.message, "Element 'r' content model requires 'ximnzurfui'");
   // Repeated sequences still validate (through the cache).
   std::string many = "<top>";
   for (int i = 0; i < 200; ++i) many += (i % 2) ? "<r><a/><b/></r>" : "<r><a/></r>";
   many += "<r><b/></r></top>";
-  outcome = validate("<!ELEMENT r (a,b?)>", many);
+  outcome = validate("<!ELEMENT top ANY><!ELEMENT r (a,b?)><!ELEMENT a EMPTY><!ELEMENT b EMPTY>", many);
   EXPECT_EQ(outcome.result, 0);
   EXPECT_EQ(outcome.message, "Element 'r' content model requires 'a'");
 }
@@ -202,7 +216,7 @@ TEST(DtdValidate, DeepModelsAndTrees) {
   for (int i = 0; i < kContentModelNestingLimit; ++i) model += "(";
   model += "a";
   for (int i = 0; i < kContentModelNestingLimit; ++i) model += ")";
-  EXPECT_EQ(validate("<!ELEMENT r " + model + ">", "<r><a/></r>").result, 1);
+  EXPECT_EQ(validate("<!ELEMENT a EMPTY><!ELEMENT r " + model + ">", "<r><a/></r>").result, 1);
   Outcome deep = validate("<!ELEMENT r (" + model + ")>", "<r><a/></r>");
   EXPECT_EQ(deep.result, 0);
   EXPECT_EQ(deep.message, "Content model of 'r' nests groups deeper than 64");
@@ -226,7 +240,7 @@ TEST(DtdValidate, DeepModelsAndTrees) {
   QuorvelElement *e = top;
   for (int i = 0; i < 100000; ++i) e = qvtest::add_element(doc.get(), e, "e");
   ASSERT_NE(qvtest::add_element(doc.get(), e, "x"), nullptr);
-  DtdPtr dtd = dtdtest::parse("<!ELEMENT e (e|x)>");
+  DtdPtr dtd = dtdtest::parse("<!ELEMENT e (e|x)><!ELEMENT x EMPTY>");
   QuorvelDtdError error{};
   EXPECT_EQ(quorvel_dtd_validate(doc.get(), dtd.get(), &error), 1);
   DtdPtr strict = dtdtest::parse("<!ELEMENT e (e)>");
@@ -240,7 +254,7 @@ TEST(DtdValidate, UnderAllocationFailures) {
   DocPtr doc(quorvel_parse_string(xml.data(), xml.size(), nullptr));
   qvtest::run_with_alloc_failures([&](long failing) {
     DtdPtr dtd = dtdtest::parse(
-        "<!ELEMENT s (a,b)><!ATTLIST r need CDATA #REQUIRED><!ATTLIST e id ID #IMPLIED ref IDREF #IMPLIED refs "
+        "<!ELEMENT r ANY><!ELEMENT e EMPTY><!ELEMENT s (a,b)><!ELEMENT a EMPTY><!ELEMENT b EMPTY><!ATTLIST r need CDATA #REQUIRED><!ATTLIST e id ID #IMPLIED ref IDREF #IMPLIED refs "
         "IDREFS #IMPLIED>");
     if (!dtd) return;
     QuorvelDtdError error{};

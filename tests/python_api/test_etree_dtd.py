@@ -12,8 +12,12 @@ Kept differences, each checked where it shows:
   declaration among the defaults binds nothing (expat and libxml2 bind
   it);
 - error messages and positions follow ElementTree's spelling ("undefined
-  entity &name;", 0-based column of the '&'), lxml's differ."""
+  entity &name;", 0-based column of the '&'), lxml's differ;
+- XMLParser(dtd_validation=True) refuses an element type with two
+  NOTATION attributes, as XML 1.0 asks; libxml2 (lxml) does not check it."""
 
+import glob
+import os
 import random
 import unittest
 import xml.etree.ElementTree as StdET
@@ -202,3 +206,40 @@ class AttributeDefaults(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class DtdValidation(unittest.TestCase):
+    """XMLParser(dtd_validation=True) judges each document of the C tests'
+    validity fixtures (one per XML 1.0 validity constraint) as lxml does,
+    through the library's DTD validator."""
+
+    KEPT = {"invalid-two-notations.xml"}  # libxml2 does not check One Notation Per Element Type
+
+    def verdict(self, module, path, **options):
+        try:
+            module.parse(path, module.XMLParser(dtd_validation=True, **options))
+            return True
+        except module.XMLSyntaxError:
+            return False
+
+    def test_verdicts_match_lxml(self):
+        paths = sorted(glob.glob(os.path.join(support.SOURCE_DIR, "tests", "data", "dtd_validity", "*.xml")))
+        self.assertGreater(len(paths), 20)
+        for path in paths:
+            name = os.path.basename(path)
+            with self.subTest(name):
+                ours = self.verdict(etree, path)
+                self.assertEqual(ours, name.startswith("valid-"))
+                if name not in self.KEPT:
+                    self.assertEqual(ours, self.verdict(lxml_etree, path, load_dtd=True, no_network=True,
+                                                         strip_cdata=False))
+
+    def test_from_text_and_the_message(self):
+        parser = etree.XMLParser(dtd_validation=True)
+        with self.assertRaisesRegex(etree.XMLSyntaxError, "no declaration for element 'b'"):
+            etree.fromstring(b"<!DOCTYPE a [<!ELEMENT a ANY>]><a><b/></a>", parser)
+        root = etree.fromstring(b"<!DOCTYPE a [<!ELEMENT a (b)><!ELEMENT b EMPTY>]><a><b/></a>",
+                                etree.XMLParser(dtd_validation=True))
+        self.assertEqual([child.tag for child in root], ["b"])
+        # Without the option nothing is judged.
+        self.assertEqual(etree.fromstring(b"<a><b/></a>", etree.XMLParser()).tag, "a")
