@@ -28,7 +28,7 @@ struct DeclarationChecker {
   const DtdAttributeDeclaration **special = nullptr;
   size_t special_count = 0;
   size_t special_capacity = 0;
-  bool *out_of_memory;
+  bool *out_of_memory = nullptr;
   // The names of one mixed content model, sorted to find a repeated one.
   std::string_view *names = nullptr;
   size_t names_capacity = 0;
