@@ -62,7 +62,7 @@ const Case kCases[] = {
      "ID Attribute Default: ID attribute 'key' of element 'doc' is neither #IMPLIED nor #REQUIRED", "doc", true},
     {"invalid-id-fixed.xml", 0,
      "ID Attribute Default: ID attribute 'key' of element 'doc' is neither #IMPLIED nor #REQUIRED", "doc", true},
-    {"invalid-two-ids.xml", 0, "One ID per Element Type: element 'doc' has attributes 'second' and 'first' of type ID",
+    {"invalid-two-ids.xml", 0, "One ID per Element Type: element 'doc' has attributes 'first' and 'second' of type ID",
      "doc", true},
     {"invalid-id-not-name.xml", 0, "Attribute 'key' of element 'doc': value '@999' is not a valid ID", "doc", true},
     {"invalid-idrefs-not-names.xml", 0, "Attribute 'refs' of element 'a': value 'k 2k' is not a valid IDREFS", "a",
@@ -73,7 +73,7 @@ const Case kCases[] = {
      "Notation Attributes: notation 'png' of attribute 'kind' is not declared", "doc", true},
     // libxml2 does not check One Notation Per Element Type.
     {"invalid-two-notations.xml", 0,
-     "One NOTATION per Element Type: element 'doc' has attributes 'other' and 'kind' of type NOTATION", "doc", false},
+     "One NOTATION per Element Type: element 'doc' has attributes 'kind' and 'other' of type NOTATION", "doc", false},
     {"invalid-notation-on-empty.xml", 0, "No Notation on Empty Element: element 'doc' is declared EMPTY", "doc", true},
     {"invalid-fixed-namespace.xml", 0,
      "Attribute 'xmlns' has #FIXED value 'urn:example:fixed' but document has 'urn:example:other'", "doc", true},
