@@ -1101,9 +1101,9 @@ QUORVEL_API void quorvel_dtd_free(QuorvelDtd *dtd);
 typedef struct QuorvelDtdError {
   char *message;  /* heap string, NULL when none */
   char *element;  /* local name of the failing element (for a declaration of
-                     the DTD, the element type as declared); NULL for
-                     argument and allocation failures and for declarations
-                     of no element type */
+                     the DTD, the element type as declared; for one of no
+                     element type, the root); NULL for argument and
+                     allocation failures */
   int64_t reserved; /* always 0 */
 } QuorvelDtdError;
 

@@ -429,7 +429,9 @@ int quorvel_dtd_validate(QuorvelDocument *doc, QuorvelDtd *dtd, QuorvelDtdError 
     return -1;
   }
   if (valid) return 1;
-  report(error, v.message, v.failed_element);
+  // A constraint of the DTD alone (a notation an entity names) is the
+  // document's failure as a whole: it names the root.
+  report(error, v.message, v.failed_element ? v.failed_element : element_name_or_empty(root));
   return 0;
 }
 

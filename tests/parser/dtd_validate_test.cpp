@@ -153,9 +153,10 @@ TEST(DtdValidate, Attributes) {
       {dtd, "<r need='1'><e pic='none'/></r>", 0, "Attribute 'pic' references undeclared entity 'none'", "e"},
       {dtd, "<r need='1'><e pic='text'/></r>", 0,
        "Attribute 'pic' references parsed entity 'text' (must be unparsed / have NDATA)", "e"},
-      // An unparsed entity's notation must be declared, used or not.
+      // An unparsed entity's notation must be declared, used or not; the
+      // failure of the DTD alone names the root.
       {"<!ELEMENT r ANY><!ENTITY odd SYSTEM 'odd.x' NDATA nowhere>", "<r/>", 0,
-       "Notation Declared: notation 'nowhere' of entity 'odd' is not declared", ""},
+       "Notation Declared: notation 'nowhere' of entity 'odd' is not declared", "r"},
       // Pending references are decoded before the checks.
       {dtd, "<r need='1'><e id='a&#46;b'/><e ref='a&#x2E;b'/></r>", 1, "", ""},
   };

@@ -86,7 +86,7 @@ const Case kCases[] = {
      "Attribute Default Legal: default '2logo' of attribute 'src' of element 'doc' does not fit its type", "doc", true},
     {"invalid-enumeration-value.xml", 0, "Attribute 'answer' value 'no' is not in enumerated type yes", "doc", true},
     {"invalid-entity-notation-undeclared.xml", 0, "Notation Declared: notation 'jpeg' of entity 'logo' is not declared",
-     "", true},
+     "doc", true},
 };
 
 TEST(DtdValidityConstraints, EachConstraintOnItsOwnDocument) {
