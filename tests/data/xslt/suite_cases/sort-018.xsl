@@ -1,5 +1,5 @@
 <?xml version="1.0"?> 
-<?spec xslt#sorting?>
+<!-- XSLT 3.0: sorting (the W3C XSLT test suite) -->
 <xsl:stylesheet xmlns:xsl="http://www.w3.org/1999/XSL/Transform" version="2.0"
   xmlns:s="http://s.com/" exclude-result-prefixes="s">
 
